@@ -1,0 +1,7 @@
+#include "services/serviceslog.h"
+
+namespace norvik::regist {
+
+Q_LOGGING_CATEGORY(lcServices, "halvard.services")
+
+} // namespace norvik::regist
