@@ -1,0 +1,352 @@
+#include "protocol/communicationcenter.h"
+
+#include "common/timings.h"
+#include "protocol/actionnames.h"
+#include "protocol/datagram.h"
+#include "protocol/protocollog.h"
+#include "protocol/protocolmetatypes.h"
+
+#include <QNetworkDatagram>
+#include <QThread>
+#include <QUdpSocket>
+
+namespace norvik::regist {
+
+namespace {
+// Pauses the GUI thread between datagrams so that APs are not flooded.
+void pause(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(ulong(ms));
+}
+
+QString ipv4Text(const QHostAddress &address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+// An AP address as the caller holds it (dotted text); anything else cannot be a destination.
+bool destinationOf(const QString &text, QHostAddress *address)
+{
+    *address = QHostAddress(text);
+    return address->protocol() == QAbstractSocket::IPv4Protocol;
+}
+} // namespace
+
+const QHostAddress &CommunicationCenter::version2Group()
+{
+    static const QHostAddress group(QStringLiteral("239.255.255.254"));
+    return group;
+}
+
+const QHostAddress &CommunicationCenter::version1Group()
+{
+    static const QHostAddress group(QStringLiteral("239.255.255.250"));
+    return group;
+}
+
+CommunicationCenter *CommunicationCenter::instance()
+{
+    // Never deleted: sockets and signal connections live until the process ends.
+    static CommunicationCenter *center = new CommunicationCenter();
+    return center;
+}
+
+CommunicationCenter::CommunicationCenter()
+    : QObject(nullptr)
+    , m_version2MulticastSocket(new QUdpSocket(this))
+    , m_version2UnicastSocket(new QUdpSocket(this))
+    , m_version1UnicastSocket(new QUdpSocket(this))
+    , m_version1MulticastSocket(new QUdpSocket(this))
+{
+    registerProtocolMetaTypes();
+}
+
+bool CommunicationCenter::resetSockets()
+{
+    for (QPointer<QUdpSocket> *socket : {&m_version2MulticastSocket, &m_version2UnicastSocket,
+                                         &m_version1UnicastSocket, &m_version1MulticastSocket}) {
+        if (*socket) {
+            (*socket)->close();
+            (*socket)->disconnect(this);
+            (*socket)->deleteLater();
+        }
+        *socket = new QUdpSocket(this);
+    }
+    return bindVersion1() && bindVersion2();
+}
+
+bool CommunicationCenter::bindMulticast(QUdpSocket *socket, quint16 port, const QHostAddress &group,
+                                        bool loopback)
+{
+    if (!socket->bind(QHostAddress::AnyIPv4, port,
+                      QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        qCDebug(lcProtocol) << "[bind socket failed.]" << port << socket->errorString();
+        return false;
+    }
+    socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, loopback ? 1 : 0);
+    if (!socket->joinMulticastGroup(group)) {
+        qCDebug(lcProtocol) << "[joinMulticastGroup failed.]" << group << socket->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool CommunicationCenter::bindUnicast(QUdpSocket *socket, quint16 port)
+{
+    if (!socket->bind(QHostAddress::AnyIPv4, port)) {
+        qCDebug(lcProtocol) << "[bind ap port failed.]" << port << socket->errorString();
+        return false;
+    }
+    enlargeReceiveBuffer(socket);
+    return true;
+}
+
+void CommunicationCenter::enlargeReceiveBuffer(QUdpSocket *socket)
+{
+    // The default buffer overflows when many APs answer a scan at once. Qt only applies the
+    // option to a bound socket; the kernel may grant less (or report twice the request).
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+    m_grantedReceiveBufferBytes =
+        socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    qCDebug(lcProtocol) << "receive buffer on port" << socket->localPort() << "asked"
+                        << receiveBufferBytes << "granted" << m_grantedReceiveBufferBytes;
+}
+
+bool CommunicationCenter::bindVersion1()
+{
+    if (!bindMulticast(m_version1MulticastSocket, version1MulticastPort, version1Group(), false))
+        return false;
+    if (!bindUnicast(m_version1UnicastSocket, version1UnicastPort))
+        return false;
+    connect(m_version1UnicastSocket, &QUdpSocket::readyRead, this,
+            &CommunicationCenter::onUnicastVersion1ReadyRead);
+    return true;
+}
+
+bool CommunicationCenter::bindVersion2()
+{
+    if (!bindMulticast(m_version2MulticastSocket, version2MulticastBindPort, version2Group(), true))
+        return false;
+    enlargeReceiveBuffer(m_version2MulticastSocket);
+    connect(m_version2MulticastSocket, &QUdpSocket::readyRead, this,
+            &CommunicationCenter::onMulticastVersion2ReadyRead);
+    if (!bindUnicast(m_version2UnicastSocket, version2UnicastBindPort))
+        return false;
+    connect(m_version2UnicastSocket, &QUdpSocket::readyRead, this,
+            &CommunicationCenter::onUnicastVersion2ReadyRead);
+    return true;
+}
+
+bool CommunicationCenter::restartScan(const QHostAddress &localAddress, const QHostAddress &netmask)
+{
+    if (!resetSockets())
+        return false;
+    pause(timings().socketRestartSpacingMs);
+    m_version2Answers.clear();
+    m_version1Answers.clear();
+    m_relayCandidates.clear();
+    m_relayedAnswers.clear();
+    sendVersion1Multicast(V1Discover);
+    sendVersion2Binary(localAddress, netmask, V2BinaryScan);
+    return true;
+}
+
+bool CommunicationCenter::writeDatagram(QUdpSocket *socket, const QByteArray &datagram,
+                                        const QHostAddress &address, quint16 port, bool space)
+{
+    if (!socket || datagram.isEmpty())
+        return false;
+    const qint64 written = socket->writeDatagram(datagram, address, port);
+    if (written != datagram.size())
+        qCDebug(lcProtocol) << "send to" << address << port << "failed:" << socket->errorString();
+    if (space)
+        pause(timings().sendSpacingMs);
+    return written == datagram.size();
+}
+
+void CommunicationCenter::sendVersion1Multicast(quint16 type, const QString &value)
+{
+    writeDatagram(m_version1MulticastSocket, buildV1Request(type, value), version1Group(),
+                  version1MulticastPort, true);
+}
+
+bool CommunicationCenter::sendVersion1Unicast(const QString &address, quint16 type,
+                                              const QString &value)
+{
+    QHostAddress destination;
+    if (!destinationOf(address, &destination))
+        return false;
+    return writeDatagram(m_version1UnicastSocket, buildV1Request(type, value), destination,
+                         version1UnicastPort, true);
+}
+
+bool CommunicationCenter::sendVersion2Multicast(const QJsonObject &object)
+{
+    return writeDatagram(m_version2MulticastSocket, buildV2JsonRequest(object), version2Group(),
+                         version2MulticastSendPort, true);
+}
+
+bool CommunicationCenter::sendVersion2Unicast(const QString &address, const QJsonObject &object)
+{
+    QHostAddress destination;
+    if (!destinationOf(address, &destination))
+        return false;
+    return writeDatagram(m_version2UnicastSocket, buildV2JsonRequest(object), destination,
+                         version2UnicastSendPort, true);
+}
+
+void CommunicationCenter::sendVersion2Binary(const QHostAddress &localAddress,
+                                             const QHostAddress &netmask, quint8 code)
+{
+    writeDatagram(m_version2MulticastSocket, buildV2BinaryRequest(localAddress, netmask, code),
+                  version2Group(), version2MulticastSendPort, false);
+}
+
+QMap<MAC, APInfo> CommunicationCenter::version1Answers() const
+{
+    return m_version1Answers;
+}
+
+QMap<MAC, APInfo> CommunicationCenter::version2Answers() const
+{
+    return m_version2Answers;
+}
+
+QMap<MAC, APInfo> CommunicationCenter::relayedAnswers() const
+{
+    return m_relayedAnswers;
+}
+
+QList<APInfo> CommunicationCenter::relayCandidates() const
+{
+    return m_relayCandidates;
+}
+
+int CommunicationCenter::grantedReceiveBufferBytes() const
+{
+    return m_grantedReceiveBufferBytes;
+}
+
+void CommunicationCenter::onMulticastVersion2ReadyRead()
+{
+    readVersion2(m_version2MulticastSocket);
+}
+
+void CommunicationCenter::onUnicastVersion2ReadyRead()
+{
+    readVersion2(m_version2UnicastSocket);
+}
+
+void CommunicationCenter::onMulticastVersion1SocketReadyRead()
+{
+    // The version 1 multicast socket only sends; whatever it receives is not read.
+}
+
+void CommunicationCenter::readVersion2(QUdpSocket *socket)
+{
+    // A receiver may re-create the sockets while a signal is emitted; the guard notices it.
+    const QPointer<QUdpSocket> guard(socket);
+    while (guard && guard->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = guard->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        handleVersion2Datagram(datagram.data());
+    }
+}
+
+void CommunicationCenter::handleVersion2Datagram(const QByteArray &datagram)
+{
+    const V2Reply reply = readV2Reply(datagram);
+    if (reply.status == V2ReadStatus::TooShort) {
+        qCDebug(lcProtocol) << "short version 2 datagram dropped:" << datagram.size() << "bytes";
+        return;
+    }
+    qCDebug(lcProtocol).noquote() << macToString(reply.mac);
+    if (reply.status == V2ReadStatus::NoAddress)
+        return;
+    qCDebug(lcProtocol).noquote() << "Source Ip:" << reply.ipaddr;
+    if (reply.status != V2ReadStatus::Ok)
+        return;
+
+    APInfo record;
+    record.mac = reply.mac;
+    record.Ipaddr = reply.ipaddr;
+    record.isVersion2 = true;
+    record.kind = reply.kind;
+    if (reply.action == ActionName::Scan) {
+        handleScanAnswer(record, reply.object);
+    } else if (reply.action == ActionName::GetDeviceCfg) {
+        bool isDirectAnswer = true;
+        parseApInfo(reply.object, record, &isDirectAnswer);
+        emit updateApInfo(record.mac, record);
+    } else {
+        const ActionReply actionReply = parseActionReply(reply.object);
+        if (actionReply.action != APActionNone)
+            emit apActionReturn(reply.mac, actionReply.action, ActionResult(actionReply.result));
+    }
+}
+
+void CommunicationCenter::handleScanAnswer(APInfo record, const QJsonObject &object)
+{
+    bool isDirectAnswer = true;
+    const QList<APInfo> apList = parseApInfo(object, record, &isDirectAnswer);
+    if (!m_version2Answers.contains(record.mac)) {
+        if (isDirectAnswer) {
+            m_version2Answers.insert(record.mac, record);
+            if (record.kind == KindProxyReply)
+                m_relayCandidates.append(record);
+        }
+        m_relayedAnswers.remove(record.mac);
+    }
+    QList<APInfo> fresh;
+    for (const APInfo &entry : apList) {
+        if (m_relayedAnswers.contains(entry.mac) && m_version2Answers.contains(entry.mac))
+            continue;
+        fresh.append(entry);
+        m_relayedAnswers.insert(entry.mac, entry);
+    }
+    if (!fresh.isEmpty())
+        emit insertApInfo(fresh);
+}
+
+void CommunicationCenter::onUnicastVersion1ReadyRead()
+{
+    const QPointer<QUdpSocket> guard(m_version1UnicastSocket);
+    while (guard && guard->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = guard->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        if (!handleVersion1Datagram(datagram.data(), datagram.senderAddress()))
+            break; // the rest stays queued for the next notification
+    }
+}
+
+bool CommunicationCenter::handleVersion1Datagram(const QByteArray &datagram,
+                                                 const QHostAddress &source)
+{
+    const QString sourceText = ipv4Text(source);
+    qCDebug(lcProtocol).noquote() << "[From " << sourceText << " ]" << datagram.toHex(' ');
+    const V1Reply reply = readV1Reply(datagram);
+    if (reply.status == V1ReadStatus::TooShort)
+        return false;
+    qCDebug(lcProtocol).noquote() << "\n[version]" << reply.version << "\n[actor]" << reply.actor;
+    switch (reply.status) {
+    case V1ReadStatus::Discover:
+        qCDebug(lcProtocol).noquote() << "MAC:" << macToString(reply.mac);
+        if (!m_version1Answers.contains(reply.mac))
+            m_version1Answers.insert(reply.mac, APInfo(sourceText, reply.mac, false));
+        return true;
+    case V1ReadStatus::Version:
+        emit updateYPIDSvn(reply.mac, reply.ypid, reply.svn);
+        return true;
+    case V1ReadStatus::VersionRejected:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace norvik::regist

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "protocol/apenums.h"
+#include "protocol/apinfo.h"
+#include "protocol/mac.h"
+
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QUdpSocket;
+
+namespace norvik::regist {
+
+// The one owner of the management sockets of both protocol versions: binds and joins, writes
+// requests, reads and decodes replies, keeps the results of the current scan and reports them.
+class CommunicationCenter final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(CommunicationCenter)
+
+public:
+    // The one center of the process, created on first use and never deleted.
+    static CommunicationCenter *instance();
+
+    // Destination groups and ports.
+    static const QHostAddress &version2Group();
+    static const QHostAddress &version1Group();
+    static constexpr quint16 version2MulticastBindPort = 41997;
+    static constexpr quint16 version2MulticastSendPort = 41998;
+    static constexpr quint16 version2UnicastBindPort = 41996;
+    static constexpr quint16 version2UnicastSendPort = 41996;
+    static constexpr quint16 version1MulticastPort = 41985;
+    static constexpr quint16 version1UnicastPort = 41986;
+
+    // Receive buffer asked for on every reading socket, so that bursts of replies are not lost.
+    static constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+
+    // Replaces all four sockets by new ones and binds them; true when every bind and join worked.
+    bool resetSockets();
+
+    // Starts a scan: new sockets, empty collections, version 1 discovery and version 2 binary scan
+    // request by multicast. False when the sockets could not be bound.
+    bool restartScan(const QHostAddress &localAddress, const QHostAddress &netmask);
+
+    void sendVersion1Multicast(quint16 type, const QString &value = QString());
+    bool sendVersion1Unicast(const QString &address, quint16 type, const QString &value = QString());
+    bool sendVersion2Multicast(const QJsonObject &object);
+    bool sendVersion2Unicast(const QString &address, const QJsonObject &object);
+    void sendVersion2Binary(const QHostAddress &localAddress, const QHostAddress &netmask,
+                            quint8 code);
+
+    // Results of the current scan, by value.
+    QMap<MAC, APInfo> version1Answers() const;
+    QMap<MAC, APInfo> version2Answers() const;
+    QMap<MAC, APInfo> relayedAnswers() const;
+    QList<APInfo> relayCandidates() const;
+
+    // Receive buffer size the kernel granted on the last bind (0 before), for diagnostics.
+    int grantedReceiveBufferBytes() const;
+
+signals:
+    void updateYPIDSvn(MAC mac, QString ypid, uint svn);
+    void apActionReturn(MAC mac, APAction action, ActionResult res);
+    void updateApInfo(MAC mac, APInfo info);
+    void insertApInfo(QList<APInfo> apList);
+
+public slots:
+    void onMulticastVersion2ReadyRead();
+    void onUnicastVersion2ReadyRead();
+    void onUnicastVersion1ReadyRead();
+    void onMulticastVersion1SocketReadyRead();
+
+private:
+    CommunicationCenter();
+
+    bool bindVersion1();
+    bool bindVersion2();
+    bool bindMulticast(QUdpSocket *socket, quint16 port, const QHostAddress &group, bool loopback);
+    bool bindUnicast(QUdpSocket *socket, quint16 port);
+    void enlargeReceiveBuffer(QUdpSocket *socket);
+    bool writeDatagram(QUdpSocket *socket, const QByteArray &datagram, const QHostAddress &address,
+                       quint16 port, bool space);
+    void readVersion2(QUdpSocket *socket);
+    void handleVersion2Datagram(const QByteArray &datagram);
+    void handleScanAnswer(APInfo record, const QJsonObject &object);
+    bool handleVersion1Datagram(const QByteArray &datagram, const QHostAddress &source);
+
+    QPointer<QUdpSocket> m_version2MulticastSocket;
+    QPointer<QUdpSocket> m_version2UnicastSocket;
+    QPointer<QUdpSocket> m_version1UnicastSocket;
+    QPointer<QUdpSocket> m_version1MulticastSocket;
+    QList<APInfo> m_relayCandidates;
+    QMap<MAC, APInfo> m_version2Answers;
+    QMap<MAC, APInfo> m_version1Answers;
+    QMap<MAC, APInfo> m_relayedAnswers;
+    int m_grantedReceiveBufferBytes = 0;
+};
+
+} // namespace norvik::regist

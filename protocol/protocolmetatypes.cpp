@@ -1,0 +1,35 @@
+#include "protocol/protocolmetatypes.h"
+
+#include "protocol/apenums.h"
+#include "protocol/apinfo.h"
+#include "protocol/mac.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QNetworkInterface>
+
+namespace norvik::regist {
+
+void registerProtocolMetaTypes()
+{
+    // Both the qualified name and the name the signals are written with inside the namespace.
+    qRegisterMetaType<MAC>("MAC");
+    qRegisterMetaType<QList<MAC>>("QList<MAC>");
+    qRegisterMetaType<APInfo>();
+    qRegisterMetaType<APInfo>("APInfo");
+    qRegisterMetaType<QList<APInfo>>();
+    qRegisterMetaType<QList<APInfo>>("QList<APInfo>");
+    qRegisterMetaType<APAction>();
+    qRegisterMetaType<APAction>("APAction");
+    qRegisterMetaType<ActionResult>();
+    qRegisterMetaType<ActionResult>("ActionResult");
+    qRegisterMetaType<APStatus>();
+    qRegisterMetaType<APStatus>("APStatus");
+    qRegisterMetaType<LightControllerCode>();
+    qRegisterMetaType<LightControllerCode>("LightControllerCode");
+    qRegisterMetaType<ActionOperate>();
+    qRegisterMetaType<ActionOperate>("ActionOperate");
+    qRegisterMetaType<QNetworkInterface>("QNetworkInterface");
+}
+
+} // namespace norvik::regist
