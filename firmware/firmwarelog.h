@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace norvik::regist {
+Q_DECLARE_LOGGING_CATEGORY(lcFirmware)
+}

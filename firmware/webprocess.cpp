@@ -1,0 +1,147 @@
+#include "firmware/webprocess.h"
+
+#include "common/timings.h"
+#include "firmware/firmwarelog.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace norvik::regist {
+
+namespace {
+
+const QLatin1String webDirName("webserver");
+const QLatin1String foreverScript("node_modules/forever/bin/forever");
+const QLatin1String entryScript("bin/www");
+
+#ifdef Q_OS_WIN
+const QLatin1String shippedNode("node.exe");
+#else
+const QLatin1String shippedNode("node");
+#endif
+
+} // namespace
+
+const QString &WebProcess::identifier()
+{
+    static const QString id = QStringLiteral("563E300F46326DA0E9EE3ABFEBA72EC1");
+    return id;
+}
+
+QString WebProcess::downloadPath(const QString &fileName)
+{
+    return QStringLiteral("/firmwares/self/") + fileName;
+}
+
+WebProcess::WebProcess(QObject *parent)
+    : WebProcess(QCoreApplication::applicationDirPath(), parent)
+{
+}
+
+WebProcess::WebProcess(const QString &applicationDir, QObject *parent)
+    : QProcess(parent)
+    , m_applicationDir(applicationDir)
+{
+    connect(this, &QProcess::stateChanged, this, &WebProcess::OnStateChanged);
+    connect(this, &QProcess::errorOccurred, this, &WebProcess::OnError);
+    connect(this, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &WebProcess::OnFinished);
+}
+
+QString WebProcess::nodeProgram(const QString &webDir)
+{
+    const QFileInfo shipped(QDir(webDir).filePath(shippedNode));
+#ifdef Q_OS_WIN
+    return shipped.filePath();
+#else
+    if (shipped.isFile() && shipped.isExecutable())
+        return shipped.absoluteFilePath();
+    const QString fromPath = QStandardPaths::findExecutable(QStringLiteral("node"));
+    return fromPath.isEmpty() ? QStringLiteral("node") : fromPath;
+#endif
+}
+
+QStringList WebProcess::startArguments()
+{
+    return {foreverScript, QStringLiteral("start"), QStringLiteral("-a"), QStringLiteral("--uid"), identifier(),
+            entryScript};
+}
+
+QStringList WebProcess::stopArguments()
+{
+    return {foreverScript, QStringLiteral("stop"), identifier()};
+}
+
+QProcessEnvironment WebProcess::serverEnvironment(const QString &webDir) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NODE_ENV"), QStringLiteral("production"));
+    // forever keeps its pid and log files there instead of the user's home.
+    env.insert(QStringLiteral("FOREVER_ROOT"), QDir(webDir).absoluteFilePath(QStringLiteral(".forever")));
+    return env;
+}
+
+void WebProcess::start()
+{
+    // When webserver/ is missing the start fails below and is only logged.
+    QDir dir(m_applicationDir);
+    dir.cd(webDirName);
+    const QString webDir = dir.absolutePath();
+    setWorkingDirectory(webDir);
+    setProcessEnvironment(serverEnvironment(webDir));
+    QProcess::start(nodeProgram(webDir), startArguments(), QIODevice::ReadWrite);
+}
+
+void WebProcess::stop()
+{
+    // Without an earlier start the paths are relative to the current directory.
+    const QString webDir = workingDirectory();
+    const QString effectiveDir = webDir.isEmpty() ? QDir::currentPath() : webDir;
+    QProcess command;
+    command.setWorkingDirectory(webDir);
+    command.setProcessEnvironment(serverEnvironment(effectiveDir));
+    command.setProgram(nodeProgram(effectiveDir));
+    command.setArguments(stopArguments());
+    command.setStandardOutputFile(QProcess::nullDevice());
+    command.setStandardErrorFile(QProcess::nullDevice());
+
+    const QDeadlineTimer deadline(timings().webStopWaitMs);
+    command.start();
+    if (!command.waitForStarted(int(deadline.remainingTime()))) {
+        qCDebug(lcFirmware) << "stop command error:" << command.error() << command.errorString();
+        return;
+    }
+    if (!command.waitForFinished(int(deadline.remainingTime()))) {
+        // A stop command that hangs this long will not finish; do not leave it behind.
+        qCDebug(lcFirmware) << "stop command still running after" << timings().webStopWaitMs << "ms, killed";
+        command.kill();
+        return;
+    }
+    qCDebug(lcFirmware) << "stop command exitCode:" << command.exitCode() << "exitStatus:" << command.exitStatus();
+}
+
+void WebProcess::OnStateChanged(QProcess::ProcessState newState)
+{
+    qCDebug(lcFirmware) << "OnStateChanged" << newState;
+}
+
+void WebProcess::OnError(QProcess::ProcessError error)
+{
+    qCDebug(lcFirmware) << "error:" << error;
+    // Qt reports the crash while the process still counts as running: restart once it has been reaped.
+    if (error == QProcess::Crashed)
+        QMetaObject::invokeMethod(this, &WebProcess::start, Qt::QueuedConnection);
+}
+
+void WebProcess::OnFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    qCDebug(lcFirmware) << "exitCode:" << exitCode << "exitStatus:" << exitStatus;
+}
+
+void WebProcess::OnReadyReadStandardOutput()
+{
+}
+
+} // namespace norvik::regist

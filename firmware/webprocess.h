@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace norvik::regist {
+
+// Runs the local firmware web server (webserver/ beside the executable) under the forever process
+// manager, so that APs can download firmware from this PC on port 9001.
+class WebProcess final : public QProcess
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(WebProcess)
+
+public:
+    static constexpr quint16 port = 9001;
+    static const QString &identifier();
+    // The download path of a firmware file name, as the APs are told.
+    static QString downloadPath(const QString &fileName);
+
+    // Serves the webserver/ folder beside the executable.
+    explicit WebProcess(QObject *parent = nullptr);
+    // Serves the webserver/ folder below applicationDir (tests run it in a temporary directory).
+    explicit WebProcess(const QString &applicationDir, QObject *parent = nullptr);
+
+    // Launches "forever start" for the web application; returns at once.
+    void start();
+    // Runs "forever stop" for the identifier and waits for it at most webStopWaitMs.
+    void stop();
+
+    // The Node.js runtime used for a web application directory: the one shipped in it when present,
+    // otherwise node from PATH.
+    static QString nodeProgram(const QString &webDir);
+    static QStringList startArguments();
+    static QStringList stopArguments();
+
+private:
+    void OnStateChanged(QProcess::ProcessState newState);
+    void OnError(QProcess::ProcessError error);
+    void OnFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void OnReadyReadStandardOutput();
+
+    // NODE_ENV and forever's private state directory for both commands.
+    QProcessEnvironment serverEnvironment(const QString &webDir) const;
+
+    QString m_applicationDir;
+};
+
+} // namespace norvik::regist

@@ -1,0 +1,533 @@
+#include "firmware/firmwaremanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvik::regist;
+
+namespace {
+
+// Names with the field layout of firmware files: 0 product, 1 model, 7 version, 10 kind, 11 transition.
+QString importName(const QString &model, quint32 svn, const QString &tag = QStringLiteral("EU"))
+{
+    return QStringLiteral("HVAP_%1_%2_2G5G_R1_B2_X_V2.1.%3_20260101_rel.web").arg(model, tag).arg(svn);
+}
+
+QString stableName(const QString &model, quint32 svn, const QString &tag = QStringLiteral("EU"))
+{
+    return QStringLiteral("HVAP_%1_%2_2G5G_R1_B2_X_V2.1.%3_20260101_rel_Stable.web").arg(model, tag).arg(svn);
+}
+
+QString transitionName(const QString &model, quint32 svn, int number, const QString &tag = QStringLiteral("EU"))
+{
+    return QStringLiteral("HVAP_%1_%2_2G5G_R1_B2_X_V2.1.%3_20260101_rel_Transition_%4.web")
+        .arg(model, tag)
+        .arg(svn)
+        .arg(number);
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList fileNames(const FirmwareList &list)
+{
+    QStringList names;
+    for (const FirmwareInfo &info : list)
+        names << info.fileName;
+    return names;
+}
+
+// A compact chain description: "S100" is a Stable file at svn 100, "T2:70" Transition number 2 at svn 70.
+// The token doubles as the file name so that the expected choice can be named the same way.
+FirmwareList chain(const QString &description)
+{
+    FirmwareList list;
+    const QStringList tokens = description.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &token : tokens) {
+        FirmwareInfo info;
+        info.fileName = token;
+        info.model = QStringLiteral("HV-C120");
+        info.stable = token.startsWith(QLatin1Char('S'));
+        if (info.stable) {
+            info.svn = token.mid(1).toUInt();
+        } else {
+            info.transition = token.mid(1).section(QLatin1Char(':'), 0, 0).toInt();
+            info.svn = token.section(QLatin1Char(':'), 1).toUInt();
+        }
+        list << info;
+    }
+    return list;
+}
+
+} // namespace
+
+class TestFirmwareManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void firmwareDirIsCreatedBelowApplicationDir();
+    void parseFile_data();
+    void parseFile();
+    void parseFileDigestsContent_data();
+    void parseFileDigestsContent();
+
+    void loadGroupsByModelAndSkipsInvalidFiles();
+    void loadKeepsFirstOfSameSvnInCaseInsensitiveOrder();
+    void loadForgetsRemovedFiles();
+    void firstStableIsFirstInNameOrder();
+
+    void chooseFirmware_data();
+    void chooseFirmware();
+
+    void modelTableShape();
+    void deviceCodes_data();
+    void deviceCodes();
+
+    void importRejectsWrongShape_data();
+    void importRejectsWrongShape();
+    void importAddsStableFileAndReloads();
+    void importReplacesOldStableOfModel();
+    void importOverwritesSameNameWithoutLeavingBackup();
+    void importRestoresBackupWhenCopyFails();
+    void importRecoversFromStaleBackup();
+
+private:
+    QString fwPath(const QString &name) const { return m_appDir->path() + QStringLiteral("/webserver/routes/build_firmwares/") + name; }
+    void addFile(const QString &name, const QByteArray &content = QByteArrayLiteral("image"))
+    {
+        QVERIFY(writeFile(fwPath(name), content));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_appDir;
+    std::unique_ptr<FirmwareManager> m_manager;
+};
+
+void TestFirmwareManager::init()
+{
+    m_appDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_appDir->isValid());
+    m_manager = std::make_unique<FirmwareManager>(m_appDir->path());
+    m_manager->firmwareDir();
+}
+
+void TestFirmwareManager::firmwareDirIsCreatedBelowApplicationDir()
+{
+    QTemporaryDir fresh;
+    FirmwareManager manager(fresh.path());
+    const QString expected = fresh.path() + QStringLiteral("/webserver/routes/build_firmwares");
+    QVERIFY(!QFileInfo::exists(expected));
+    QCOMPARE(manager.firmwareDir().absolutePath(), QDir(expected).absolutePath());
+    QVERIFY(QFileInfo(expected).isDir());
+    // An existing directory is returned as it is.
+    QVERIFY(writeFile(expected + QStringLiteral("/keep"), "x"));
+    QCOMPARE(manager.firmwareDir().absolutePath(), QDir(expected).absolutePath());
+    QVERIFY(QFileInfo::exists(expected + QStringLiteral("/keep")));
+}
+
+void TestFirmwareManager::parseFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<quint32>("svn");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("stable");
+    QTest::addColumn<int>("transition");
+
+    const QString m = QStringLiteral("HV-C120");
+    QTest::newRow("stable") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.web" << true
+                            << quint32(4567) << m << true << 0;
+    QTest::newRow("transition") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition_2.web" << true
+                                << quint32(300) << m << false << 2;
+    QTest::newRow("negative transition") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_-3.web" << true
+                                         << quint32(300) << m << false << -3;
+    QTest::newRow("version without dots") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_4567_20260101_rel_Stable.web" << true
+                                          << quint32(4567) << m << true << 0;
+    QTest::newRow("largest svn") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V1.4294967295_d_rel_Stable.web" << true
+                                 << quint32(4294967295u) << m << true << 0;
+    QTest::newRow("empty fields count") << "HVAP_HV-C120__2G5G__B2_X_V2.1.7_20260101__Stable.web" << true
+                                        << quint32(7) << m << true << 0;
+    QTest::newRow("dots before the last one") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.8_2026.01.01_rel_Stable.web"
+                                              << true << quint32(8) << m << true << 0;
+    QTest::newRow("stable with 12 fields") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Stable_2.web"
+                                           << false << quint32(0) << QString() << false << 0;
+    QTest::newRow("transition with 11 fields") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition.web"
+                                               << false << quint32(0) << QString() << false << 0;
+    QTest::newRow("transition number not a number") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_x.web"
+                                                    << false << quint32(0) << QString() << false << 0;
+    QTest::newRow("svn not decimal") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web" << false
+                                     << quint32(0) << QString() << false << 0;
+    QTest::newRow("svn hexadecimal") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.0x1F_20260101_rel_Stable.web" << false
+                                     << quint32(0) << QString() << false << 0;
+    QTest::newRow("svn empty after dot") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1._20260101_rel_Stable.web" << false
+                                         << quint32(0) << QString() << false << 0;
+    QTest::newRow("svn past 32 bits") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V1.4294967296_d_rel_Stable.web" << false
+                                      << quint32(0) << QString() << false << 0;
+    QTest::newRow("kind is case-sensitive") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_stable.web"
+                                            << false << quint32(0) << QString() << false << 0;
+    QTest::newRow("other suffix") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.bin" << false
+                                  << quint32(0) << QString() << false << 0;
+    QTest::newRow("suffix is case-sensitive") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.WEB"
+                                              << false << quint32(0) << QString() << false << 0;
+    QTest::newRow("import shape is not a library file") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel.web"
+                                                        << false << quint32(0) << QString() << false << 0;
+}
+
+void TestFirmwareManager::parseFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, ok);
+    addFile(name);
+
+    bool parsed = !ok;
+    const FirmwareInfo info = FirmwareManager::parseFile(QFileInfo(fwPath(name)), &parsed);
+    QCOMPARE(parsed, ok);
+    if (!ok)
+        return;
+    QTEST(info.svn, "svn");
+    QTEST(info.model, "model");
+    QTEST(info.stable, "stable");
+    QTEST(int(info.transition), "transition");
+    QCOMPARE(info.fileName, name);
+    QCOMPARE(info.md5, QStringLiteral("78805a221a988e79ef3f42d7c5bfd418")); // md5("image")
+}
+
+void TestFirmwareManager::parseFileDigestsContent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<QString>("md5");
+
+    QTest::newRow("abc") << QByteArrayLiteral("abc") << false << QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
+    QTest::newRow("empty") << QByteArray() << false << QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+    QByteArray big(3 * 1024 * 1024 + 17, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 31 + i / 977);
+    QTest::newRow("larger than any read buffer")
+        << big << false << QString::fromLatin1(QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex());
+    // A file that cannot be opened digests as empty content and still parses.
+    QTest::newRow("cannot be opened") << QByteArray() << true << QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+}
+
+void TestFirmwareManager::parseFileDigestsContent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, dangling);
+    const QString name = stableName(QStringLiteral("HV-C120"), 1);
+    if (dangling)
+        QVERIFY(QFile::link(m_appDir->path() + QStringLiteral("/missing"), fwPath(name)));
+    else
+        addFile(name, content);
+
+    bool ok = false;
+    const FirmwareInfo info = FirmwareManager::parseFile(QFileInfo(fwPath(name)), &ok);
+    QVERIFY(ok);
+    QTEST(info.md5, "md5");
+}
+
+void TestFirmwareManager::loadGroupsByModelAndSkipsInvalidFiles()
+{
+    addFile(stableName(QStringLiteral("HV-C120"), 100));
+    addFile(transitionName(QStringLiteral("HV-C120"), 50, 1));
+    addFile(stableName(QStringLiteral("HVFW-C130"), 7));
+    addFile(QStringLiteral("HVAP_HV-C220_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web")); // bad svn
+    addFile(QStringLiteral("notes.txt"));
+    addFile(importName(QStringLiteral("HV-W110"), 3)); // not yet imported: 10 fields
+    QVERIFY(QDir(m_manager->firmwareDir()).mkdir(stableName(QStringLiteral("HV-O300"), 9)));
+
+    m_manager->load();
+    const auto &library = m_manager->library();
+    QCOMPARE(library.keys(), (QStringList{QStringLiteral("HV-C120"), QStringLiteral("HVFW-C130")}));
+    QCOMPARE(fileNames(library.value(QStringLiteral("HV-C120"))),
+             (QStringList{stableName(QStringLiteral("HV-C120"), 100), transitionName(QStringLiteral("HV-C120"), 50, 1)}));
+    QCOMPARE(fileNames(library.value(QStringLiteral("HVFW-C130"))),
+             QStringList{stableName(QStringLiteral("HVFW-C130"), 7)});
+}
+
+void TestFirmwareManager::loadKeepsFirstOfSameSvnInCaseInsensitiveOrder()
+{
+    // Case-sensitively "Beta" sorts before "alpha"; the directory order ignores case.
+    const QString alpha = QStringLiteral("alpha_HV-C120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Stable.web");
+    const QString beta = QStringLiteral("Beta_HV-C120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Transition_1.web");
+    const QString other = QStringLiteral("Beta_HV-C120_EU_2G5G_R1_B2_X_V2.1.101_20260101_rel_Transition_1.web");
+    addFile(beta);
+    addFile(alpha);
+    addFile(other);
+
+    m_manager->load();
+    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HV-C120"))), (QStringList{alpha, other}));
+}
+
+void TestFirmwareManager::loadForgetsRemovedFiles()
+{
+    const QString first = stableName(QStringLiteral("HV-C120"), 100);
+    addFile(first);
+    m_manager->load();
+    QVERIFY(m_manager->hasModel(QStringLiteral("HV-C120")));
+
+    QVERIFY(QFile::remove(fwPath(first)));
+    addFile(stableName(QStringLiteral("HV-C220"), 5));
+    // Nothing changes until the next load.
+    QVERIFY(m_manager->hasModel(QStringLiteral("HV-C120")));
+    m_manager->load();
+    QVERIFY(!m_manager->hasModel(QStringLiteral("HV-C120")));
+    QVERIFY(m_manager->hasModel(QStringLiteral("HV-C220")));
+}
+
+void TestFirmwareManager::firstStableIsFirstInNameOrder()
+{
+    addFile(transitionName(QStringLiteral("HV-C120"), 50, 1, QStringLiteral("AA")));
+    addFile(stableName(QStringLiteral("HV-C120"), 120, QStringLiteral("ZZ")));
+    addFile(stableName(QStringLiteral("HV-C120"), 110, QStringLiteral("MM")));
+    m_manager->load();
+
+    const FirmwareList list = m_manager->library().value(QStringLiteral("HV-C120"));
+    QCOMPARE(list.size(), 3);
+    bool found = false;
+    const FirmwareInfo first = FirmwareManager::firstStable(list, &found);
+    QVERIFY(found);
+    QCOMPARE(first.fileName, stableName(QStringLiteral("HV-C120"), 110, QStringLiteral("MM")));
+    QVERIFY(FirmwareManager::hasTransition(list));
+
+    FirmwareManager::firstStable(chain(QStringLiteral("T1:5 T2:6")), &found);
+    QVERIFY(!found);
+    QVERIFY(!FirmwareManager::hasTransition(chain(QStringLiteral("S1 S2"))));
+}
+
+void TestFirmwareManager::chooseFirmware_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<quint32>("svn");
+    QTest::addColumn<QString>("expected"); // empty: nothing found
+
+    QTest::newRow("empty list") << "" << quint32(1) << "";
+    QTest::newRow("on the only stable") << "S100" << quint32(100) << "";
+    QTest::newRow("below the only stable") << "S100" << quint32(90) << "S100";
+    QTest::newRow("above the only stable") << "S100" << quint32(120) << "S100";
+    QTest::newRow("two stables: first one counts") << "S100 S120" << quint32(100) << "";
+    QTest::newRow("two stables: other svn gets first") << "S100 S120" << quint32(120) << "S100";
+    QTest::newRow("on transition 1") << "T1:50 T2:70 S100" << quint32(50) << "T2:70";
+    QTest::newRow("on transition 2") << "T1:50 T2:70 S100" << quint32(70) << "S100";
+    QTest::newRow("on stable with a chain") << "T1:50 T2:70 S100" << quint32(100) << "T1:50";
+    QTest::newRow("on nothing known") << "T1:50 T2:70 S100" << quint32(10) << "T1:50";
+    QTest::newRow("chain order is by number") << "S100 T2:70 T1:50" << quint32(50) << "T2:70";
+    QTest::newRow("last transition without stable") << "T1:50 T2:70" << quint32(70) << "";
+    QTest::newRow("first transition without stable") << "T1:50 T2:70" << quint32(50) << "T2:70";
+    QTest::newRow("later file of a number wins") << "T1:50 T1:55 T2:70 S100" << quint32(10) << "T1:55";
+    QTest::newRow("replaced file no longer matches") << "T1:50 T1:55 T2:70 S100" << quint32(50) << "T1:55";
+    QTest::newRow("gaps in numbering") << "T3:30 T7:40 T9:60 S100" << quint32(40) << "T9:60";
+    QTest::newRow("single transition is also last") << "T5:50 S100" << quint32(50) << "S100";
+}
+
+void TestFirmwareManager::chooseFirmware()
+{
+    QFETCH(QString, list);
+    QFETCH(quint32, svn);
+    QFETCH(QString, expected);
+
+    bool found = expected.isEmpty();
+    const FirmwareInfo info = FirmwareManager::chooseFirmware(chain(list), svn, &found);
+    QCOMPARE(found, !expected.isEmpty());
+    if (found)
+        QCOMPARE(info.fileName, expected);
+}
+
+void TestFirmwareManager::modelTableShape()
+{
+    const ModelTable &table = m_manager->modelTable();
+    QCOMPARE(table.size(), 11);
+    QSet<QString> codes;
+    int same = 0;
+    QSet<QString> devices;
+    for (const auto &entry : table) {
+        codes << entry.first << entry.second;
+        devices << entry.first;
+        same += entry.first == entry.second ? 1 : 0;
+        // A code is one field of a firmware file name.
+        QVERIFY2(!entry.first.contains(QLatin1Char('_')) && !entry.second.contains(QLatin1Char('_')),
+                 qPrintable(entry.first));
+        QVERIFY(!entry.first.isEmpty() && !entry.second.isEmpty());
+    }
+    QCOMPARE(codes.size(), 18);
+    QCOMPARE(same, 4);
+    QCOMPARE(devices.size(), 11); // one library code per device code
+}
+
+void TestFirmwareManager::deviceCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<quint32>("svn");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("hasModel");
+    QTest::addColumn<bool>("latest");
+    QTest::addColumn<QString>("next"); // empty: nothing found
+
+    // Library: HV-C120 (a code used for itself) and HVFW-C130 (reached from HV-C130 through the table).
+    const QString c120 = stableName(QStringLiteral("HV-C120"), 100);
+    const QString c130 = stableName(QStringLiteral("HVFW-C130"), 200);
+    const QString c130t = transitionName(QStringLiteral("HVFW-C130"), 150, 1);
+    QTest::newRow("own code, older") << "HV-C120" << quint32(90) << "HV-C120" << true << false << c120;
+    QTest::newRow("own code, latest") << "HV-C120" << quint32(100) << "HV-C120" << true << true << "";
+    QTest::newRow("through table, older") << "HV-C130" << quint32(10) << "HVFW-C130" << false << false << c130t;
+    QTest::newRow("through table, on transition") << "HV-C130" << quint32(150) << "HVFW-C130" << false << false
+                                                  << c130;
+    QTest::newRow("through table, latest") << "HV-C130" << quint32(200) << "HVFW-C130" << false << true << c130t;
+    QTest::newRow("library code itself") << "HVFW-C130" << quint32(150) << "HVFW-C130" << true << false << c130;
+    QTest::newRow("in table, no files") << "HV-W210" << quint32(1) << "HVFW-W210" << false << false << "";
+    QTest::newRow("identity entry, no files") << "HV-O300" << quint32(1) << "HV-O300" << false << false << "";
+    QTest::newRow("unknown code") << "XX-1" << quint32(1) << "" << false << false << "";
+    QTest::newRow("empty code") << "" << quint32(0) << "" << false << false << "";
+    QTest::newRow("codes are case-sensitive") << "hv-c120" << quint32(90) << "" << false << false << "";
+}
+
+void TestFirmwareManager::deviceCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(quint32, svn);
+    QFETCH(QString, next);
+    addFile(stableName(QStringLiteral("HV-C120"), 100));
+    addFile(stableName(QStringLiteral("HVFW-C130"), 200));
+    addFile(transitionName(QStringLiteral("HVFW-C130"), 150, 1));
+    m_manager->load();
+
+    QTEST(m_manager->libraryKey(code), "key");
+    QTEST(m_manager->hasModel(code), "hasModel");
+    QTEST(m_manager->isLatest(code, svn), "latest");
+    bool found = next.isEmpty();
+    const FirmwareInfo info = m_manager->lookup(code, svn, &found);
+    QCOMPARE(found, !next.isEmpty());
+    if (found)
+        QCOMPARE(info.fileName, next);
+}
+
+void TestFirmwareManager::importRejectsWrongShape_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("other suffix") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel.bin";
+    QTest::newRow("9 fields") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101.web";
+    QTest::newRow("11 fields") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.web";
+    QTest::newRow("svn unreadable") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.r45_20260101_rel.web";
+    QTest::newRow("no suffix") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2_1_rel";
+}
+
+void TestFirmwareManager::importRejectsWrongShape()
+{
+    QFETCH(QString, name);
+    QTemporaryDir sources;
+    const QString source = sources.filePath(name);
+    QVERIFY(writeFile(source, "new image"));
+
+    QString error;
+    QVERIFY(!m_manager->importFile(source, &error));
+    QCOMPARE(error, QStringLiteral("The file format is incorrect!"));
+    QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files), QStringList());
+}
+
+void TestFirmwareManager::importAddsStableFileAndReloads()
+{
+    QTemporaryDir sources;
+    const QString source = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    QVERIFY(writeFile(source, "new image"));
+
+    QString error;
+    QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
+    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    QCOMPARE(readFile(fwPath(stored)), QByteArrayLiteral("new image"));
+    QVERIFY(QFileInfo::exists(source));
+    QVERIFY(m_manager->isLatest(QStringLiteral("HV-C120"), 300));
+    bool found = false;
+    const FirmwareInfo info = m_manager->lookup(QStringLiteral("HV-C120"), 299, &found);
+    QVERIFY(found);
+    QCOMPARE(info.fileName, stored);
+    QCOMPARE(info.md5, QString::fromLatin1(QCryptographicHash::hash("new image", QCryptographicHash::Md5).toHex()));
+}
+
+void TestFirmwareManager::importReplacesOldStableOfModel()
+{
+    const QString oldStable = stableName(QStringLiteral("HV-C120"), 100);
+    const QString transition = transitionName(QStringLiteral("HV-C120"), 50, 1);
+    const QString otherModel = stableName(QStringLiteral("HV-C220"), 100);
+    addFile(oldStable);
+    addFile(transition);
+    addFile(otherModel);
+    m_manager->load();
+
+    QTemporaryDir sources;
+    const QString source = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    QVERIFY(writeFile(source, "new image"));
+    QString error;
+    QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
+
+    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files, QDir::Name),
+             (QStringList{stored, transition, otherModel}));
+    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HV-C120"))), (QStringList{stored, transition}));
+}
+
+void TestFirmwareManager::importOverwritesSameNameWithoutLeavingBackup()
+{
+    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    addFile(stored, "old image");
+    m_manager->load();
+
+    QTemporaryDir sources;
+    const QString source = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    QVERIFY(writeFile(source, "new image"));
+    QString error;
+    QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
+    QCOMPARE(readFile(fwPath(stored)), QByteArrayLiteral("new image"));
+    QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files), QStringList{stored});
+}
+
+void TestFirmwareManager::importRestoresBackupWhenCopyFails()
+{
+    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    addFile(stored, "old image");
+    m_manager->load();
+    // Appears in the directory but must not reach the library: a failed import does not reload.
+    addFile(stableName(QStringLiteral("HV-C220"), 1));
+
+    QTemporaryDir sources;
+    const QString vanished = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    QString error;
+    QVERIFY(!m_manager->importFile(vanished, &error));
+    QCOMPARE(error, QStringLiteral("The file upload failed!"));
+    QCOMPARE(readFile(fwPath(stored)), QByteArrayLiteral("old image"));
+    QVERIFY(!QFileInfo::exists(fwPath(stored + QStringLiteral(".bak"))));
+    QVERIFY(!m_manager->hasModel(QStringLiteral("HV-C220")));
+    QVERIFY(m_manager->isLatest(QStringLiteral("HV-C120"), 300));
+}
+
+void TestFirmwareManager::importRecoversFromStaleBackup()
+{
+    // Left behind by an import that was interrupted between its rename and its clean-up.
+    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    addFile(stored, "old image");
+    addFile(stored + QStringLiteral(".bak"), "stale image");
+    m_manager->load();
+
+    QTemporaryDir sources;
+    const QString source = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    QVERIFY(writeFile(source, "new image"));
+    QString error;
+    QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
+    QCOMPARE(readFile(fwPath(stored)), QByteArrayLiteral("new image"));
+    QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files), QStringList{stored});
+}
+
+QTEST_GUILESS_MAIN(TestFirmwareManager)
+#include "tst_firmwaremanager.moc"

@@ -1,0 +1,116 @@
+'use strict';
+
+// Downloads of the firmware library: GET and HEAD of /firmwares/self/<file name>.
+//
+// The raw request target is matched against a strict file-name pattern before anything is decoded, and
+// the name must then appear as a regular file in the directory listing, so that no encoding trick
+// (%2e%2e, %2f, backslashes, absolute paths, NUL bytes) can reach a path outside the firmware directory.
+
+const express = require('express');
+const fs = require('fs');
+const path = require('path');
+const { pipeline } = require('stream');
+
+const PREFIX = '/firmwares/self/';
+const NAME_PATTERN = /^[A-Za-z0-9_+~-][A-Za-z0-9._+~-]{0,254}$/;
+
+// The file name from a raw request target, or null when the target is not a plain download path.
+function fileNameOf(rawUrl) {
+  const query = rawUrl.indexOf('?');
+  const target = query < 0 ? rawUrl : rawUrl.slice(0, query);
+  if (!target.startsWith(PREFIX)) {
+    return null;
+  }
+  const name = target.slice(PREFIX.length);
+  return NAME_PATTERN.test(name) ? name : null;
+}
+
+async function isListedFile(dir, name) {
+  const entries = await fs.promises.readdir(dir, { withFileTypes: true });
+  return entries.some((entry) => entry.name === name && entry.isFile());
+}
+
+// The single byte range asked for, null for the whole file, or false when it cannot be satisfied.
+// Malformed and multi-part ranges are ignored: the whole file is a valid answer to them.
+function requestedRange(req, size) {
+  if (req.headers.range === undefined) {
+    return null;
+  }
+  const ranges = req.range(size, { combine: true });
+  if (ranges === -1) {
+    return false;
+  }
+  if (ranges === -2 || ranges === undefined || ranges.type !== 'bytes' || ranges.length !== 1) {
+    return null;
+  }
+  return ranges[0];
+}
+
+async function serveFile(dir, name, req, res, next) {
+  let handle;
+  try {
+    handle = await fs.promises.open(path.join(dir, name), 'r');
+    const stat = await handle.stat();
+    if (!stat.isFile()) {
+      await handle.close();
+      next();
+      return;
+    }
+    const range = requestedRange(req, stat.size);
+    res.setHeader('Accept-Ranges', 'bytes');
+    res.setHeader('Content-Type', 'application/octet-stream');
+    res.setHeader('Last-Modified', stat.mtime.toUTCString());
+    if (range === false) {
+      await handle.close();
+      res.status(416).setHeader('Content-Range', `bytes */${stat.size}`);
+      res.end();
+      return;
+    }
+    const start = range ? range.start : 0;
+    const end = range ? range.end : stat.size - 1;
+    if (range) {
+      res.status(206).setHeader('Content-Range', `bytes ${start}-${end}/${stat.size}`);
+    }
+    res.setHeader('Content-Length', String(end - start + 1));
+    if (req.method === 'HEAD' || stat.size === 0) {
+      await handle.close();
+      res.end();
+      return;
+    }
+    const stream = fs.createReadStream(null, { fd: handle, start, end, autoClose: true });
+    handle = undefined; // owned by the stream from here on
+    pipeline(stream, res, (err) => {
+      // An aborted download is routine (an AP rebooting, a stalled client timed out): not worth a log line.
+      if (err && err.code !== 'ERR_STREAM_PREMATURE_CLOSE') {
+        console.error(`${new Date().toISOString()} ${name}: ${err.message}`);
+      }
+    });
+  } catch (err) {
+    if (handle) {
+      await handle.close().catch(() => {});
+    }
+    if (err.code === 'ENOENT') {
+      next();
+      return;
+    }
+    next(err);
+  }
+}
+
+function createRouter(dir) {
+  const router = express.Router();
+  // Express answers HEAD through the GET route.
+  router.get(/^\/firmwares\/self\//, (req, res, next) => {
+    const name = fileNameOf(req.originalUrl);
+    if (name === null) {
+      next();
+      return;
+    }
+    isListedFile(dir, name)
+      .then((listed) => (listed ? serveFile(dir, name, req, res, next) : next()))
+      .catch(next);
+  });
+  return router;
+}
+
+module.exports = { createRouter, fileNameOf };
