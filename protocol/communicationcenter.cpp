@@ -96,7 +96,10 @@ bool CommunicationCenter::bindMulticast(QUdpSocket *socket, quint16 port, const 
 
 bool CommunicationCenter::bindUnicast(QUdpSocket *socket, quint16 port)
 {
-    if (!socket->bind(QHostAddress::AnyIPv4, port)) {
+    // ReuseAddressHint (SO_REUSEADDR) is what Qt documents as the Unix default but does not apply
+    // for a plain bind(); without it an AP or simulator on another local address cannot share
+    // the port, and the kernel still delivers to the more specific bind.
+    if (!socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ReuseAddressHint)) {
         qCDebug(lcProtocol) << "[bind ap port failed.]" << port << socket->errorString();
         return false;
     }
