@@ -1,0 +1,289 @@
+#include "core/ap.h"
+
+#include "common/timings.h"
+#include "core/corelog.h"
+#include "core/coretypes.h"
+#include "services/httpservice.h"
+
+#include <QTimerEvent>
+
+namespace norvik::regist {
+
+namespace {
+
+// Kinds 22 and 23 do not answer the actions the tool sends them; every other kind does.
+bool answersActions(int kind)
+{
+    return kind != KindRequest && kind != KindReply;
+}
+
+APStatus busyStatusFor(APAction action)
+{
+    switch (action) {
+    case APActionReboot:
+        return StatusRestarting;
+    case APActionReset:
+        return StatusRestoring;
+    default:
+        return StatusUpgrading;
+    }
+}
+
+ActionResult actionResultFor(ServiceResult res)
+{
+    switch (res) {
+    case ServiceResult::Success:
+        return ResultSuccess;
+    case ServiceResult::Failed:
+        return ResultOperationFailed;
+    default:
+        return ResultTimeout;
+    }
+}
+
+} // namespace
+
+AP::AP(const APInfo &info, QObject *parent)
+    : QObject(parent)
+    , m_info(info)
+{
+    registerCoreMetaTypes();
+}
+
+AP::~AP() = default;
+
+void AP::setApStatus(APStatus status)
+{
+    m_info.apStatus = status;
+    m_idle = status == StatusNormal;
+}
+
+void AP::setYpidSvn(const QString &ypid, uint svn)
+{
+    m_info.YPID = ypid;
+    m_info.Svn = svn;
+}
+
+void AP::setKind(int kind)
+{
+    m_info.kind = kind;
+    m_info.isVersion2 = kind != KindVersion1;
+}
+
+void AP::setFirmwareTexts(const APInfo &record)
+{
+    m_info.softModel = record.softModel;
+    m_info.hardwareVersion = record.hardwareVersion;
+    m_info.fmVersion = record.fmVersion;
+}
+
+void AP::applyConfirmedSettings(const APInfo &record, bool announceIp)
+{
+    const QString oldAddress = m_info.Ipaddr;
+    m_info.applySettings(record);
+    if (announceIp && m_info.Ipaddr != oldAddress)
+        emit ipChanged(mac());
+}
+
+void AP::startAction(const APInfo &record, APAction action)
+{
+    if (action == APActionNone || action == APActionReserved || m_pendingAction != APActionNone)
+        return;
+    m_pendingAction = action;
+    m_pendingInfo = record;
+    if (answersActions(m_info.kind))
+        startActionWithAnswer(action);
+    else
+        startActionWithoutAnswer(action);
+}
+
+void AP::startActionWithAnswer(APAction action)
+{
+    switch (action) {
+    case APActionGetDeviceCfg:
+        m_pendingAction = APActionNone; // the refresh is not awaited
+        break;
+    case APActionUpgrade:
+        startTimerFor(timings().apUpgradeAnswerMs);
+        m_condition = OperateBusy;
+        changeStatus(StatusUpgrading);
+        m_idle = false;
+        break;
+    default:
+        startTimerFor(timings().apAnswerMs);
+        break;
+    }
+}
+
+void AP::startActionWithoutAnswer(APAction action)
+{
+    switch (action) {
+    case APActionSetNetwork:
+    case APActionModifyPassword:
+    case APActionQuickSetting:
+    case APActionGetDeviceCfg:
+    case APActionAcService:
+        backToNormal();
+        break;
+    case APActionReboot:
+    case APActionReset:
+    case APActionUpgrade:
+        if (m_idle)
+            enterBusy(action);
+        m_condition = OperateBusy;
+        break;
+    default:
+        break;
+    }
+    m_pendingAction = APActionNone;
+}
+
+void AP::startACService(const QJsonObject &object, ServerType serverType)
+{
+    // A superseded request must not report into this AP any more.
+    if (m_acService)
+        disconnect(m_acService.data(), nullptr, this, nullptr);
+    m_acService = QSharedPointer<HttpService>(new HttpService, &QObject::deleteLater);
+    connect(m_acService.data(), &HttpService::result, this, &AP::onACServiceFinished);
+    m_acService->request(m_info.Ipaddr, object, serverType);
+}
+
+void AP::onAPReturnAction(APAction action, ActionResult res)
+{
+    if (action == APActionNone)
+        return;
+    if (action == APActionGetDeviceCfg && res == ResultSuccess) {
+        // A record refresh says nothing about another action still waiting for its answer, so
+        // that action keeps its timer and can still time out.
+        if (m_pendingAction == APActionNone)
+            stopTimer();
+        emit endAction(mac(), action, res);
+        return;
+    }
+    stopTimer();
+    m_lastResult = res;
+    if (res == ResultSuccess)
+        confirmPending();
+    else if (m_pendingAction == APActionUpgrade)
+        refuseUpgrade();
+    m_pendingAction = APActionNone;
+    emit endAction(mac(), action, res);
+}
+
+void AP::confirmPending()
+{
+    switch (m_pendingAction) {
+    case APActionSetNetwork:
+        m_info.Ipaddr = m_pendingInfo.Ipaddr;
+        backToNormal();
+        break;
+    case APActionModifyPassword:
+        m_info.password = m_pendingInfo.password;
+        backToNormal();
+        break;
+    case APActionQuickSetting:
+        applyConfirmedSettings(m_pendingInfo, true);
+        backToNormal();
+        break;
+    case APActionReboot:
+    case APActionReset:
+    case APActionUpgrade:
+        m_condition = OperateBusy;
+        if (m_pendingAction == APActionReset)
+            m_info.password = defaultManagementPassword(); // what the device has after a reset
+        if (m_idle)
+            enterBusy(m_pendingAction);
+        break;
+    case APActionAcService:
+        m_info.acHost = m_pendingInfo.acHost;
+        m_info.acPort = m_pendingInfo.acPort;
+        m_info.acUser = m_pendingInfo.acUser;
+        m_info.acPassword = m_pendingInfo.acPassword;
+        backToNormal();
+        break;
+    default:
+        break;
+    }
+}
+
+void AP::refuseUpgrade()
+{
+    // The AP keeps its firmware: it is no longer being upgraded and the update is offered again.
+    m_condition = OperateUpdateOffered;
+    backToNormal();
+}
+
+void AP::onACServiceFinished(ServiceResult res, ServiceInterface iface, const QString &acHost)
+{
+    Q_UNUSED(iface)
+    m_lastResult = actionResultFor(res);
+    if (res == ServiceResult::Success)
+        m_info.acHost = acHost;
+    emit endAction(mac(), APActionAcService, m_lastResult);
+    emit finishedACService(res);
+    m_pendingAction = APActionNone;
+    backToNormal();
+}
+
+void AP::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timerId) {
+        QObject::timerEvent(event);
+        return;
+    }
+    stopTimer();
+    if (m_pendingAction != APActionNone) {
+        const APAction action = m_pendingAction;
+        m_lastResult = ResultTimeout;
+        m_pendingAction = APActionNone;
+        if (action == APActionUpgrade) {
+            m_condition = OperateUpdateOffered; // offer the update again
+            emit upgradeTimeOut(mac());
+        }
+        qCDebug(lcCore) << "no answer in time from" << macToString(mac()) << "for action" << int(action);
+        emit endAction(mac(), action, ResultTimeout);
+        backToNormal();
+        return;
+    }
+    // After the busy period the status clears silently; idle waits for a fresh record.
+    m_info.apStatus = StatusNormal;
+}
+
+void AP::startTimerFor(int ms)
+{
+    // One timer per AP: a new wait replaces the old one instead of leaving it running.
+    stopTimer();
+    m_timerId = startTimer(ms, Qt::CoarseTimer);
+}
+
+void AP::stopTimer()
+{
+    if (m_timerId != -1)
+        killTimer(m_timerId);
+    m_timerId = -1;
+}
+
+void AP::changeStatus(APStatus status)
+{
+    if (m_info.apStatus == status)
+        return;
+    // Emitted while apStatus() still holds the old value: listeners compare the two to see the
+    // transition.
+    emit statusChanged(status);
+    m_info.apStatus = status;
+}
+
+void AP::backToNormal()
+{
+    changeStatus(StatusNormal);
+    m_idle = true;
+}
+
+void AP::enterBusy(APAction action)
+{
+    changeStatus(busyStatusFor(action));
+    m_idle = false;
+    startTimerFor(timings().apBusyMs);
+}
+
+} // namespace norvik::regist

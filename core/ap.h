@@ -1,0 +1,108 @@
+#pragma once
+
+#include "protocol/apenums.h"
+#include "protocol/apinfo.h"
+#include "protocol/mac.h"
+#include "services/servicetypes.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+class QTimerEvent;
+
+namespace norvik::regist {
+
+class HttpService;
+
+// The live model of one discovered AP: its last known record, the one action waiting for its
+// answer, the outcome of the last action, its status and its condition in the table.
+class AP final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(AP)
+
+public:
+    explicit AP(const APInfo &info, QObject *parent = nullptr);
+    ~AP() override;
+
+    ActionOperate condition() const { return m_condition; }
+    void setCondition(ActionOperate value) { m_condition = value; }
+
+    APInfo info() const { return m_info; }
+    MAC mac() const { return m_info.mac; }
+
+    APStatus apStatus() const { return m_info.apStatus; }
+    // Takes a status from a fresh record; no signal.
+    void setApStatus(APStatus status);
+    bool isIdle() const { return m_idle; }
+
+    ActionResult lastResult() const { return m_lastResult; }
+    void clearLastResult() { m_lastResult = ResultSuccess; }
+
+    APAction pendingAction() const { return m_pendingAction; }
+    APInfo pendingInfo() const { return m_pendingInfo; }
+    // True while the answer timer or the busy period runs.
+    bool isTimerRunning() const { return m_timerId != -1; }
+
+    void setName(const QString &text) { m_info.APName = text; }
+    void setPassword(const QString &text) { m_info.password = text; }
+    void setIpaddr(const QString &text) { m_info.Ipaddr = text; }
+    void setYpidSvn(const QString &ypid, uint svn);
+    // Kind 16 is a version 1 AP, every other kind speaks version 2.
+    void setKind(int kind);
+    void setFirmwareTexts(const APInfo &record);
+    // Takes the settings the AP confirmed; announceIp reports an address change through ipChanged.
+    void applyConfirmedSettings(const APInfo &record, bool announceIp);
+
+    // Registers an action; record is what the AP is expected to hold once it confirms. A second
+    // action while one is pending is ignored.
+    void startAction(const APInfo &record, APAction action);
+
+    // Sends an AC registration (or its cancellation) to the AP's CGI program; the outcome comes
+    // back through endAction(mac, APActionAcService, ...) and finishedACService.
+    void startACService(const QJsonObject &object, ServerType serverType);
+
+signals:
+    // Emitted only on a change, while apStatus() still reports the previous status.
+    void statusChanged(norvik::regist::APStatus status);
+    void endAction(norvik::regist::MAC mac, norvik::regist::APAction action,
+                   norvik::regist::ActionResult res);
+    void upgradeTimeOut(norvik::regist::MAC mac);
+    void ipChanged(norvik::regist::MAC mac);
+    void finishedACService(norvik::regist::ServiceResult res);
+
+public slots:
+    // The AP's answer to an action, delivered by the controller.
+    void onAPReturnAction(norvik::regist::APAction action, norvik::regist::ActionResult res);
+    void onACServiceFinished(norvik::regist::ServiceResult res, norvik::regist::ServiceInterface iface,
+                             const QString &acHost);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void startTimerFor(int ms);
+    void stopTimer();
+    // Sets the status and emits statusChanged when it differs from the current one.
+    void changeStatus(APStatus status);
+    void backToNormal();
+    // A reboot, reset or upgrade takes the AP away for the busy period.
+    void enterBusy(APAction action);
+    void confirmPending();
+    void refuseUpgrade();
+    void startActionWithAnswer(APAction action);
+    void startActionWithoutAnswer(APAction action);
+
+    ActionOperate m_condition = OperateBusy;
+    APInfo m_info;
+    APInfo m_pendingInfo;
+    APAction m_pendingAction = APActionNone;
+    ActionResult m_lastResult = ResultSuccess;
+    QSharedPointer<HttpService> m_acService;
+    bool m_idle = true;
+    int m_timerId = -1;
+};
+
+} // namespace norvik::regist

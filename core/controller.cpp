@@ -1,0 +1,416 @@
+#include "core/controller.h"
+
+#include "common/timings.h"
+#include "core/corelog.h"
+#include "core/coretypes.h"
+#include "firmware/firmwaremanager.h"
+#include "protocol/actionnames.h"
+#include "protocol/communicationcenter.h"
+#include "protocol/datagram.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QTimerEvent>
+
+namespace norvik::regist {
+
+namespace {
+
+// Relay queries never address more than one /24: wider masks are narrowed to it.
+constexpr quint32 kClassCMask = 0xFFFFFF00u;
+
+quint32 ipv4(const QString &text)
+{
+    return QHostAddress(text).toIPv4Address();
+}
+
+QJsonObject relayScanRequest()
+{
+    return QJsonObject{{EnvelopeKey::Action, ActionName::Scan},
+                       {EnvelopeKey::ProxyEnabled, QStringLiteral("1")}};
+}
+
+QJsonObject deviceConfigRequest(MAC mac)
+{
+    return QJsonObject{{EnvelopeKey::Action, ActionName::GetDeviceCfg},
+                       {EnvelopeKey::ApMac, macToString(mac)}};
+}
+
+// The network a relaying AP stands for: its own mask when narrower than a /24, else its /24.
+quint32 relayNetwork(const APInfo &candidate)
+{
+    const quint32 mask = ipv4(candidate.Mask);
+    return ipv4(candidate.Ipaddr) & (mask > kClassCMask ? mask : kClassCMask);
+}
+
+} // namespace
+
+Controller::Controller(QObject *parent)
+    : Controller(QCoreApplication::applicationDirPath(), parent)
+{
+}
+
+Controller::Controller(const QString &applicationDir, QObject *parent)
+    : QObject(parent)
+    , m_firmwareManager(new FirmwareManager(applicationDir, this))
+{
+    registerCoreMetaTypes();
+    m_firmwareManager->load();
+    connectCommunicationCenter();
+}
+
+Controller::~Controller() = default;
+
+void Controller::connectCommunicationCenter()
+{
+    CommunicationCenter *center = CommunicationCenter::instance();
+    connect(center, &CommunicationCenter::updateYPIDSvn, this, &Controller::onUpdateYPIDSvn);
+    connect(center, &CommunicationCenter::apActionReturn, this, &Controller::onApActionReturn);
+    connect(center, &CommunicationCenter::updateApInfo, this, &Controller::onUpdateApInfo);
+    connect(center, &CommunicationCenter::insertApInfo, this, &Controller::onInsertApInfo);
+}
+
+QStringList Controller::apAddresses() const
+{
+    QStringList addresses;
+    for (const APPointer &ap : m_apMap)
+        addresses << ap->info().Ipaddr;
+    return addresses;
+}
+
+void Controller::updateLocalAddress()
+{
+    m_localAddress = QHostAddress();
+    const QList<QNetworkAddressEntry> entries = m_networkInterface.addressEntries();
+    for (const QNetworkAddressEntry &entry : entries) {
+        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+            m_localAddress = entry.ip();
+            qCDebug(lcCore) << "local address" << m_localAddress.toString();
+            return;
+        }
+    }
+}
+
+void Controller::updateLocalNetmask()
+{
+    m_localNetmask = QHostAddress();
+    const QList<QNetworkAddressEntry> entries = m_networkInterface.addressEntries();
+    for (const QNetworkAddressEntry &entry : entries) {
+        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+            m_localNetmask = entry.netmask();
+            return;
+        }
+    }
+}
+
+QString Controller::localAddressText() const
+{
+    return m_localAddress.toString();
+}
+
+bool Controller::isSameSegment(const APInfo &record) const
+{
+    const quint32 apMask = record.Mask.isEmpty() ? kClassCMask : ipv4(record.Mask);
+    const quint32 mask = qMax(apMask, m_localNetmask.toIPv4Address());
+    return (mask & ipv4(record.Ipaddr)) == (mask & m_localAddress.toIPv4Address());
+}
+
+ActionOperate Controller::firmwareCondition(const APInfo &record) const
+{
+    if (record.kind != KindProxyReply)
+        return OperateUpdateOffered;
+    const bool offered = !m_firmwareManager->isLatest(record.YPID, record.Svn)
+        && m_firmwareManager->hasModel(record.YPID);
+    return offered ? OperateUpdateOffered : OperateNormal;
+}
+
+ActionOperate Controller::conditionFor(const AP &ap, const QStringList &addresses) const
+{
+    const APInfo info = ap.info();
+    if (info.apStatus != StatusNormal)
+        return OperateBusy;
+    if (addresses.count(info.Ipaddr) > 1)
+        return OperateIpRepeated;
+    if (!isSameSegment(info))
+        return OperateDifferentSegment;
+    return firmwareCondition(info);
+}
+
+void Controller::lightControlAll(LightControllerCode code)
+{
+    updateLocalAddress();
+    updateLocalNetmask();
+    CommunicationCenter::instance()->sendVersion2Binary(m_localAddress, m_localNetmask, quint8(code));
+}
+
+bool Controller::scan()
+{
+    m_firmwareManager->load();
+    updateLocalAddress();
+    updateLocalNetmask();
+    // A scan that is still running starts over; its timer must not fire into the new one.
+    stopScanTimer();
+    m_scanPhase = Listening;
+    for (auto it = m_apMap.cbegin(); it != m_apMap.cend(); ++it)
+        m_history.insert(it.key(), it.value());
+    if (!CommunicationCenter::instance()->restartScan(m_localAddress, m_localNetmask))
+        return false;
+    startScanTimer(timings().scanListenMs);
+    return true;
+}
+
+void Controller::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timerId) {
+        QObject::timerEvent(event);
+        return;
+    }
+    stopScanTimer();
+    switch (m_scanPhase) {
+    case Listening:
+        queryRelayingAps();
+        collectScanResults();
+        startScanTimer(timings().scanRelayMs);
+        m_scanPhase = CollectingRelayed;
+        break;
+    case CollectingRelayed:
+        m_scanPhase = Idle;
+        break;
+    case Idle:
+        break;
+    }
+}
+
+void Controller::startScanTimer(int ms)
+{
+    m_timerId = startTimer(ms, Qt::CoarseTimer);
+}
+
+void Controller::stopScanTimer()
+{
+    if (m_timerId != -1)
+        killTimer(m_timerId);
+    m_timerId = -1;
+}
+
+void Controller::queryRelayingAps()
+{
+    // One relaying AP per network asks the APs behind it; the map orders the networks.
+    QMap<quint32, APInfo> firstPerNetwork;
+    const QList<APInfo> candidates = CommunicationCenter::instance()->relayCandidates();
+    for (const APInfo &candidate : candidates) {
+        const quint32 network = relayNetwork(candidate);
+        if (!firstPerNetwork.contains(network))
+            firstPerNetwork.insert(network, candidate);
+    }
+    CommunicationCenter *center = CommunicationCenter::instance();
+    for (const APInfo &candidate : qAsConst(firstPerNetwork)) {
+        QJsonObject request = relayScanRequest();
+        if (isSameSegment(candidate)) {
+            center->sendVersion2Unicast(candidate.Ipaddr, request);
+        } else {
+            // Not reachable by unicast from here: the group carries it, addressed by MAC.
+            request.insert(EnvelopeKey::ApMac, macToString(candidate.mac));
+            center->sendVersion2Multicast(request);
+        }
+    }
+}
+
+void Controller::collectScanResults()
+{
+    m_apMap.clear();
+    const CommunicationCenter *center = CommunicationCenter::instance();
+    collectVersion2Answers(center->version2Answers());
+    collectVersion1Answers(center->version1Answers());
+    const QMap<MAC, APInfo> relayed = center->relayedAnswers();
+    for (const APInfo &answer : relayed)
+        addRelayedAp(answer);
+
+    // The tool's own address counts: an AP that uses it is as good as a repeated address. One
+    // address per AP object: an AP that answered both versions is one AP, not a conflict.
+    QStringList addresses{localAddressText()};
+    addresses << apAddresses();
+    for (const APPointer &ap : qAsConst(m_apMap))
+        ap->setCondition(conditionFor(*ap, addresses));
+    qCDebug(lcCore) << "scan found" << m_apMap.size() << "APs";
+    emit endScan();
+}
+
+void Controller::collectVersion2Answers(const QMap<MAC, APInfo> &answers)
+{
+    for (const APInfo &answer : answers) {
+        const APPointer old = m_history.value(answer.mac);
+        if (!old) {
+            m_apMap.insert(answer.mac, createAp(answer, true));
+            continue;
+        }
+        // The object of an earlier scan lives on with the operator's password and, when the
+        // answer has none, its old name.
+        const APInfo before = old->info();
+        const QString name = answer.APName.isEmpty() ? before.APName : answer.APName;
+        if (answer.kind == KindRequest)
+            old->setIpaddr(answer.Ipaddr);
+        else
+            old->applyConfirmedSettings(answer, false);
+        old->setApStatus(before.apStatus != StatusNormal ? StatusNormal : answer.apStatus);
+        old->clearLastResult();
+        old->setYpidSvn(answer.YPID, answer.Svn);
+        old->setKind(answer.kind);
+        old->setName(name);
+        old->setPassword(before.password);
+        old->setFirmwareTexts(answer);
+        attach(old.data(), true);
+        m_apMap.insert(answer.mac, old);
+    }
+}
+
+void Controller::collectVersion1Answers(const QMap<MAC, APInfo> &answers)
+{
+    CommunicationCenter *center = CommunicationCenter::instance();
+    for (const APInfo &answer : answers) {
+        APPointer ap = m_history.value(answer.mac);
+        if (ap && !ap->info().isVersion2) {
+            ap->setYpidSvn(QString(), 0);
+            ap->setIpaddr(answer.Ipaddr);
+        } else {
+            ap = createAp(answer, false);
+        }
+        // Replaces the version 2 object of an AP that answered both versions.
+        m_apMap.insert(answer.mac, ap);
+        // Its firmware identity comes later, through onUpdateYPIDSvn.
+        center->sendVersion1Unicast(answer.Ipaddr, V1QueryVersion);
+    }
+}
+
+APPointer Controller::addRelayedAp(const APInfo &entry)
+{
+    if (m_apMap.contains(entry.mac))
+        return APPointer();
+    const APPointer ap = createAp(entry, true);
+    if (const APPointer old = m_history.value(entry.mac)) {
+        const APInfo before = old->info();
+        ap->setKind(KindProxyReply);
+        ap->setName(before.APName);
+        ap->setPassword(before.password);
+    }
+    if (isSameSegment(entry))
+        CommunicationCenter::instance()->sendVersion2Unicast(entry.Ipaddr, deviceConfigRequest(entry.mac));
+    m_apMap.insert(entry.mac, ap);
+    return ap;
+}
+
+void Controller::onInsertApInfo(const QList<APInfo> &list)
+{
+    if (m_scanPhase != CollectingRelayed)
+        return;
+    QStringList addresses = apAddresses();
+    addresses << localAddressText();
+    QList<APPointer> added;
+    for (const APInfo &entry : list) {
+        if (const APPointer ap = addRelayedAp(entry)) {
+            added << ap;
+            addresses << entry.Ipaddr;
+        }
+    }
+    for (const APPointer &ap : qAsConst(added))
+        ap->setCondition(conditionFor(*ap, addresses));
+    emit endScan();
+}
+
+APPointer Controller::createAp(const APInfo &info, bool withAcService)
+{
+    const APPointer ap(new AP(info));
+    attach(ap.data(), withAcService);
+    return ap;
+}
+
+void Controller::attach(AP *ap, bool withAcService)
+{
+    // Unique: an object reused from an earlier scan is already connected.
+    connect(ap, &AP::upgradeTimeOut, this, &Controller::onAPUpgradeTimeOut, Qt::UniqueConnection);
+    connect(ap, &AP::ipChanged, this, &Controller::onAPIpChanged, Qt::UniqueConnection);
+    if (withAcService)
+        connect(ap, &AP::finishedACService, this, &Controller::onFinishedACService,
+                Qt::UniqueConnection);
+}
+
+void Controller::onApActionReturn(MAC mac, APAction action, ActionResult res)
+{
+    const APPointer ap = m_apMap.value(mac);
+    if (!ap)
+        return;
+    if (action == APActionUpgrade) {
+        // A proxy's upgrade answer stands for every AP whose upgrade it relayed.
+        const QList<MAC> members = m_upgradeGroups.take(mac);
+        for (MAC member : members) {
+            if (const APPointer memberAp = m_apMap.value(member))
+                memberAp->onAPReturnAction(APActionUpgrade, res);
+        }
+    }
+    ap->onAPReturnAction(action, res);
+    emit apReturnAction(mac, action, res);
+}
+
+void Controller::onUpdateApInfo(MAC mac, const APInfo &info)
+{
+    const APPointer ap = m_apMap.value(mac);
+    if (!ap)
+        return;
+    ap->applyConfirmedSettings(info, false);
+    ap->setYpidSvn(info.YPID, info.Svn);
+    ap->setApStatus(info.apStatus);
+    ap->clearLastResult();
+    ap->setKind(info.kind);
+    ap->setName(info.APName);
+    ap->setFirmwareTexts(info);
+    ap->setCondition(firmwareCondition(ap->info()));
+    ap->onAPReturnAction(APActionGetDeviceCfg, ResultSuccess);
+}
+
+void Controller::onUpdateYPIDSvn(MAC mac, const QString &ypid, uint svn)
+{
+    if (const APPointer ap = m_apMap.value(mac))
+        ap->setYpidSvn(ypid, svn);
+}
+
+void Controller::onAPIpChanged(MAC mac)
+{
+    const APPointer ap = m_apMap.value(mac);
+    if (!ap)
+        return;
+    const APInfo info = ap->info();
+    if (apAddresses().count(info.Ipaddr) >= 2)
+        ap->setCondition(OperateIpRepeated);
+    else if (!isSameSegment(info))
+        ap->setCondition(OperateDifferentSegment);
+    else
+        ap->setCondition(firmwareCondition(info));
+    emit ipChanged(mac);
+}
+
+void Controller::onAPUpgradeTimeOut(MAC mac)
+{
+    m_upgradeGroups.remove(mac);
+}
+
+void Controller::onFinishedACService(ServiceResult res)
+{
+    QString text;
+    switch (res) {
+    case ServiceResult::Success:
+        text = tr("Operation success");
+        break;
+    case ServiceResult::Failed:
+        text = tr("Operation failed");
+        break;
+    case ServiceResult::NoAnswer:
+        text = tr("Overtime");
+        break;
+    case ServiceResult::Unknown:
+        text = tr("Unknow");
+        break;
+    }
+    emit acServiceMsg(text);
+}
+
+} // namespace norvik::regist

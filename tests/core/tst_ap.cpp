@@ -1,0 +1,600 @@
+#include "common/timings.h"
+#include "core/ap.h"
+#include "core/coretypes.h"
+#include "protocol/apinfo.h"
+#include "support/httpfixture.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace norvik::regist;
+
+namespace {
+
+constexpr MAC kMac = 0x001A2B3C4D5EULL;
+
+// A short answer wait and an upgrade wait and busy period clearly longer than it, so that a test
+// can tell which of them ran.
+Timings shortTimings()
+{
+    Timings t;
+    t.apAnswerMs = 60;
+    t.apUpgradeAnswerMs = 250;
+    t.apBusyMs = 250;
+    t.httpAnswerMs = 300;
+    return t;
+}
+
+APInfo discovered(int kind)
+{
+    APInfo info(QStringLiteral("10.0.0.5"), kMac, kind != KindVersion1);
+    info.kind = kind;
+    info.APName = QStringLiteral("hall");
+    info.password = QStringLiteral("old-pass");
+    info.Mask = QStringLiteral("255.255.255.0");
+    return info;
+}
+
+// What the operations hand to startAction: the record the AP should hold once it confirms.
+APInfo requested(const APInfo &from)
+{
+    APInfo info = from;
+    info.Ipaddr = QStringLiteral("10.0.0.9");
+    info.password = QStringLiteral("new-pass");
+    info.Mask = QStringLiteral("255.255.0.0");
+    info.APName = QStringLiteral("renamed");
+    info.acHost = QStringLiteral("ac.example.net");
+    info.acPort = 8080;
+    info.acUser = QStringLiteral("operator");
+    return info;
+}
+
+QList<int> statuses(const QSignalSpy &spy)
+{
+    QList<int> list;
+    for (const QList<QVariant> &args : spy)
+        list << int(args.at(0).value<APStatus>());
+    return list;
+}
+
+struct EndedAction
+{
+    MAC mac;
+    int action;
+    int res;
+};
+
+EndedAction ended(const QSignalSpy &spy, int index)
+{
+    const QList<QVariant> &args = spy.at(index);
+    return {args.at(0).value<MAC>(), int(args.at(1).value<APAction>()), int(args.at(2).value<ActionResult>())};
+}
+
+// One AP with a spy on every signal it has.
+struct Probe
+{
+    explicit Probe(int kind)
+        : ap(discovered(kind))
+        , status(&ap, &AP::statusChanged)
+        , end(&ap, &AP::endAction)
+        , upgradeTimeOut(&ap, &AP::upgradeTimeOut)
+        , ipChanged(&ap, &AP::ipChanged)
+        , acFinished(&ap, &AP::finishedACService)
+    {
+        ap.setCondition(OperateNormal);
+    }
+
+    AP ap;
+    QSignalSpy status;
+    QSignalSpy end;
+    QSignalSpy upgradeTimeOut;
+    QSignalSpy ipChanged;
+    QSignalSpy acFinished;
+};
+
+} // namespace
+
+class TestAP : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerCoreMetaTypes(); }
+    void init() { overrideTimings(shortTimings()); }
+    void cleanup()
+    {
+        resetTimings();
+        setDefaultManagementPassword(QStringLiteral("vodez"));
+    }
+
+    void answeredAction_data();
+    void answeredAction();
+    void busyPeriod_data();
+    void busyPeriod();
+    void actionOnSilentKind_data();
+    void actionOnSilentKind();
+    void timeout_data();
+    void timeout();
+    void answerAfterTimeout();
+    void ignoredStarts_data();
+    void ignoredStarts();
+    void refreshAnswerLeavesPendingAction();
+    void resetRestoresConfiguredDefaultPassword();
+    void statusChangedSeesPreviousStatus();
+    void acService_data();
+    void acService();
+    void supersededAcServiceStaysSilent();
+};
+
+void TestAP::answeredAction_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("answerAction");
+    QTest::addColumn<int>("res");
+    QTest::addColumn<QList<int>>("statusSignals");
+    QTest::addColumn<bool>("idle");
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<bool>("busyTimer");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("ipaddr");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("acHost");
+    QTest::addColumn<int>("ipChanges");
+
+    const QString oldPass = QStringLiteral("old-pass");
+    const QString newPass = QStringLiteral("new-pass");
+    const QString oldIp = QStringLiteral("10.0.0.5");
+    const QString newIp = QStringLiteral("10.0.0.9");
+    const QString oldMask = QStringLiteral("255.255.255.0");
+    const QString newMask = QStringLiteral("255.255.0.0");
+    const QString oldAc = defaultAcHost();
+    const QString newAc = QStringLiteral("ac.example.net");
+    const QString resetPass = QStringLiteral("vodez");
+
+    for (int kind : {KindVersion1, int(KindProxyReply)}) {
+        const QByteArray k = QByteArray::number(kind);
+        auto row = [&](const char *name) { return &QTest::newRow((k + ' ' + name).constData()); };
+        *row("ip change confirmed") << kind << 1 << 1 << 0 << QList<int>() << true << 5 << false
+                                    << oldPass << newIp << oldMask << oldAc << 0;
+        // The password change travels as "QuickSetting": the pending action decides what is taken.
+        *row("password confirmed by a QuickSetting answer")
+            << kind << 2 << 3 << 0 << QList<int>() << true << 5 << false << newPass << oldIp << oldMask
+            << oldAc << 0;
+        *row("base settings confirmed") << kind << 3 << 3 << 0 << QList<int>() << true << 5 << false
+                                        << oldPass << newIp << newMask << oldAc << 1;
+        *row("reboot confirmed") << kind << 6 << 6 << 0 << QList<int>{1} << false << 0 << true << oldPass
+                                 << oldIp << oldMask << oldAc << 0;
+        *row("reset confirmed") << kind << 7 << 7 << 0 << QList<int>{2} << false << 0 << true << resetPass
+                                << oldIp << oldMask << oldAc << 0;
+        *row("upgrade confirmed") << kind << 8 << 8 << 0 << QList<int>{3} << false << 0 << false << oldPass
+                                  << oldIp << oldMask << oldAc << 0;
+        *row("ac binding confirmed") << kind << 9 << 9 << 0 << QList<int>() << true << 5 << false << oldPass
+                                     << oldIp << oldMask << newAc << 0;
+        *row("led state confirmed") << kind << 10 << 10 << 0 << QList<int>() << true << 5 << false << oldPass
+                                    << oldIp << oldMask << oldAc << 0;
+        *row("password refused") << kind << 2 << 3 << 1 << QList<int>() << true << 5 << false << oldPass
+                                 << oldIp << oldMask << oldAc << 0;
+        *row("base settings failed") << kind << 3 << 3 << 2 << QList<int>() << true << 5 << false << oldPass
+                                     << oldIp << oldMask << oldAc << 0;
+        *row("ip conflict") << kind << 1 << 1 << 3 << QList<int>() << true << 5 << false << oldPass << oldIp
+                            << oldMask << oldAc << 0;
+        *row("reboot refused") << kind << 6 << 6 << 1 << QList<int>() << true << 5 << false << oldPass
+                               << oldIp << oldMask << oldAc << 0;
+        *row("reset refused keeps the password") << kind << 7 << 7 << 1 << QList<int>() << true << 5 << false
+                                                 << oldPass << oldIp << oldMask << oldAc << 0;
+        // A refused upgrade leaves the old firmware in place: offered again, no longer upgrading.
+        *row("upgrade refused") << kind << 8 << 8 << 2 << QList<int>{3, 0} << true << 3 << false << oldPass
+                                << oldIp << oldMask << oldAc << 0;
+    }
+}
+
+void TestAP::answeredAction()
+{
+    QFETCH(int, kind);
+    QFETCH(int, action);
+    QFETCH(int, answerAction);
+    QFETCH(int, res);
+    QFETCH(QList<int>, statusSignals);
+    QFETCH(bool, idle);
+    QFETCH(int, condition);
+    QFETCH(bool, busyTimer);
+    QFETCH(QString, password);
+    QFETCH(QString, ipaddr);
+    QFETCH(QString, mask);
+    QFETCH(QString, acHost);
+    QFETCH(int, ipChanges);
+
+    Probe p(kind);
+    p.ap.startAction(requested(p.ap.info()), APAction(action));
+    QCOMPARE(int(p.ap.pendingAction()), action);
+    QVERIFY(p.ap.isTimerRunning());
+    QCOMPARE(p.end.count(), 0);
+
+    p.ap.onAPReturnAction(APAction(answerAction), ActionResult(res));
+
+    QCOMPARE(p.end.count(), 1);
+    const EndedAction e = ended(p.end, 0);
+    QCOMPARE(e.mac, kMac);
+    QCOMPARE(e.action, answerAction);
+    QCOMPARE(e.res, res);
+    QCOMPARE(int(p.ap.lastResult()), res);
+    QCOMPARE(int(p.ap.pendingAction()), 0);
+    QCOMPARE(statuses(p.status), statusSignals);
+    QCOMPARE(int(p.ap.apStatus()), statusSignals.isEmpty() ? 0 : statusSignals.last());
+    QCOMPARE(p.ap.isIdle(), idle);
+    QCOMPARE(int(p.ap.condition()), condition);
+    QCOMPARE(p.ap.isTimerRunning(), busyTimer);
+    const APInfo info = p.ap.info();
+    QCOMPARE(info.password, password);
+    QCOMPARE(info.Ipaddr, ipaddr);
+    QCOMPARE(info.Mask, mask);
+    QCOMPARE(info.acHost, acHost);
+    QCOMPARE(info.APName, QStringLiteral("hall")); // a confirmation never renames
+    QCOMPARE(p.ipChanged.count(), ipChanges);
+    if (ipChanges)
+        QCOMPARE(p.ipChanged.at(0).at(0).value<MAC>(), kMac);
+    QCOMPARE(p.upgradeTimeOut.count(), 0);
+
+    // The answer ended the wait: nothing more arrives once the answer timer would have run out.
+    QTest::qWait(timings().apAnswerMs * 2);
+    QCOMPARE(p.end.count(), 1);
+}
+
+void TestAP::busyPeriod_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("busyStatus");
+
+    QTest::newRow("16 reboot confirmed") << 16 << 6 << true << 1;
+    QTest::newRow("24 reset confirmed") << 24 << 7 << true << 2;
+    QTest::newRow("22 reboot sent") << 22 << 6 << false << 1;
+    QTest::newRow("23 reset sent") << 23 << 7 << false << 2;
+    QTest::newRow("23 upgrade sent") << 23 << 8 << false << 3;
+}
+
+void TestAP::busyPeriod()
+{
+    QFETCH(int, kind);
+    QFETCH(int, action);
+    QFETCH(bool, answer);
+    QFETCH(int, busyStatus);
+
+    Probe p(kind);
+    p.ap.startAction(requested(p.ap.info()), APAction(action));
+    if (answer)
+        p.ap.onAPReturnAction(APAction(action), ResultSuccess);
+    QCOMPARE(statuses(p.status), QList<int>{busyStatus});
+    QCOMPARE(int(p.ap.apStatus()), busyStatus);
+    QVERIFY(!p.ap.isIdle());
+    QCOMPARE(int(p.ap.condition()), int(OperateBusy));
+
+    // Busy for the whole period, not just the answer wait.
+    QTest::qWait(timings().apAnswerMs * 2);
+    QCOMPARE(int(p.ap.apStatus()), busyStatus);
+
+    // Then the status clears without a signal and the AP stays away until a fresh record.
+    QTRY_COMPARE_WITH_TIMEOUT(int(p.ap.apStatus()), 0, timings().apBusyMs * 4);
+    QVERIFY(!p.ap.isTimerRunning());
+    QCOMPARE(p.status.count(), 1);
+    QVERIFY(!p.ap.isIdle());
+    QCOMPARE(p.end.count(), answer ? 1 : 0);
+
+    // A fresh record brings it back.
+    p.ap.setApStatus(StatusNormal);
+    QVERIFY(p.ap.isIdle());
+}
+
+void TestAP::actionOnSilentKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("statusBefore");
+    QTest::addColumn<QList<int>>("statusSignals");
+    QTest::addColumn<bool>("idle");
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<bool>("busyTimer");
+
+    for (int kind : {int(KindRequest), int(KindReply)}) {
+        const QByteArray k = QByteArray::number(kind);
+        auto row = [&](const char *name) { return &QTest::newRow((k + ' ' + name).constData()); };
+        for (int action : {1, 2, 3, 4, 9}) {
+            const QByteArray a = QByteArray::number(action);
+            QTest::newRow((k + " action " + a + " on a normal AP").constData())
+                << kind << action << 0 << QList<int>() << true << 5 << false;
+            QTest::newRow((k + " action " + a + " on an upgrading AP").constData())
+                << kind << action << 3 << QList<int>{0} << true << 5 << false;
+        }
+        *row("reboot") << kind << 6 << 0 << QList<int>{1} << false << 0 << true;
+        *row("reset") << kind << 7 << 0 << QList<int>{2} << false << 0 << true;
+        *row("upgrade") << kind << 8 << 0 << QList<int>{3} << false << 0 << true;
+        *row("reboot while away") << kind << 6 << 2 << QList<int>() << false << 0 << false;
+        *row("led state") << kind << 10 << 0 << QList<int>() << true << 5 << false;
+    }
+}
+
+void TestAP::actionOnSilentKind()
+{
+    QFETCH(int, kind);
+    QFETCH(int, action);
+    QFETCH(int, statusBefore);
+    QFETCH(QList<int>, statusSignals);
+    QFETCH(bool, idle);
+    QFETCH(int, condition);
+    QFETCH(bool, busyTimer);
+
+    Probe p(kind);
+    p.ap.setApStatus(APStatus(statusBefore));
+    p.ap.startAction(requested(p.ap.info()), APAction(action));
+
+    // Nothing is awaited from these kinds.
+    QCOMPARE(int(p.ap.pendingAction()), 0);
+    QCOMPARE(statuses(p.status), statusSignals);
+    QCOMPARE(p.ap.isIdle(), idle);
+    QCOMPARE(int(p.ap.condition()), condition);
+    QCOMPARE(p.ap.isTimerRunning(), busyTimer);
+    // Nothing is taken over either: there is no confirmation.
+    QCOMPARE(p.ap.info().Ipaddr, QStringLiteral("10.0.0.5"));
+    QCOMPARE(p.ap.info().password, QStringLiteral("old-pass"));
+    QTest::qWait(timings().apAnswerMs * 2);
+    QCOMPARE(p.end.count(), 0);
+
+    // A next action is accepted at once.
+    p.ap.startAction(requested(p.ap.info()), APActionLedState);
+    QCOMPARE(int(p.ap.pendingAction()), 0);
+}
+
+void TestAP::timeout_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("action");
+
+    for (int kind : {KindVersion1, int(KindProxyReply)}) {
+        for (int action : {1, 2, 3, 6, 7, 8, 9, 10})
+            QTest::addRow("%d action %d", kind, action) << kind << action;
+    }
+}
+
+void TestAP::timeout()
+{
+    QFETCH(int, kind);
+    QFETCH(int, action);
+    const bool upgrade = action == APActionUpgrade;
+
+    Probe p(kind);
+    p.ap.startAction(requested(p.ap.info()), APAction(action));
+    QCOMPARE(statuses(p.status), upgrade ? QList<int>{3} : QList<int>());
+    QCOMPARE(p.ap.isIdle(), !upgrade);
+    QCOMPARE(int(p.ap.condition()), upgrade ? 0 : 5);
+
+    if (upgrade) {
+        // The upgrade waits longer than any other action.
+        QTest::qWait(timings().apAnswerMs * 2);
+        QCOMPARE(p.end.count(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(p.end.count(), 1, timings().apUpgradeAnswerMs * 4);
+    const EndedAction e = ended(p.end, 0);
+    QCOMPARE(e.mac, kMac);
+    QCOMPARE(e.action, action);
+    QCOMPARE(e.res, int(ResultTimeout));
+    QCOMPARE(int(p.ap.lastResult()), int(ResultTimeout));
+    QCOMPARE(int(p.ap.pendingAction()), 0);
+    QCOMPARE(p.upgradeTimeOut.count(), upgrade ? 1 : 0);
+    if (upgrade)
+        QCOMPARE(p.upgradeTimeOut.at(0).at(0).value<MAC>(), kMac);
+    QCOMPARE(statuses(p.status), upgrade ? QList<int>({3, 0}) : QList<int>());
+    QCOMPARE(int(p.ap.apStatus()), 0);
+    QVERIFY(p.ap.isIdle());
+    QCOMPARE(int(p.ap.condition()), upgrade ? 3 : 5);
+    QVERIFY(!p.ap.isTimerRunning());
+    // Nothing was taken over.
+    QCOMPARE(p.ap.info().Ipaddr, QStringLiteral("10.0.0.5"));
+    QCOMPARE(p.ap.info().password, QStringLiteral("old-pass"));
+}
+
+void TestAP::answerAfterTimeout()
+{
+    Probe p(KindProxyReply);
+    p.ap.startAction(requested(p.ap.info()), APActionSetNetwork);
+    QTRY_COMPARE(p.end.count(), 1);
+
+    p.ap.onAPReturnAction(APActionSetNetwork, ResultSuccess);
+    QCOMPARE(p.end.count(), 2);
+    const EndedAction e = ended(p.end, 1);
+    QCOMPARE(e.action, int(APActionSetNetwork));
+    QCOMPARE(e.res, int(ResultSuccess));
+    QCOMPARE(int(p.ap.lastResult()), int(ResultSuccess));
+    // The change is no longer pending, so the late answer confirms nothing.
+    QCOMPARE(p.ap.info().Ipaddr, QStringLiteral("10.0.0.5"));
+    QCOMPARE(p.status.count(), 0);
+
+    // A late reboot answer does not start a busy period either.
+    p.ap.onAPReturnAction(APActionReboot, ResultSuccess);
+    QCOMPARE(int(p.ap.apStatus()), 0);
+    QVERIFY(p.ap.isIdle());
+    QVERIFY(!p.ap.isTimerRunning());
+}
+
+void TestAP::ignoredStarts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+
+    // first 0 means: no action before the second one.
+    QTest::newRow("none") << 24 << 0 << int(APActionNone);
+    QTest::newRow("reserved") << 24 << 0 << int(APActionReserved);
+    QTest::newRow("reserved on a silent kind") << 22 << 0 << int(APActionReserved);
+    QTest::newRow("reboot while a password change waits") << 24 << 2 << int(APActionReboot);
+    QTest::newRow("upgrade while an ip change waits") << 16 << 1 << int(APActionUpgrade);
+}
+
+void TestAP::ignoredStarts()
+{
+    QFETCH(int, kind);
+    QFETCH(int, first);
+    QFETCH(int, second);
+
+    Probe p(kind);
+    if (first)
+        p.ap.startAction(requested(p.ap.info()), APAction(first));
+    APInfo other = requested(p.ap.info());
+    other.Ipaddr = QStringLiteral("10.9.9.9");
+    p.ap.startAction(other, APAction(second));
+
+    QCOMPARE(int(p.ap.pendingAction()), first);
+    QCOMPARE(p.ap.pendingInfo().Ipaddr, first ? QStringLiteral("10.0.0.9") : APInfo().Ipaddr);
+    QCOMPARE(p.status.count(), 0);
+    QVERIFY(p.ap.isIdle());
+    QCOMPARE(int(p.ap.condition()), 5);
+    QCOMPARE(p.ap.isTimerRunning(), first != 0);
+
+    if (first) {
+        // The first action still ends on its own terms.
+        QTRY_COMPARE(p.end.count(), 1);
+        QCOMPARE(ended(p.end, 0).action, first);
+    }
+}
+
+void TestAP::refreshAnswerLeavesPendingAction()
+{
+    Probe p(KindProxyReply);
+    p.ap.startAction(requested(p.ap.info()), APActionReboot);
+
+    p.ap.onAPReturnAction(APActionGetDeviceCfg, ResultSuccess);
+    QCOMPARE(p.end.count(), 1);
+    QCOMPARE(ended(p.end, 0).action, int(APActionGetDeviceCfg));
+    QCOMPARE(ended(p.end, 0).res, 0);
+    QCOMPARE(int(p.ap.pendingAction()), int(APActionReboot));
+
+    // The reboot still ends, by its answer time-out.
+    QTRY_COMPARE(p.end.count(), 2);
+    QCOMPARE(ended(p.end, 1).action, int(APActionReboot));
+    QCOMPARE(ended(p.end, 1).res, int(ResultTimeout));
+
+    // A refresh with nothing pending ends a busy period.
+    p.ap.startAction(requested(p.ap.info()), APActionReset);
+    p.ap.onAPReturnAction(APActionReset, ResultSuccess);
+    QVERIFY(p.ap.isTimerRunning());
+    p.ap.onAPReturnAction(APActionGetDeviceCfg, ResultSuccess);
+    QVERIFY(!p.ap.isTimerRunning());
+    QCOMPARE(int(p.ap.apStatus()), int(StatusRestoring));
+}
+
+void TestAP::resetRestoresConfiguredDefaultPassword()
+{
+    // The password a reset device falls back to is a setting, not a constant of the AP object.
+    setDefaultManagementPassword(QStringLiteral("factory-2"));
+    Probe p(KindVersion1);
+    p.ap.startAction(requested(p.ap.info()), APActionReset);
+    p.ap.onAPReturnAction(APActionReset, ResultSuccess);
+    QCOMPARE(p.ap.info().password, QStringLiteral("factory-2"));
+}
+
+void TestAP::statusChangedSeesPreviousStatus()
+{
+    Probe p(KindProxyReply);
+    QList<QPair<int, int>> seen; // (signalled, recorded at that moment)
+    connect(&p.ap, &AP::statusChanged, &p.ap,
+            [&](APStatus status) { seen << qMakePair(int(status), int(p.ap.apStatus())); });
+
+    p.ap.startAction(requested(p.ap.info()), APActionUpgrade);
+    p.ap.onAPReturnAction(APActionUpgrade, ResultPasswordError);
+
+    const QList<QPair<int, int>> expected{{3, 0}, {0, 3}};
+    QCOMPARE(seen, expected);
+}
+
+void TestAP::acService_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("serviceResult");
+    QTest::addColumn<int>("res");
+    QTest::addColumn<bool>("hostTaken");
+
+    QTest::newRow("success") << QByteArrayLiteral("{\"success\": true}") << true << 0 << 0 << true;
+    QTest::newRow("refused") << QByteArrayLiteral("{\"success\": false}") << true << 1 << 2 << false;
+    QTest::newRow("not json") << QByteArrayLiteral("OK") << true << 2 << 4 << false;
+    QTest::newRow("no answer") << QByteArray() << false << 2 << 4 << false;
+}
+
+void TestAP::acService()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, answer);
+    QFETCH(int, serviceResult);
+    QFETCH(int, res);
+    QFETCH(bool, hostTaken);
+
+    testsupport::HttpFixture server;
+    QString error;
+    QVERIFY2(server.listen(&error), qPrintable(error));
+    server.setReply(body);
+    server.setAnswer(answer ? testsupport::HttpFixture::Answer::AtOnce
+                            : testsupport::HttpFixture::Answer::Never);
+
+    APInfo info = discovered(KindReply);
+    info.Ipaddr = server.hostText();
+    AP ap(info);
+    ap.setApStatus(StatusUpgrading);
+    QSignalSpy status(&ap, &AP::statusChanged);
+    QSignalSpy end(&ap, &AP::endAction);
+    QSignalSpy finished(&ap, &AP::finishedACService);
+
+    const QJsonObject request{{QStringLiteral("cloudac_host"), QStringLiteral("ac.example.net")},
+                              {QStringLiteral("cloudac_port"), QStringLiteral("8080")},
+                              {QStringLiteral("cloudac_user"), QStringLiteral("operator")},
+                              {QStringLiteral("cloudac_passwd"), QStringLiteral("secret")},
+                              {QStringLiteral("cloudac_bind"), QStringLiteral("Register")}};
+    ap.startACService(request, ServerType::Cloud);
+
+    QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, timings().httpAnswerMs * 10);
+    QCOMPARE(server.requests().count(), 1);
+    QCOMPARE(server.requests().at(0).method, QByteArrayLiteral("POST"));
+    QCOMPARE(ended(end, 0).mac, kMac);
+    QCOMPARE(ended(end, 0).action, int(APActionAcService));
+    QCOMPARE(ended(end, 0).res, res);
+    QCOMPARE(int(ap.lastResult()), res);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(int(finished.at(0).at(0).value<ServiceResult>()), serviceResult);
+    QCOMPARE(ap.info().acHost, hostTaken ? QStringLiteral("ac.example.net") : defaultAcHost());
+    QCOMPARE(statuses(status), QList<int>{0});
+    QVERIFY(ap.isIdle());
+}
+
+void TestAP::supersededAcServiceStaysSilent()
+{
+    testsupport::HttpFixture slow;
+    QString error;
+    QVERIFY2(slow.listen(&error), qPrintable(error));
+    slow.setReply(QByteArrayLiteral("{\"success\": false}"));
+    slow.setAnswer(testsupport::HttpFixture::Answer::Late, 150);
+    testsupport::HttpFixture fast;
+    QVERIFY2(fast.listen(&error), qPrintable(error));
+    fast.setReply(QByteArrayLiteral("{\"success\": true}"));
+
+    APInfo info = discovered(KindReply);
+    info.Ipaddr = slow.hostText();
+    AP ap(info);
+    QSignalSpy end(&ap, &AP::endAction);
+    const QJsonObject request{{QStringLiteral("host"), QStringLiteral("192.168.9.9")}};
+    ap.startACService(request, ServerType::Gateway);
+    QTRY_COMPARE(slow.requests().count(), 1);
+
+    ap.setIpaddr(fast.hostText());
+    ap.startACService(request, ServerType::Gateway);
+    QTRY_COMPARE(end.count(), 1);
+    QCOMPARE(ended(end, 0).res, 0);
+    QCOMPARE(ap.info().acHost, QStringLiteral("192.168.9.9"));
+
+    // The first request's late answer does not report into the AP.
+    QTest::qWait(400);
+    QCOMPARE(end.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestAP)
+#include "tst_ap.moc"
