@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QObject>
 
 class QUdpSocket;
