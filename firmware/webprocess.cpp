@@ -117,6 +117,7 @@ void WebProcess::stop()
         // A stop command that hangs this long will not finish; do not leave it behind.
         qCDebug(lcFirmware) << "stop command still running after" << timings().webStopWaitMs << "ms, killed";
         command.kill();
+        command.waitForFinished(timings().webStopWaitMs); // reaps it; a killed process ends at once
         return;
     }
     qCDebug(lcFirmware) << "stop command exitCode:" << command.exitCode() << "exitStatus:" << command.exitStatus();
