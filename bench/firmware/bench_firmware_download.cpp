@@ -178,10 +178,17 @@ int main(int argc, char *argv[])
             std::printf("round %d: 1 client %.1f MiB/s (%.3f s), %d clients %.1f MiB/s (%.3f s), failures %d\n", r + 1,
                         single.last(), one.seconds, clients, many.last(), all.seconds, one.failures + all.failures);
         }
+        // The clients hash on this one thread: that rate bounds what the aggregate can show.
+        QElapsedTimer hashTimer;
+        hashTimer.start();
+        for (int i = 0; i < clients; ++i)
+            QCryptographicHash::hash(image, QCryptographicHash::Md5);
+        const double hashRate = double(clients) * image.size() / (hashTimer.nsecsElapsed() / 1e9) / (1 << 20);
         std::printf("file: %d MiB, rounds: %d (medians)\n", megabytes, rounds);
         std::printf("1 client (reference)   %8.1f MiB/s\n", median(single));
         std::printf("%d clients aggregate   %8.1f MiB/s\n", clients, median(many));
         std::printf("ratio aggregate / one  %8.2f\n", median(many) / median(single));
+        std::printf("client MD5 ceiling     %8.1f MiB/s (hashing in memory, same thread)\n", hashRate);
         std::printf("downloads failing the MD5 or length check: %d\n", failures);
         status = failures == 0 ? 0 : 1;
     }
