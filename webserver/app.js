@@ -5,26 +5,33 @@ const path = require('path');
 
 const firmwares = require('./routes/firmwares');
 
-const app = express();
-app.disable('x-powered-by');
-app.disable('etag');
+// The directory the tool's firmware library lives in.
+const FIRMWARE_DIR = path.join(__dirname, 'routes', 'build_firmwares');
 
-app.use(firmwares.createRouter(path.join(__dirname, 'routes', 'build_firmwares')));
+function createApp(firmwareDir) {
+  const app = express();
+  app.disable('x-powered-by');
+  app.disable('etag');
 
-// Everything else, including every other method on the download path.
-app.use((req, res) => {
-  res.status(404).type('text/plain').send('Not Found\n');
-});
+  app.use(firmwares.createRouter(firmwareDir));
 
-// Never leak a stack trace to a peer.
-// eslint-disable-next-line no-unused-vars
-app.use((err, req, res, next) => {
-  console.error(`${new Date().toISOString()} ${req.method} ${JSON.stringify(req.originalUrl)}: ${err.message}`);
-  if (res.headersSent) {
-    res.destroy();
-    return;
-  }
-  res.status(err.status >= 400 && err.status < 500 ? err.status : 500).type('text/plain').send('Error\n');
-});
+  // Everything else, including every other method on the download path.
+  app.use((req, res) => {
+    res.status(404).type('text/plain').send('Not Found\n');
+  });
 
-module.exports = app;
+  // Never leak a stack trace to a peer.
+  // eslint-disable-next-line no-unused-vars
+  app.use((err, req, res, next) => {
+    console.error(`${new Date().toISOString()} ${req.method} ${JSON.stringify(req.originalUrl)}: ${err.message}`);
+    if (res.headersSent) {
+      res.destroy();
+      return;
+    }
+    res.status(err.status >= 400 && err.status < 500 ? err.status : 500).type('text/plain').send('Error\n');
+  });
+
+  return app;
+}
+
+module.exports = { createApp, FIRMWARE_DIR };

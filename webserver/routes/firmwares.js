@@ -113,4 +113,4 @@ function createRouter(dir) {
   return router;
 }
 
-module.exports = { createRouter, fileNameOf };
+module.exports = { createRouter };
