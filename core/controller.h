@@ -7,6 +7,7 @@
 #include "services/servicetypes.h"
 
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QNetworkInterface>
@@ -83,6 +84,37 @@ public:
     // Relayed APs announced while the second scan phase runs.
     void onInsertApInfo(const QList<APInfo> &list);
 
+    // ---- configuration operations ----
+    // Each returns false only when nothing could be sent, with a translated reason in *error.
+    // batch: several checked APs (only the idle ones in normal condition are served); otherwise
+    // the first MAC alone, whatever its state.
+    bool quickSetting(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
+                      bool batch, QString *error);
+    bool modifyPassword(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
+                        bool batch, QString *error);
+    bool setLedState(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
+                     bool batch, QString *error);
+    bool rebootAps(const QList<MAC> &macs, const QString &password, QString *error);
+    bool resetAps(const QList<MAC> &macs, const QString &password, QString *error);
+    bool changeApIp(const QString &newIp, MAC mac, const QString &password, QString *error);
+    bool acService(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
+                   bool batch, QString *error, ServerType type);
+    // Some MAC of macs is known, idle and in normal condition / offered an update.
+    bool hasReadyAp(const QList<MAC> &macs) const;
+    bool hasUpgradableAp(const QList<MAC> &macs) const;
+    QList<APInfo> targetApInfos(bool batch, const QList<MAC> &macs) const;
+    QList<APInfo> readyApInfos(const QList<MAC> &macs) const;
+
+    // ---- firmware upgrade ----
+    // Version 1 text commands, one multicast request per file, proxies relaying up to 8 APs.
+    bool upgradeAll(const QList<MAC> &macs, const QString &password);
+    // False when the library holds no file for the AP.
+    bool upgradeOne(const APInfo &info, const QString &password);
+    // Proxy AP -> the other APs its last upgrade request relays.
+    QMap<MAC, QList<MAC>> upgradeGroups() const { return m_upgradeGroups; }
+    // Adds an uploaded firmware file to the library.
+    bool importFirmware(const QString &source, QString *error);
+
 signals:
     void endScan();
     void endGroupOperate();
@@ -117,6 +149,29 @@ private:
     APPointer createAp(const APInfo &info, bool withAcService);
     void attach(AP *ap, bool withAcService);
     QString localAddressText() const;
+
+    // ---- configuration operations ----
+    struct RequestKind;
+    static const RequestKind QuickSettingRequest;
+    static const RequestKind ModifyPasswordRequest;
+    static const RequestKind LedStateRequest;
+    static const RequestKind RebootRequest;
+    static const RequestKind ResetRequest;
+    bool sendRequests(const RequestKind &kind, const QJsonObject &json, const QList<MAC> &macs,
+                      const QString &password, bool batch, QString *error);
+    bool anyIdleIn(const QList<MAC> &macs, ActionOperate condition) const;
+    // newIp is another AP's address or the tool's own.
+    bool addressTaken(const QString &newIp, MAC except) const;
+
+    // ---- firmware upgrade ----
+    QList<APInfo> upgradeCandidates(const QList<MAC> &macs,
+                                    bool (*accepts)(const APInfo &)) const;
+    bool firmwareFor(const APInfo &info, QString *url, QString *md5) const;
+    void startUpgradeAction(MAC mac, const QString &password);
+    void upgradeVersion1(const QList<APInfo> &selected);
+    void upgradeByMulticast(const QList<APInfo> &selected, const QString &password);
+    void upgradeThroughProxies(const QList<APInfo> &selected, const QString &password);
+    void sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk, const QString &password);
 
     APMap m_history;
     APMap m_apMap;

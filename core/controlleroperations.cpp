@@ -1,0 +1,248 @@
+#include "core/controller.h"
+
+#include "core/coretypes.h"
+#include "protocol/actionnames.h"
+#include "protocol/communicationcenter.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonValue>
+
+namespace norvik::regist {
+
+namespace {
+
+const char *const NoActionableAp = QT_TRANSLATE_NOOP("norvik::regist::Controller",
+                                                     "No actionable AP selected!");
+const char *const NotSupported = QT_TRANSLATE_NOOP(
+    "norvik::regist::Controller", "The AP that is selected don't support this operation!");
+const char *const AddressExists = QT_TRANSLATE_NOOP("norvik::regist::Controller",
+                                                    "The IP address already exists!");
+const char *const AddressUnchanged = QT_TRANSLATE_NOOP("norvik::regist::Controller",
+                                                       "The IP address has not changed!");
+
+const QLatin1String IpaddrKey("Ipaddr");
+const QLatin1String ModifyPasswordKey("ModifyPassword");
+
+void setError(QString *error, const char *text)
+{
+    if (error)
+        *error = Controller::tr(text);
+}
+
+} // namespace
+
+// The operations that send one request object per target AP by unicast differ only in these
+// values.
+struct Controller::RequestKind
+{
+    enum Selection { Targets, Ready };
+    enum PasswordSource { OperatorPassword, NewPassword };
+
+    Selection selection;
+    const char *emptySelectionError;
+    bool checkAddress;      // only for a single target
+    QLatin1String action;
+    bool parseSettings;     // the record the AP is to hold takes the requested settings
+    PasswordSource password;
+    APAction apAction;
+    bool alwaysEndGroup;    // otherwise only when batch
+};
+
+const Controller::RequestKind Controller::QuickSettingRequest{
+    RequestKind::Targets, NoActionableAp, true, ActionName::QuickSetting,
+    true, RequestKind::OperatorPassword, APActionQuickSetting, false};
+const Controller::RequestKind Controller::ModifyPasswordRequest{
+    RequestKind::Targets, NoActionableAp, false, ActionName::QuickSetting,
+    false, RequestKind::NewPassword, APActionModifyPassword, false};
+const Controller::RequestKind Controller::LedStateRequest{
+    RequestKind::Targets, NoActionableAp, false, ActionName::SetLedState,
+    false, RequestKind::OperatorPassword, APActionLedState, false};
+const Controller::RequestKind Controller::RebootRequest{
+    RequestKind::Ready, NotSupported, false, ActionName::RebootSystem,
+    false, RequestKind::OperatorPassword, APActionReboot, true};
+const Controller::RequestKind Controller::ResetRequest{
+    RequestKind::Ready, NotSupported, false, ActionName::LoadDefSettings,
+    false, RequestKind::OperatorPassword, APActionReset, true};
+
+QList<APInfo> Controller::targetApInfos(bool batch, const QList<MAC> &macs) const
+{
+    if (batch)
+        return readyApInfos(macs);
+    QList<APInfo> targets;
+    if (!macs.isEmpty()) {
+        if (const APPointer ap = m_apMap.value(macs.first()))
+            targets << ap->info();
+    }
+    return targets;
+}
+
+QList<APInfo> Controller::readyApInfos(const QList<MAC> &macs) const
+{
+    QList<APInfo> ready;
+    for (MAC mac : macs) {
+        const APPointer ap = m_apMap.value(mac);
+        if (ap && ap->isIdle() && ap->condition() == OperateNormal)
+            ready << ap->info();
+    }
+    return ready;
+}
+
+bool Controller::anyIdleIn(const QList<MAC> &macs, ActionOperate condition) const
+{
+    for (MAC mac : macs) {
+        const APPointer ap = m_apMap.value(mac);
+        if (ap && ap->isIdle() && ap->condition() == condition)
+            return true;
+    }
+    return false;
+}
+
+bool Controller::hasReadyAp(const QList<MAC> &macs) const
+{
+    return anyIdleIn(macs, OperateNormal);
+}
+
+bool Controller::hasUpgradableAp(const QList<MAC> &macs) const
+{
+    return anyIdleIn(macs, OperateUpdateOffered);
+}
+
+bool Controller::addressTaken(const QString &newIp, MAC except) const
+{
+    // An empty address asks for no change, so it cannot collide with anything (an unset local
+    // address would otherwise refuse every request that leaves the address alone).
+    if (newIp.isEmpty())
+        return false;
+    const QString local = localAddressText();
+    for (auto it = m_apMap.cbegin(); it != m_apMap.cend(); ++it) {
+        if (it.key() != except && (it.value()->info().Ipaddr == newIp || local == newIp))
+            return true;
+    }
+    return false;
+}
+
+bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
+                              const QList<MAC> &macs, const QString &password, bool batch,
+                              QString *error)
+{
+    const QList<APInfo> targets = kind.selection == RequestKind::Ready
+                                      ? readyApInfos(macs)
+                                      : targetApInfos(batch, macs);
+    if (targets.isEmpty()) {
+        setError(error, kind.emptySelectionError);
+        return false;
+    }
+    if (kind.checkAddress && !batch
+        && addressTaken(json.value(IpaddrKey).toString(), targets.first().mac)) {
+        setError(error, AddressExists);
+        return false;
+    }
+
+    QJsonObject request = json;
+    request.insert(EnvelopeKey::Action, kind.action);
+    const QString newPassword = kind.password == RequestKind::NewPassword
+                                    ? json.value(ModifyPasswordKey).toString()
+                                    : password;
+    CommunicationCenter *center = CommunicationCenter::instance();
+    for (const APInfo &target : targets) {
+        APInfo newInfo = target;
+        if (kind.parseSettings) {
+            bool direct = true;
+            parseApInfo(json, newInfo, &direct);
+        }
+        newInfo.password = newPassword;
+        const APPointer ap = m_apMap.value(target.mac);
+        ap->setPassword(newPassword);
+        ap->startAction(newInfo, kind.apAction);
+        request.insert(EnvelopeKey::ApMac, macToString(target.mac));
+        center->sendVersion2Unicast(target.Ipaddr, request);
+    }
+    if (batch || kind.alwaysEndGroup)
+        emit endGroupOperate();
+    return true;
+}
+
+bool Controller::quickSetting(const QJsonObject &json, const QList<MAC> &macs,
+                              const QString &password, bool batch, QString *error)
+{
+    return sendRequests(QuickSettingRequest, json, macs, password, batch, error);
+}
+
+bool Controller::modifyPassword(const QJsonObject &json, const QList<MAC> &macs,
+                                const QString &password, bool batch, QString *error)
+{
+    return sendRequests(ModifyPasswordRequest, json, macs, password, batch, error);
+}
+
+bool Controller::setLedState(const QJsonObject &json, const QList<MAC> &macs,
+                             const QString &password, bool batch, QString *error)
+{
+    return sendRequests(LedStateRequest, json, macs, password, batch, error);
+}
+
+bool Controller::rebootAps(const QList<MAC> &macs, const QString &password, QString *error)
+{
+    const QJsonObject json{{EnvelopeKey::AuthPassword, password}};
+    return sendRequests(RebootRequest, json, macs, password, true, error);
+}
+
+bool Controller::resetAps(const QList<MAC> &macs, const QString &password, QString *error)
+{
+    const QJsonObject json{{EnvelopeKey::AuthPassword, password}};
+    return sendRequests(ResetRequest, json, macs, password, true, error);
+}
+
+bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &password,
+                            QString *error)
+{
+    if (newIp.isEmpty()) {
+        setError(error, AddressUnchanged);
+        return false;
+    }
+    const APPointer ap = m_apMap.value(mac);
+    if (!ap) {
+        // The window only offers known APs; an AP that went away with a new scan has no target.
+        setError(error, NoActionableAp);
+        return false;
+    }
+    if (addressTaken(newIp, mac)) {
+        setError(error, AddressExists);
+        return false;
+    }
+
+    const APInfo info = ap->info();
+    QJsonObject request{{EnvelopeKey::AuthPassword, password}, {IpaddrKey, newIp}};
+    if (info.kind < KindProxyReply) {
+        request.insert(EnvelopeKey::Action, ActionName::QuickSetting);
+        request.insert(EnvelopeKey::ApMacList, QJsonArray{macToString(mac)});
+    } else {
+        request.insert(EnvelopeKey::Action, ActionName::SetNetwork);
+        request.insert(EnvelopeKey::ApMac, macToString(mac));
+    }
+    APInfo newInfo = info;
+    newInfo.Ipaddr = newIp;
+    newInfo.password = password;
+    ap->setPassword(password);
+    ap->startAction(newInfo, APActionSetNetwork);
+    CommunicationCenter::instance()->sendVersion2Multicast(request);
+    return true;
+}
+
+bool Controller::acService(const QJsonObject &json, const QList<MAC> &macs,
+                           const QString &password, bool batch, QString *error, ServerType type)
+{
+    Q_UNUSED(password) // the AC request carries its own credentials
+    const QList<APInfo> targets = targetApInfos(batch, macs);
+    if (targets.isEmpty()) {
+        setError(error, NoActionableAp);
+        return false;
+    }
+    for (const APInfo &target : targets) {
+        if (const APPointer ap = m_apMap.value(target.mac))
+            ap->startACService(json, type);
+    }
+    return true;
+}
+
+} // namespace norvik::regist

@@ -1,0 +1,244 @@
+#include "core/controller.h"
+
+#include "core/coretypes.h"
+#include "firmware/firmwaremanager.h"
+#include "protocol/actionnames.h"
+#include "protocol/communicationcenter.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace norvik::regist {
+
+namespace {
+
+// The port of the tool's own web server and the path below which it serves the library.
+const QLatin1String WebServerPort("9001");
+const QLatin1String FirmwarePath("/firmwares/self/");
+
+const QLatin1String PortKey("Port");
+const QLatin1String UrlKey("Url");
+const QLatin1String MagicIdKey("magicid");
+const QLatin1String ApIpKey("APIP");
+
+// A proxy forwards the command to itself and at most seven others.
+constexpr int ProxyChunkSize = 8;
+
+QString upgradeUrl(const FirmwareInfo &file)
+{
+    return FirmwarePath + file.fileName;
+}
+
+QString version1Command(const QString &url)
+{
+    return WebServerPort + QLatin1Char(':') + url;
+}
+
+QJsonObject upgradeRequest(const QString &password)
+{
+    return QJsonObject{{EnvelopeKey::AuthPassword, password},
+                       {EnvelopeKey::Action, ActionName::RemoteUpgradeFW},
+                       {PortKey, WebServerPort}};
+}
+
+} // namespace
+
+QList<APInfo> Controller::upgradeCandidates(const QList<MAC> &macs,
+                                            bool (*accepts)(const APInfo &)) const
+{
+    QList<APInfo> selected;
+    for (MAC mac : macs) {
+        const APPointer ap = m_apMap.value(mac);
+        if (!ap || !ap->isIdle() || ap->condition() != OperateUpdateOffered)
+            continue;
+        const APInfo info = ap->info();
+        if (accepts(info))
+            selected << info;
+    }
+    return selected;
+}
+
+bool Controller::firmwareFor(const APInfo &info, QString *url, QString *md5) const
+{
+    bool found = false;
+    const FirmwareInfo file = m_firmwareManager->lookup(info.YPID, info.Svn, &found);
+    if (!found)
+        return false;
+    *url = upgradeUrl(file);
+    *md5 = file.md5;
+    return true;
+}
+
+void Controller::startUpgradeAction(MAC mac, const QString &password)
+{
+    const APPointer ap = m_apMap.value(mac);
+    if (!ap)
+        return;
+    APInfo newInfo = ap->info();
+    newInfo.password = password;
+    ap->setPassword(password);
+    ap->startAction(newInfo, APActionUpgrade);
+}
+
+bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
+{
+    // Every path selects from the state before any of them starts, so that a version 1 AP that
+    // the text command has just made busy still gets its place in a multicast request.
+    const QList<APInfo> version1 =
+        upgradeCandidates(macs, [](const APInfo &info) { return !info.isVersion2; });
+    const QList<APInfo> multicast =
+        upgradeCandidates(macs, [](const APInfo &info) { return info.kind < KindProxyReply; });
+    const QList<APInfo> proxied =
+        upgradeCandidates(macs, [](const APInfo &info) { return info.kind >= KindProxyReply; });
+
+    upgradeVersion1(version1);
+    upgradeByMulticast(multicast, password);
+    upgradeThroughProxies(proxied, password);
+    emit endGroupOperate();
+    return true;
+}
+
+void Controller::upgradeVersion1(const QList<APInfo> &selected)
+{
+    QMap<QString, QString> urlByAddress; // a later AP with the same address replaces the URL
+    for (const APInfo &info : selected) {
+        QString url;
+        QString md5;
+        if (firmwareFor(info, &url, &md5))
+            urlByAddress.insert(info.Ipaddr, url);
+    }
+    CommunicationCenter *center = CommunicationCenter::instance();
+    for (auto it = urlByAddress.cbegin(); it != urlByAddress.cend(); ++it) {
+        center->sendVersion1Unicast(it.key(), V1Upgrade, version1Command(it.value()));
+        // One command reaches whatever answers at that address.
+        for (const APPointer &ap : qAsConst(m_apMap)) {
+            if (ap->info().Ipaddr == it.key())
+                ap->startAction(ap->info(), APActionUpgrade);
+        }
+    }
+}
+
+void Controller::upgradeByMulticast(const QList<APInfo> &selected, const QString &password)
+{
+    QMap<QString, QString> magic;
+    QMap<QString, QList<MAC>> groups;
+    for (const APInfo &info : selected) {
+        QString url;
+        QString md5;
+        if (!firmwareFor(info, &url, &md5))
+            continue;
+        magic.insert(url, md5);
+        groups[url] << info.mac;
+    }
+
+    QJsonObject request = upgradeRequest(password);
+    CommunicationCenter *center = CommunicationCenter::instance();
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        QJsonArray macTexts;
+        for (MAC mac : it.value())
+            macTexts << macToString(mac);
+        request.insert(UrlKey, it.key());
+        request.insert(MagicIdKey, magic.value(it.key()));
+        request.insert(EnvelopeKey::ApMacList, macTexts);
+        center->sendVersion2Multicast(request);
+    }
+    for (const QList<MAC> &group : qAsConst(groups)) {
+        for (MAC mac : group)
+            startUpgradeAction(mac, password);
+    }
+}
+
+void Controller::upgradeThroughProxies(const QList<APInfo> &selected, const QString &password)
+{
+    if (selected.isEmpty())
+        return;
+    m_upgradeGroups.clear();
+
+    QMap<QString, QString> magic;
+    QMap<QString, QList<APInfo>> groups;
+    for (const APInfo &info : selected) {
+        QString url;
+        QString md5;
+        if (!firmwareFor(info, &url, &md5))
+            continue;
+        magic.insert(url, md5);
+        groups[url] << info;
+    }
+
+    QJsonObject request = upgradeRequest(password);
+    QList<MAC> started;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        request.insert(UrlKey, it.key());
+        request.insert(EnvelopeKey::ProxyEnabled, QStringLiteral("1"));
+        request.insert(MagicIdKey, magic.value(it.key()));
+        const QList<APInfo> &records = it.value();
+        for (int first = 0; first < records.size(); first += ProxyChunkSize) {
+            sendProxyChunk(request, records.mid(first, ProxyChunkSize), password);
+            for (const APInfo &info : records.mid(first, ProxyChunkSize))
+                started << info.mac;
+        }
+    }
+    for (MAC mac : qAsConst(started))
+        startUpgradeAction(mac, password);
+}
+
+void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk,
+                                const QString &password)
+{
+    QJsonArray members;
+    QList<MAC> relayed;
+    const APInfo &proxy = chunk.first();
+    for (const APInfo &info : chunk) {
+        members << QJsonObject{{EnvelopeKey::ApMac, macToString(info.mac)},
+                               {ApIpKey, info.Ipaddr},
+                               {EnvelopeKey::AuthPassword, password}};
+        if (info.mac != proxy.mac)
+            relayed << info.mac;
+    }
+    request.insert(EnvelopeKey::ApMacList, members);
+    request.insert(EnvelopeKey::ApMac, macToString(proxy.mac));
+    m_upgradeGroups.insert(proxy.mac, relayed);
+    CommunicationCenter::instance()->sendVersion2Unicast(proxy.Ipaddr, request);
+}
+
+bool Controller::upgradeOne(const APInfo &info, const QString &password)
+{
+    QString url;
+    QString md5;
+    if (!firmwareFor(info, &url, &md5))
+        return false;
+
+    const APPointer ap = m_apMap.value(info.mac);
+    APInfo newInfo = info;
+    if (info.kind != KindVersion1) {
+        newInfo.password = password;
+        if (ap)
+            ap->setPassword(password);
+    }
+    if (ap)
+        ap->startAction(newInfo, APActionUpgrade);
+
+    CommunicationCenter *center = CommunicationCenter::instance();
+    if (info.kind == KindVersion1) {
+        center->sendVersion1Unicast(info.Ipaddr, V1Upgrade, version1Command(url));
+        return true;
+    }
+    QJsonObject request = upgradeRequest(password);
+    request.insert(UrlKey, url);
+    request.insert(MagicIdKey, md5);
+    if (info.kind == KindRequest || info.kind == KindReply) {
+        request.insert(EnvelopeKey::ApMacList, QJsonArray{macToString(info.mac)});
+        center->sendVersion2Multicast(request);
+    } else if (info.kind == KindProxyReply) {
+        request.insert(EnvelopeKey::ApMac, macToString(info.mac));
+        center->sendVersion2Unicast(info.Ipaddr, request);
+    }
+    return true;
+}
+
+bool Controller::importFirmware(const QString &source, QString *error)
+{
+    return m_firmwareManager->importFile(source, error);
+}
+
+} // namespace norvik::regist
