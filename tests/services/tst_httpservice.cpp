@@ -1,0 +1,314 @@
+#include "services/httpservice.h"
+
+#include "common/timings.h"
+#include "support/httpfixture.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace norvik::regist;
+using namespace norvik::regist::test;
+
+namespace {
+
+constexpr int kAnswerMs = 400; // shortened reply time-out
+
+QJsonObject cloudRequest(const QString &bind)
+{
+    return QJsonObject{
+        {QStringLiteral("cloudac_host"), QStringLiteral("ac.example.net")},
+        {QStringLiteral("cloudac_port"), QStringLiteral("8080")},
+        {QStringLiteral("cloudac_user"), QStringLiteral("admin")},
+        {QStringLiteral("cloudac_passwd"), QStringLiteral("s3cr3t-Pa55")},
+        {QStringLiteral("cloudac_bind"), bind},
+    };
+}
+
+// Everything written to the debug log while a test runs.
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_log.append(message);
+    g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TestHttpService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readsSuccess_data();
+    void readsSuccess();
+    void sendsRequest_data();
+    void sendsRequest();
+    void noUsableAnswer_data();
+    void noUsableAnswer();
+    void replyAfterTimeOutIsIgnored();
+    void hostCannotChangeThePath();
+    void logMasksOperationPassword();
+    void destroyedServiceReportsNothing();
+
+private:
+    QList<QVariantList> runRequest(HttpService &service, const QString &host, const QJsonObject &json,
+                                   ServerType type);
+
+    HttpFixture *m_server = nullptr;
+};
+
+void TestHttpService::initTestCase()
+{
+    registerServiceMetaTypes();
+    QLoggingCategory::setFilterRules(QStringLiteral("halvard.services.debug=true"));
+    g_previousHandler = qInstallMessageHandler(recordMessage);
+}
+
+void TestHttpService::init()
+{
+    Timings t;
+    t.httpAnswerMs = kAnswerMs;
+    overrideTimings(t);
+    g_log.clear();
+    m_server = new HttpFixture(this);
+    QString error;
+    QVERIFY2(m_server->listen(&error), qPrintable(error));
+}
+
+void TestHttpService::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+    resetTimings();
+}
+
+// Sends one request and returns every result() seen until well after the answer window.
+QList<QVariantList> TestHttpService::runRequest(HttpService &service, const QString &host,
+                                                const QJsonObject &json, ServerType type)
+{
+    QSignalSpy results(&service, &HttpService::result);
+    service.request(host, json, type);
+    results.wait(3 * kAnswerMs);
+    QTest::qWait(kAnswerMs + 200);
+    return QList<QVariantList>(results.begin(), results.end());
+}
+
+void TestHttpService::readsSuccess_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<ServiceResult>("expected");
+
+    QTest::newRow("success true") << QByteArray(R"({"success": true})") << ServiceResult::Success;
+    QTest::newRow("success true among others") << QByteArray(R"({"error": "", "success": true})")
+                                               << ServiceResult::Success;
+    QTest::newRow("success as text") << QByteArray(R"({"success": "true"})") << ServiceResult::Failed;
+    QTest::newRow("success false") << QByteArray(R"({"success": false})") << ServiceResult::Failed;
+    QTest::newRow("success as number") << QByteArray(R"({"success": 1})") << ServiceResult::Failed;
+    QTest::newRow("empty object") << QByteArray("{}") << ServiceResult::Failed;
+    QTest::newRow("plain text") << QByteArray("OK") << ServiceResult::NoAnswer;
+    QTest::newRow("array") << QByteArray(R"([{"success": true}])") << ServiceResult::NoAnswer;
+    QTest::newRow("empty body") << QByteArray() << ServiceResult::NoAnswer;
+}
+
+void TestHttpService::readsSuccess()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(ServiceResult, expected);
+    m_server->setReply(body);
+
+    HttpService service;
+    const QList<QVariantList> results =
+        runRequest(service, m_server->hostText(), cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).at(0).value<ServiceResult>(), expected);
+    QCOMPARE(results.at(0).at(1).value<ServiceInterface>(), ServiceInterface::Register);
+    QCOMPARE(results.at(0).at(2).toString(), QStringLiteral("ac.example.net"));
+    QVERIFY(!service.isPending());
+}
+
+void TestHttpService::sendsRequest_data()
+{
+    QTest::addColumn<ServerType>("type");
+    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<QByteArray>("expectedBody");
+    QTest::addColumn<ServiceInterface>("expectedInterface");
+    QTest::addColumn<QString>("expectedHost");
+
+    // The body is the object with "topicurl" added, indented, keys in sorted order.
+    QTest::newRow("cloud register")
+        << ServerType::Cloud << cloudRequest(QStringLiteral("Register"))
+        << QByteArray("{\n"
+                      "    \"cloudac_bind\": \"Register\",\n"
+                      "    \"cloudac_host\": \"ac.example.net\",\n"
+                      "    \"cloudac_passwd\": \"s3cr3t-Pa55\",\n"
+                      "    \"cloudac_port\": \"8080\",\n"
+                      "    \"cloudac_user\": \"admin\",\n"
+                      "    \"topicurl\": \"setting/cloudAcBind\"\n"
+                      "}\n")
+        << ServiceInterface::Register << QStringLiteral("ac.example.net");
+    QTest::newRow("cloud unregister")
+        << ServerType::Cloud << cloudRequest(QStringLiteral("Unregister"))
+        << QByteArray("{\n"
+                      "    \"cloudac_bind\": \"Unregister\",\n"
+                      "    \"cloudac_host\": \"ac.example.net\",\n"
+                      "    \"cloudac_passwd\": \"s3cr3t-Pa55\",\n"
+                      "    \"cloudac_port\": \"8080\",\n"
+                      "    \"cloudac_user\": \"admin\",\n"
+                      "    \"topicurl\": \"setting/cloudAcBind\"\n"
+                      "}\n")
+        << ServiceInterface::Unregister << QStringLiteral("ac.example.net");
+    QTest::newRow("gateway register")
+        << ServerType::Gateway << QJsonObject{{QStringLiteral("host"), QStringLiteral("10.0.0.9")}}
+        << QByteArray("{\n"
+                      "    \"host\": \"10.0.0.9\",\n"
+                      "    \"topicurl\": \"setting/setGatewayAcCfg\"\n"
+                      "}\n")
+        << ServiceInterface::Register << QStringLiteral("10.0.0.9");
+    QTest::newRow("gateway cancel")
+        << ServerType::Gateway << QJsonObject{{QStringLiteral("host"), QString()}}
+        << QByteArray("{\n"
+                      "    \"host\": \"\",\n"
+                      "    \"topicurl\": \"setting/setGatewayAcCfg\"\n"
+                      "}\n")
+        << ServiceInterface::Register << QString();
+}
+
+void TestHttpService::sendsRequest()
+{
+    QFETCH(ServerType, type);
+    QFETCH(QJsonObject, json);
+    QFETCH(QByteArray, expectedBody);
+    QFETCH(ServiceInterface, expectedInterface);
+    QFETCH(QString, expectedHost);
+    m_server->setReply(QByteArray(R"({"success": true})"));
+
+    HttpService service;
+    const QList<QVariantList> results = runRequest(service, m_server->hostText(), json, type);
+
+    QCOMPARE(m_server->requests().size(), 1);
+    const RecordedRequest request = m_server->requests().at(0);
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.target, QByteArray("/cgi-bin/yptecgi.cgi"));
+    QCOMPARE(request.header("Host"), m_server->hostText().toLatin1());
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    QCOMPARE(request.body, expectedBody);
+
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).at(0).value<ServiceResult>(), ServiceResult::Success);
+    QCOMPARE(results.at(0).at(1).value<ServiceInterface>(), expectedInterface);
+    QCOMPARE(results.at(0).at(2).toString(), expectedHost);
+}
+
+void TestHttpService::noUsableAnswer_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("answers");
+
+    QTest::newRow("never answers") << QString() << 200 << false;
+    QTest::newRow("server error") << QString() << 500 << true;
+    QTest::newRow("not found") << QString() << 404 << true;
+    QTest::newRow("refused") << QStringLiteral("127.0.0.1:%1").arg(HttpFixture::unusedPort()) << 200 << true;
+}
+
+void TestHttpService::noUsableAnswer()
+{
+    QFETCH(QString, host);
+    QFETCH(int, status);
+    QFETCH(bool, answers);
+    // A usable body, so that only the transport can make the answer unusable.
+    m_server->setReply(QByteArray(R"({"success": true})"), status);
+    m_server->setAnswer(answers ? HttpFixture::Answer::AtOnce : HttpFixture::Answer::Never);
+    if (host.isEmpty())
+        host = m_server->hostText();
+
+    HttpService service;
+    const QList<QVariantList> results = runRequest(service, host, cloudRequest(QStringLiteral("Unregister")),
+                                                   ServerType::Cloud);
+
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).at(0).value<ServiceResult>(), ServiceResult::NoAnswer);
+    QCOMPARE(results.at(0).at(1).value<ServiceInterface>(), ServiceInterface::Unregister);
+    QCOMPARE(results.at(0).at(2).toString(), QStringLiteral("ac.example.net"));
+}
+
+void TestHttpService::replyAfterTimeOutIsIgnored()
+{
+    m_server->setReply(QByteArray(R"({"success": true})"));
+    m_server->setAnswer(HttpFixture::Answer::Late, 2 * kAnswerMs);
+    QSignalSpy answered(m_server, &HttpFixture::answerSent);
+
+    HttpService service;
+    QSignalSpy results(&service, &HttpService::result);
+    QElapsedTimer clock;
+    clock.start();
+    service.request(m_server->hostText(), cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+
+    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 3 * kAnswerMs);
+    QVERIFY2(clock.elapsed() >= kAnswerMs - 50, "time-out came before the answer window ended");
+    QCOMPARE(results.at(0).at(0).value<ServiceResult>(), ServiceResult::NoAnswer);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 3 * kAnswerMs);
+    QTest::qWait(200);
+    QCOMPARE(results.count(), 1);
+}
+
+void TestHttpService::hostCannotChangeThePath()
+{
+    m_server->setReply(QByteArray(R"({"success": true})"));
+
+    HttpService service;
+    const QString host = m_server->hostText() + QStringLiteral("/other.cgi?x=");
+    const QList<QVariantList> results =
+        runRequest(service, host, cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).at(0).value<ServiceResult>(), ServiceResult::NoAnswer);
+    QCOMPARE(m_server->requests().size(), 0);
+}
+
+void TestHttpService::logMasksOperationPassword()
+{
+    m_server->setReply(QByteArray(R"({"success": true})"));
+
+    HttpService service;
+    const QList<QVariantList> results =
+        runRequest(service, m_server->hostText(), cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+    QCOMPARE(results.size(), 1);
+
+    // The AP gets the password; the log names the key but never shows the value.
+    QVERIFY(m_server->requests().at(0).body.contains("s3cr3t-Pa55"));
+    const QString log = g_log.join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QLatin1String("cloudac_passwd")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("setting/cloudAcBind")), qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String("s3cr3t-Pa55")), qPrintable(log));
+}
+
+void TestHttpService::destroyedServiceReportsNothing()
+{
+    m_server->setAnswer(HttpFixture::Answer::Never);
+    QSignalSpy received(m_server, &HttpFixture::requestReceived);
+
+    int results = 0;
+    QObject observer;
+    auto *service = new HttpService;
+    connect(service, &HttpService::result, &observer, [&results] { ++results; });
+    service->request(m_server->hostText(), cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+    QVERIFY(received.wait(2000));
+    delete service;
+
+    QTest::qWait(2 * kAnswerMs);
+    QCOMPARE(results, 0);
+}
+
+QTEST_GUILESS_MAIN(TestHttpService)
+#include "tst_httpservice.moc"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace norvik::regist::test {
+
+// A mosquitto broker of its own for one test: listens on loopback only, anonymous clients allowed,
+// no persistence. start() returns once the broker accepts connections.
+class BrokerFixture final
+{
+    Q_DISABLE_COPY(BrokerFixture)
+
+public:
+    static constexpr const char *executable = "/usr/sbin/mosquitto";
+
+    BrokerFixture();
+    ~BrokerFixture();
+
+    // Before start(): a broker that refuses every client (none has a user name).
+    void setRefuseAnonymous(bool refuse) { m_refuseAnonymous = refuse; }
+
+    // Tries firstPort and the next few ports until one is free; false with a reason otherwise.
+    bool start(quint16 firstPort, QString *error);
+    // Ends the broker hard (SIGKILL): open connections drop without a goodbye.
+    void kill();
+    void stop();
+
+    bool isRunning() const;
+    quint16 port() const { return m_port; }
+    // Everything the broker logged so far (log file, then its own output).
+    QString output();
+
+private:
+    bool startOn(quint16 port, QString *error);
+    bool waitUntilAccepting(int timeoutMs);
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QByteArray m_output;
+    QString m_logPath;
+    bool m_refuseAnonymous = false;
+};
+
+} // namespace norvik::regist::test
