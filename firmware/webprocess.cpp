@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace norvik::regist {
 
 namespace {
@@ -106,11 +110,21 @@ void WebProcess::stop()
     command.setArguments(stopArguments());
     command.setStandardOutputFile(QProcess::nullDevice());
     command.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_WIN
+    command.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
+        args->flags |= CREATE_NO_WINDOW;
+        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        args->startupInfo->wShowWindow = SW_HIDE;
+    });
+#endif
 
     const QDeadlineTimer deadline(timings().webStopWaitMs);
+    // forever only knows the identifier once its start command has registered the server.
+    if (state() != QProcess::NotRunning)
+        waitForFinished(int(deadline.remainingTime()));
     command.start();
     if (!command.waitForStarted(int(deadline.remainingTime()))) {
-        qCDebug(lcFirmware) << "stop command error:" << command.error() << command.errorString();
+        qCDebug(lcFirmware) << "CreateProcess error: " << command.error() << command.errorString();
         return;
     }
     if (!command.waitForFinished(int(deadline.remainingTime()))) {

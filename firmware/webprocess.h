@@ -35,12 +35,13 @@ public:
     static QStringList startArguments();
     static QStringList stopArguments();
 
-private:
+private slots:
     void OnStateChanged(QProcess::ProcessState newState);
     void OnError(QProcess::ProcessError error);
     void OnFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void OnReadyReadStandardOutput();
 
+private:
     // NODE_ENV and forever's private state directory for both commands.
     QProcessEnvironment serverEnvironment(const QString &webDir) const;
 

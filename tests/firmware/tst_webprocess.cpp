@@ -15,9 +15,12 @@ namespace {
 // Stands in for the Node.js runtime shipped in webserver/: appends its working directory, the two
 // environment variables the server depends on and its arguments to calls.log, one call per block.
 // Behaviour per command comes from marker files beside it: "crash-once" (start dies from a signal
-// the first time), "hang-stop" (stop never ends).
+// the first time), "hang-stop" (stop never ends), "slow-start" (start takes half a second).
 const char fakeNode[] = R"sh(#!/bin/sh
 here=$(dirname "$0")
+if [ "$2" = start ] && [ -e "$here/slow-start" ]; then
+  sleep 0.5
+fi
 {
   echo "cwd=$(pwd -P)"
   echo "NODE_ENV=$NODE_ENV"
@@ -89,6 +92,7 @@ private slots:
     void crashedStartIsStartedAgain();
     void stopRunsForeverStopWithIdentifier();
     void stopWaitIsBounded();
+    void stopRightAfterStartWaitsForTheStart();
     void stopWithoutStartUsesCurrentDirectory();
     void missingWebDirectoryFailsQuietly();
     void nodeProgram_data();
@@ -211,6 +215,19 @@ void TestWebProcess::stopWaitIsBounded()
     QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(elapsed.elapsed() >= 250);
     QTRY_COMPARE_WITH_TIMEOUT(readCalls(callsLog()).size(), 2, 2000);
+}
+
+void TestWebProcess::stopRightAfterStartWaitsForTheStart()
+{
+    touch(QStringLiteral("slow-start"));
+    WebProcess process(m_appDir->path());
+    process.start();
+    process.stop();
+
+    const QList<Call> calls = readCalls(callsLog());
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0).args, expectedStart);
+    QCOMPARE(calls.at(1).args, expectedStop);
 }
 
 void TestWebProcess::stopWithoutStartUsesCurrentDirectory()
