@@ -56,15 +56,14 @@ FirmwareManager::FirmwareManager(QObject *parent)
 }
 
 FirmwareManager::FirmwareManager(const QString &applicationDir, QObject *parent)
-    : QObject(parent)
-    , m_applicationDir(applicationDir)
-    , m_modelTable(norvik::regist::modelTable())
+    : QObject(parent), m_applicationDir(applicationDir), m_modelTable(norvik::regist::modelTable())
 {
 }
 
 QDir FirmwareManager::firmwareDir() const
 {
-    const QString path = QDir(m_applicationDir).filePath(QStringLiteral("webserver/routes/build_firmwares"));
+    const QString path
+            = QDir(m_applicationDir).filePath(QStringLiteral("webserver/routes/build_firmwares"));
     if (!QFileInfo(path).isDir()) {
         const bool made = QDir().mkpath(path);
         qCDebug(lcFirmware) << "[Make path]" << path << made;
@@ -75,16 +74,17 @@ QDir FirmwareManager::firmwareDir() const
 void FirmwareManager::load()
 {
     m_library.clear();
-    const QFileInfoList entries = firmwareDir().entryInfoList({QStringLiteral("*.web")}, QDir::Files,
-                                                              QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = firmwareDir().entryInfoList(
+            { QStringLiteral("*.web") }, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         bool ok = false;
         const FirmwareInfo info = parseFile(entry, &ok);
         if (!ok)
             continue;
         FirmwareList &list = m_library[info.model];
-        const bool duplicate = std::any_of(list.cbegin(), list.cend(),
-                                           [&info](const FirmwareInfo &known) { return known.svn == info.svn; });
+        const bool duplicate
+                = std::any_of(list.cbegin(), list.cend(),
+                              [&info](const FirmwareInfo &known) { return known.svn == info.svn; });
         if (!duplicate)
             list.append(info);
     }
@@ -102,7 +102,8 @@ FirmwareInfo FirmwareManager::parseFile(const QFileInfo &file, bool *ok)
             info.svn = svnOf(fields.at(versionField), &valid);
             info.model = fields.at(modelField);
             info.stable = true;
-        } else if (fields.size() == transitionFieldCount && fields.at(kindField) == transitionMark) {
+        } else if (fields.size() == transitionFieldCount
+                   && fields.at(kindField) == transitionMark) {
             bool svnOk = false;
             bool transitionOk = false;
             info.svn = svnOf(fields.at(versionField), &svnOk);
@@ -129,7 +130,8 @@ QString FirmwareManager::libraryKey(const QString &code) const
 
 FirmwareInfo FirmwareManager::firstStable(const FirmwareList &list, bool *found)
 {
-    const auto it = std::find_if(list.cbegin(), list.cend(), [](const FirmwareInfo &info) { return info.stable; });
+    const auto it = std::find_if(list.cbegin(), list.cend(),
+                                 [](const FirmwareInfo &info) { return info.stable; });
     if (found)
         *found = it != list.cend();
     return it != list.cend() ? *it : FirmwareInfo();
@@ -137,7 +139,8 @@ FirmwareInfo FirmwareManager::firstStable(const FirmwareList &list, bool *found)
 
 bool FirmwareManager::hasTransition(const FirmwareList &list)
 {
-    return std::any_of(list.cbegin(), list.cend(), [](const FirmwareInfo &info) { return !info.stable; });
+    return std::any_of(list.cbegin(), list.cend(),
+                       [](const FirmwareInfo &info) { return !info.stable; });
 }
 
 FirmwareInfo FirmwareManager::chooseFirmware(const FirmwareList &list, quint32 svn, bool *found)

@@ -12,8 +12,8 @@
 namespace norvik::regist {
 
 // The firmware files the tool hands out to APs, read from the directory the web server serves.
-// Answers which file a device should get next, whether it is on its latest firmware, and imports new
-// files (one Stable file per model).
+// Answers which file a device should get next, whether it is on its latest firmware, and imports
+// new files (one Stable file per model).
 class FirmwareManager final : public QObject
 {
     Q_OBJECT

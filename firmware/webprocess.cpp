@@ -40,18 +40,17 @@ QString WebProcess::downloadPath(const QString &fileName)
     return QStringLiteral("/firmwares/self/") + fileName;
 }
 
-WebProcess::WebProcess(QObject *parent)
-    : WebProcess(QCoreApplication::applicationDirPath(), parent)
+WebProcess::WebProcess(QObject *parent) : WebProcess(QCoreApplication::applicationDirPath(), parent)
 {
 }
 
 WebProcess::WebProcess(const QString &applicationDir, QObject *parent)
-    : QProcess(parent)
-    , m_applicationDir(applicationDir)
+    : QProcess(parent), m_applicationDir(applicationDir)
 {
     connect(this, &QProcess::stateChanged, this, &WebProcess::OnStateChanged);
     connect(this, &QProcess::errorOccurred, this, &WebProcess::OnError);
-    connect(this, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &WebProcess::OnFinished);
+    connect(this, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &WebProcess::OnFinished);
 }
 
 QString WebProcess::nodeProgram(const QString &webDir)
@@ -69,13 +68,14 @@ QString WebProcess::nodeProgram(const QString &webDir)
 
 QStringList WebProcess::startArguments()
 {
-    return {foreverScript, QStringLiteral("start"), QStringLiteral("-a"), QStringLiteral("--uid"), identifier(),
-            entryScript};
+    return { foreverScript,        QStringLiteral("start"),
+             QStringLiteral("-a"), QStringLiteral("--uid"),
+             identifier(),         entryScript };
 }
 
 QStringList WebProcess::stopArguments()
 {
-    return {foreverScript, QStringLiteral("stop"), identifier()};
+    return { foreverScript, QStringLiteral("stop"), identifier() };
 }
 
 QProcessEnvironment WebProcess::serverEnvironment(const QString &webDir) const
@@ -83,7 +83,8 @@ QProcessEnvironment WebProcess::serverEnvironment(const QString &webDir) const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NODE_ENV"), QStringLiteral("production"));
     // forever keeps its pid and log files there instead of the user's home.
-    env.insert(QStringLiteral("FOREVER_ROOT"), QDir(webDir).absoluteFilePath(QStringLiteral(".forever")));
+    env.insert(QStringLiteral("FOREVER_ROOT"),
+               QDir(webDir).absoluteFilePath(QStringLiteral(".forever")));
     return env;
 }
 
@@ -129,12 +130,14 @@ void WebProcess::stop()
     }
     if (!command.waitForFinished(int(deadline.remainingTime()))) {
         // A stop command that hangs this long will not finish; do not leave it behind.
-        qCDebug(lcFirmware) << "stop command still running after" << timings().webStopWaitMs << "ms, killed";
+        qCDebug(lcFirmware) << "stop command still running after" << timings().webStopWaitMs
+                            << "ms, killed";
         command.kill();
         command.waitForFinished(timings().webStopWaitMs); // reaps it; a killed process ends at once
         return;
     }
-    qCDebug(lcFirmware) << "stop command exitCode:" << command.exitCode() << "exitStatus:" << command.exitStatus();
+    qCDebug(lcFirmware) << "stop command exitCode:" << command.exitCode()
+                        << "exitStatus:" << command.exitStatus();
 }
 
 void WebProcess::OnStateChanged(QProcess::ProcessState newState)
@@ -145,7 +148,8 @@ void WebProcess::OnStateChanged(QProcess::ProcessState newState)
 void WebProcess::OnError(QProcess::ProcessError error)
 {
     qCDebug(lcFirmware) << "error:" << error;
-    // Qt reports the crash while the process still counts as running: restart once it has been reaped.
+    // Qt reports the crash while the process still counts as running: restart once it has been
+    // reaped.
     if (error == QProcess::Crashed)
         QMetaObject::invokeMethod(this, &WebProcess::start, Qt::QueuedConnection);
 }
@@ -155,8 +159,6 @@ void WebProcess::OnFinished(int exitCode, QProcess::ExitStatus exitStatus)
     qCDebug(lcFirmware) << "exitCode:" << exitCode << "exitStatus:" << exitStatus;
 }
 
-void WebProcess::OnReadyReadStandardOutput()
-{
-}
+void WebProcess::OnReadyReadStandardOutput() { }
 
 } // namespace norvik::regist

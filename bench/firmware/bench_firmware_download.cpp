@@ -29,18 +29,19 @@ class Download final : public QObject
 {
 public:
     Download(const QByteArray &path, QObject *parent)
-        : QObject(parent)
-        , m_hash(QCryptographicHash::Md5)
+        : QObject(parent), m_hash(QCryptographicHash::Md5)
     {
         connect(&m_socket, &QTcpSocket::connected, this, [this, path]() {
-            m_socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+            m_socket.write("GET " + path
+                           + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         });
         connect(&m_socket, &QTcpSocket::readyRead, this, [this]() { onData(m_socket.readAll()); });
         connect(&m_socket, &QTcpSocket::disconnected, this, [this]() { m_done = true; });
-        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-            if (error != QAbstractSocket::RemoteHostClosedError)
-                m_done = true;
-        });
+        connect(&m_socket, &QTcpSocket::errorOccurred, this,
+                [this](QAbstractSocket::SocketError error) {
+                    if (error != QAbstractSocket::RemoteHostClosedError)
+                        m_done = true;
+                });
         m_socket.connectToHost(QStringLiteral("127.0.0.1"), WebProcess::port);
     }
 
@@ -97,7 +98,8 @@ Round runClients(int clients, const QByteArray &path, const QByteArray &expected
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
-        const bool all = std::all_of(downloads.cbegin(), downloads.cend(), [](Download *d) { return d->done(); });
+        const bool all = std::all_of(downloads.cbegin(), downloads.cend(),
+                                     [](Download *d) { return d->done(); });
         if (all || timer.elapsed() > 300000)
             loop.quit();
     });
@@ -144,10 +146,13 @@ int main(int argc, char *argv[])
     const int megabytes = args.value(2, QStringLiteral("16")).toInt();
     const int rounds = args.value(3, QStringLiteral("3")).toInt();
 
-    const QString fileName = QStringLiteral("HVAP_HV-BENCH_EU_2G5G_R1_B2_X_V2.1.1_20260101_rel_Stable.web");
-    const QString filePath = app.applicationDirPath() + QStringLiteral("/webserver/routes/build_firmwares/") + fileName;
+    const QString fileName
+            = QStringLiteral("HVAP_HV-BENCH_EU_2G5G_R1_B2_X_V2.1.1_20260101_rel_Stable.web");
+    const QString filePath = app.applicationDirPath()
+            + QStringLiteral("/webserver/routes/build_firmwares/") + fileName;
     QByteArray image(megabytes << 20, Qt::Uninitialized);
-    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(image.data()), image.size() / int(sizeof(quint32)));
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(image.data()),
+                                   image.size() / int(sizeof(quint32)));
     {
         QFile file(filePath);
         if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size()) {
@@ -175,20 +180,24 @@ int main(int argc, char *argv[])
             failures += one.failures + all.failures;
             single << one.bytes / one.seconds / (1 << 20);
             many << all.bytes / all.seconds / (1 << 20);
-            std::printf("round %d: 1 client %.1f MiB/s (%.3f s), %d clients %.1f MiB/s (%.3f s), failures %d\n", r + 1,
-                        single.last(), one.seconds, clients, many.last(), all.seconds, one.failures + all.failures);
+            std::printf("round %d: 1 client %.1f MiB/s (%.3f s), %d clients %.1f MiB/s (%.3f s), "
+                        "failures %d\n",
+                        r + 1, single.last(), one.seconds, clients, many.last(), all.seconds,
+                        one.failures + all.failures);
         }
         // The clients hash on this one thread: that rate bounds what the aggregate can show.
         QElapsedTimer hashTimer;
         hashTimer.start();
         for (int i = 0; i < clients; ++i)
             QCryptographicHash::hash(image, QCryptographicHash::Md5);
-        const double hashRate = double(clients) * image.size() / (hashTimer.nsecsElapsed() / 1e9) / (1 << 20);
+        const double hashRate
+                = double(clients) * image.size() / (hashTimer.nsecsElapsed() / 1e9) / (1 << 20);
         std::printf("file: %d MiB, rounds: %d (medians)\n", megabytes, rounds);
         std::printf("1 client (reference)   %8.1f MiB/s\n", median(single));
         std::printf("%d clients aggregate   %8.1f MiB/s\n", clients, median(many));
         std::printf("ratio aggregate / one  %8.2f\n", median(many) / median(single));
-        std::printf("client MD5 ceiling     %8.1f MiB/s (hashing in memory, same thread)\n", hashRate);
+        std::printf("client MD5 ceiling     %8.1f MiB/s (hashing in memory, same thread)\n",
+                    hashRate);
         std::printf("downloads failing the MD5 or length check: %d\n", failures);
         status = failures == 0 ? 0 : 1;
     }

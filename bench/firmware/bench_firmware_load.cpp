@@ -33,7 +33,8 @@ bool writeRandomFile(const QString &path, qint64 bytes, QRandomGenerator &genera
         return false;
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (qint64 written = 0; written < bytes; written += chunk.size()) {
-        generator.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / int(sizeof(quint32)));
+        generator.fillRange(reinterpret_cast<quint32 *>(chunk.data()),
+                            chunk.size() / int(sizeof(quint32)));
         if (file.write(chunk) != chunk.size())
             return false;
     }
@@ -56,7 +57,10 @@ int main(int argc, char *argv[])
     QRandomGenerator generator(7);
     QStringList paths;
     for (int i = 0; i < files; ++i) {
-        const QString name = QStringLiteral("HVAP_HV-B%1_EU_2G5G_R1_B2_X_V2.1.%2_20260101_rel_Stable.web").arg(i).arg(100 + i);
+        const QString name
+                = QStringLiteral("HVAP_HV-B%1_EU_2G5G_R1_B2_X_V2.1.%2_20260101_rel_Stable.web")
+                          .arg(i)
+                          .arg(100 + i);
         paths << dir.filePath(name);
         if (!writeRandomFile(paths.last(), qint64(megabytes) << 20, generator)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(paths.last()));
@@ -88,7 +92,8 @@ int main(int argc, char *argv[])
         md5sumMs << timer.nsecsElapsed() / 1e6;
     }
     if (manager.library().size() != files) {
-        std::fprintf(stderr, "library holds %d models, expected %d\n", int(manager.library().size()), files);
+        std::fprintf(stderr, "library holds %d models, expected %d\n",
+                     int(manager.library().size()), files);
         return 1;
     }
 
@@ -97,7 +102,8 @@ int main(int argc, char *argv[])
     const double reference = median(md5sumMs);
     std::printf("files: %d x %d MiB, rounds: %d (medians)\n", files, megabytes, rounds);
     std::printf("FirmwareManager::load  %9.1f ms  %8.1f MiB/s\n", load, totalMb / (load / 1000));
-    std::printf("md5sum (reference)     %9.1f ms  %8.1f MiB/s\n", reference, totalMb / (reference / 1000));
+    std::printf("md5sum (reference)     %9.1f ms  %8.1f MiB/s\n", reference,
+                totalMb / (reference / 1000));
     std::printf("ratio load / md5sum    %9.2f\n", load / reference);
     return 0;
 }

@@ -10,23 +10,29 @@ using namespace norvik::regist;
 
 namespace {
 
-// Names with the field layout of firmware files: 0 product, 1 model, 7 version, 10 kind, 11 transition.
+// Names with the field layout of firmware files: 0 product, 1 model, 7 version, 10 kind, 11
+// transition.
 QString importName(const QString &model, quint32 svn, const QString &tag = QStringLiteral("EU"))
 {
-    return QStringLiteral("HVAP_%1_%2_2G5G_R1_B2_X_V2.1.%3_20260101_rel.web").arg(model, tag).arg(svn);
+    return QStringLiteral("HVAP_%1_%2_2G5G_R1_B2_X_V2.1.%3_20260101_rel.web")
+            .arg(model, tag)
+            .arg(svn);
 }
 
 QString stableName(const QString &model, quint32 svn, const QString &tag = QStringLiteral("EU"))
 {
-    return QStringLiteral("HVAP_%1_%2_2G5G_R1_B2_X_V2.1.%3_20260101_rel_Stable.web").arg(model, tag).arg(svn);
+    return QStringLiteral("HVAP_%1_%2_2G5G_R1_B2_X_V2.1.%3_20260101_rel_Stable.web")
+            .arg(model, tag)
+            .arg(svn);
 }
 
-QString transitionName(const QString &model, quint32 svn, int number, const QString &tag = QStringLiteral("EU"))
+QString transitionName(const QString &model, quint32 svn, int number,
+                       const QString &tag = QStringLiteral("EU"))
 {
     return QStringLiteral("HVAP_%1_%2_2G5G_R1_B2_X_V2.1.%3_20260101_rel_Transition_%4.web")
-        .arg(model, tag)
-        .arg(svn)
-        .arg(number);
+            .arg(model, tag)
+            .arg(svn)
+            .arg(number);
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -49,8 +55,8 @@ QStringList fileNames(const FirmwareList &list)
     return names;
 }
 
-// A compact chain description: "S100" is a Stable file at svn 100, "T2:70" Transition number 2 at svn 70.
-// The token doubles as the file name so that the expected choice can be named the same way.
+// A compact chain description: "S100" is a Stable file at svn 100, "T2:70" Transition number 2 at
+// svn 70. The token doubles as the file name so that the expected choice can be named the same way.
 FirmwareList chain(const QString &description)
 {
     FirmwareList list;
@@ -107,7 +113,10 @@ private slots:
     void importRecoversFromStaleBackup();
 
 private:
-    QString fwPath(const QString &name) const { return m_appDir->path() + QStringLiteral("/webserver/routes/build_firmwares/") + name; }
+    QString fwPath(const QString &name) const
+    {
+        return m_appDir->path() + QStringLiteral("/webserver/routes/build_firmwares/") + name;
+    }
     void addFile(const QString &name, const QByteArray &content = QByteArrayLiteral("image"))
     {
         QVERIFY(writeFile(fwPath(name), content));
@@ -149,42 +158,57 @@ void TestFirmwareManager::parseFile_data()
     QTest::addColumn<int>("transition");
 
     const QString m = QStringLiteral("HV-C120");
-    QTest::newRow("stable") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.web" << true
-                            << quint32(4567) << m << true << 0;
-    QTest::newRow("transition") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition_2.web" << true
-                                << quint32(300) << m << false << 2;
-    QTest::newRow("negative transition") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_-3.web" << true
-                                         << quint32(300) << m << false << -3;
-    QTest::newRow("version without dots") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_4567_20260101_rel_Stable.web" << true
-                                          << quint32(4567) << m << true << 0;
-    QTest::newRow("largest svn") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V1.4294967295_d_rel_Stable.web" << true
-                                 << quint32(4294967295u) << m << true << 0;
-    QTest::newRow("empty fields count") << "HVAP_HV-C120__2G5G__B2_X_V2.1.7_20260101__Stable.web" << true
-                                        << quint32(7) << m << true << 0;
-    QTest::newRow("dots before the last one") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.8_2026.01.01_rel_Stable.web"
-                                              << true << quint32(8) << m << true << 0;
-    QTest::newRow("stable with 12 fields") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Stable_2.web"
-                                           << false << quint32(0) << QString() << false << 0;
-    QTest::newRow("transition with 11 fields") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition.web"
-                                               << false << quint32(0) << QString() << false << 0;
-    QTest::newRow("transition number not a number") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_x.web"
-                                                    << false << quint32(0) << QString() << false << 0;
-    QTest::newRow("svn not decimal") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web" << false
-                                     << quint32(0) << QString() << false << 0;
-    QTest::newRow("svn hexadecimal") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.0x1F_20260101_rel_Stable.web" << false
-                                     << quint32(0) << QString() << false << 0;
-    QTest::newRow("svn empty after dot") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1._20260101_rel_Stable.web" << false
-                                         << quint32(0) << QString() << false << 0;
-    QTest::newRow("svn past 32 bits") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V1.4294967296_d_rel_Stable.web" << false
-                                      << quint32(0) << QString() << false << 0;
-    QTest::newRow("kind is case-sensitive") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_stable.web"
-                                            << false << quint32(0) << QString() << false << 0;
-    QTest::newRow("other suffix") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.bin" << false
-                                  << quint32(0) << QString() << false << 0;
-    QTest::newRow("suffix is case-sensitive") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.WEB"
-                                              << false << quint32(0) << QString() << false << 0;
-    QTest::newRow("import shape is not a library file") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel.web"
-                                                        << false << quint32(0) << QString() << false << 0;
+    QTest::newRow("stable") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.web"
+                            << true << quint32(4567) << m << true << 0;
+    QTest::newRow("transition")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition_2.web" << true
+            << quint32(300) << m << false << 2;
+    QTest::newRow("negative transition")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_-3.web" << true
+            << quint32(300) << m << false << -3;
+    QTest::newRow("version without dots")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_4567_20260101_rel_Stable.web" << true << quint32(4567)
+            << m << true << 0;
+    QTest::newRow("largest svn") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V1.4294967295_d_rel_Stable.web"
+                                 << true << quint32(4294967295u) << m << true << 0;
+    QTest::newRow("empty fields count") << "HVAP_HV-C120__2G5G__B2_X_V2.1.7_20260101__Stable.web"
+                                        << true << quint32(7) << m << true << 0;
+    QTest::newRow("dots before the last one")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.8_2026.01.01_rel_Stable.web" << true << quint32(8)
+            << m << true << 0;
+    QTest::newRow("stable with 12 fields")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Stable_2.web" << false
+            << quint32(0) << QString() << false << 0;
+    QTest::newRow("transition with 11 fields")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition.web" << false
+            << quint32(0) << QString() << false << 0;
+    QTest::newRow("transition number not a number")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_x.web" << false << quint32(0)
+            << QString() << false << 0;
+    QTest::newRow("svn not decimal")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web" << false
+            << quint32(0) << QString() << false << 0;
+    QTest::newRow("svn hexadecimal")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.0x1F_20260101_rel_Stable.web" << false
+            << quint32(0) << QString() << false << 0;
+    QTest::newRow("svn empty after dot")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1._20260101_rel_Stable.web" << false << quint32(0)
+            << QString() << false << 0;
+    QTest::newRow("svn past 32 bits")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V1.4294967296_d_rel_Stable.web" << false << quint32(0)
+            << QString() << false << 0;
+    QTest::newRow("kind is case-sensitive")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_stable.web" << false
+            << quint32(0) << QString() << false << 0;
+    QTest::newRow("other suffix")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.bin" << false
+            << quint32(0) << QString() << false << 0;
+    QTest::newRow("suffix is case-sensitive")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.WEB" << false
+            << quint32(0) << QString() << false << 0;
+    QTest::newRow("import shape is not a library file")
+            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel.web" << false << quint32(0)
+            << QString() << false << 0;
 }
 
 void TestFirmwareManager::parseFile()
@@ -212,15 +236,19 @@ void TestFirmwareManager::parseFileDigestsContent_data()
     QTest::addColumn<bool>("dangling");
     QTest::addColumn<QString>("md5");
 
-    QTest::newRow("abc") << QByteArrayLiteral("abc") << false << QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
-    QTest::newRow("empty") << QByteArray() << false << QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+    QTest::newRow("abc") << QByteArrayLiteral("abc") << false
+                         << QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
+    QTest::newRow("empty") << QByteArray() << false
+                           << QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
     QByteArray big(3 * 1024 * 1024 + 17, '\0');
     for (int i = 0; i < big.size(); ++i)
         big[i] = char(i * 31 + i / 977);
     QTest::newRow("larger than any read buffer")
-        << big << false << QString::fromLatin1(QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex());
+            << big << false
+            << QString::fromLatin1(QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex());
     // A file that cannot be opened digests as empty content and still parses.
-    QTest::newRow("cannot be opened") << QByteArray() << true << QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+    QTest::newRow("cannot be opened")
+            << QByteArray() << true << QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
 }
 
 void TestFirmwareManager::parseFileDigestsContent()
@@ -244,32 +272,39 @@ void TestFirmwareManager::loadGroupsByModelAndSkipsInvalidFiles()
     addFile(stableName(QStringLiteral("HV-C120"), 100));
     addFile(transitionName(QStringLiteral("HV-C120"), 50, 1));
     addFile(stableName(QStringLiteral("HVFW-C130"), 7));
-    addFile(QStringLiteral("HVAP_HV-C220_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web")); // bad svn
+    addFile(QStringLiteral(
+            "HVAP_HV-C220_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web")); // bad svn
     addFile(QStringLiteral("notes.txt"));
     addFile(importName(QStringLiteral("HV-W110"), 3)); // not yet imported: 10 fields
     QVERIFY(QDir(m_manager->firmwareDir()).mkdir(stableName(QStringLiteral("HV-O300"), 9)));
 
     m_manager->load();
     const auto &library = m_manager->library();
-    QCOMPARE(library.keys(), (QStringList{QStringLiteral("HV-C120"), QStringLiteral("HVFW-C130")}));
+    QCOMPARE(library.keys(),
+             (QStringList { QStringLiteral("HV-C120"), QStringLiteral("HVFW-C130") }));
     QCOMPARE(fileNames(library.value(QStringLiteral("HV-C120"))),
-             (QStringList{stableName(QStringLiteral("HV-C120"), 100), transitionName(QStringLiteral("HV-C120"), 50, 1)}));
+             (QStringList { stableName(QStringLiteral("HV-C120"), 100),
+                            transitionName(QStringLiteral("HV-C120"), 50, 1) }));
     QCOMPARE(fileNames(library.value(QStringLiteral("HVFW-C130"))),
-             QStringList{stableName(QStringLiteral("HVFW-C130"), 7)});
+             QStringList { stableName(QStringLiteral("HVFW-C130"), 7) });
 }
 
 void TestFirmwareManager::loadKeepsFirstOfSameSvnInCaseInsensitiveOrder()
 {
     // Case-sensitively "Beta" sorts before "alpha"; the directory order ignores case.
-    const QString alpha = QStringLiteral("alpha_HV-C120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Stable.web");
-    const QString beta = QStringLiteral("Beta_HV-C120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Transition_1.web");
-    const QString other = QStringLiteral("Beta_HV-C120_EU_2G5G_R1_B2_X_V2.1.101_20260101_rel_Transition_1.web");
+    const QString alpha
+            = QStringLiteral("alpha_HV-C120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Stable.web");
+    const QString beta
+            = QStringLiteral("Beta_HV-C120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Transition_1.web");
+    const QString other
+            = QStringLiteral("Beta_HV-C120_EU_2G5G_R1_B2_X_V2.1.101_20260101_rel_Transition_1.web");
     addFile(beta);
     addFile(alpha);
     addFile(other);
 
     m_manager->load();
-    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HV-C120"))), (QStringList{alpha, other}));
+    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HV-C120"))),
+             (QStringList { alpha, other }));
 }
 
 void TestFirmwareManager::loadForgetsRemovedFiles()
@@ -327,8 +362,10 @@ void TestFirmwareManager::chooseFirmware_data()
     QTest::newRow("chain order is by number") << "S100 T2:70 T1:50" << quint32(50) << "T2:70";
     QTest::newRow("last transition without stable") << "T1:50 T2:70" << quint32(70) << "";
     QTest::newRow("first transition without stable") << "T1:50 T2:70" << quint32(50) << "T2:70";
-    QTest::newRow("later file of a number wins") << "T1:50 T1:55 T2:70 S100" << quint32(10) << "T1:55";
-    QTest::newRow("replaced file no longer matches") << "T1:50 T1:55 T2:70 S100" << quint32(50) << "T1:55";
+    QTest::newRow("later file of a number wins")
+            << "T1:50 T1:55 T2:70 S100" << quint32(10) << "T1:55";
+    QTest::newRow("replaced file no longer matches")
+            << "T1:50 T1:55 T2:70 S100" << quint32(50) << "T1:55";
     QTest::newRow("gaps in numbering") << "T3:30 T7:40 T9:60 S100" << quint32(40) << "T9:60";
     QTest::newRow("single transition is also last") << "T5:50 S100" << quint32(50) << "S100";
 }
@@ -358,7 +395,8 @@ void TestFirmwareManager::modelTableShape()
         devices << entry.first;
         same += entry.first == entry.second ? 1 : 0;
         // A code is one field of a firmware file name.
-        QVERIFY2(!entry.first.contains(QLatin1Char('_')) && !entry.second.contains(QLatin1Char('_')),
+        QVERIFY2(!entry.first.contains(QLatin1Char('_'))
+                         && !entry.second.contains(QLatin1Char('_')),
                  qPrintable(entry.first));
         QVERIFY(!entry.first.isEmpty() && !entry.second.isEmpty());
     }
@@ -376,22 +414,31 @@ void TestFirmwareManager::deviceCodes_data()
     QTest::addColumn<bool>("latest");
     QTest::addColumn<QString>("next"); // empty: nothing found
 
-    // Library: HV-C120 (a code used for itself) and HVFW-C130 (reached from HV-C130 through the table).
+    // Library: HV-C120 (a code used for itself) and HVFW-C130 (reached from HV-C130 through the
+    // table).
     const QString c120 = stableName(QStringLiteral("HV-C120"), 100);
     const QString c130 = stableName(QStringLiteral("HVFW-C130"), 200);
     const QString c130t = transitionName(QStringLiteral("HVFW-C130"), 150, 1);
-    QTest::newRow("own code, older") << "HV-C120" << quint32(90) << "HV-C120" << true << false << c120;
-    QTest::newRow("own code, latest") << "HV-C120" << quint32(100) << "HV-C120" << true << true << "";
-    QTest::newRow("through table, older") << "HV-C130" << quint32(10) << "HVFW-C130" << false << false << c130t;
-    QTest::newRow("through table, on transition") << "HV-C130" << quint32(150) << "HVFW-C130" << false << false
-                                                  << c130;
-    QTest::newRow("through table, latest") << "HV-C130" << quint32(200) << "HVFW-C130" << false << true << c130t;
-    QTest::newRow("library code itself") << "HVFW-C130" << quint32(150) << "HVFW-C130" << true << false << c130;
-    QTest::newRow("in table, no files") << "HV-W210" << quint32(1) << "HVFW-W210" << false << false << "";
-    QTest::newRow("identity entry, no files") << "HV-O300" << quint32(1) << "HV-O300" << false << false << "";
+    QTest::newRow("own code, older")
+            << "HV-C120" << quint32(90) << "HV-C120" << true << false << c120;
+    QTest::newRow("own code, latest")
+            << "HV-C120" << quint32(100) << "HV-C120" << true << true << "";
+    QTest::newRow("through table, older")
+            << "HV-C130" << quint32(10) << "HVFW-C130" << false << false << c130t;
+    QTest::newRow("through table, on transition")
+            << "HV-C130" << quint32(150) << "HVFW-C130" << false << false << c130;
+    QTest::newRow("through table, latest")
+            << "HV-C130" << quint32(200) << "HVFW-C130" << false << true << c130t;
+    QTest::newRow("library code itself")
+            << "HVFW-C130" << quint32(150) << "HVFW-C130" << true << false << c130;
+    QTest::newRow("in table, no files")
+            << "HV-W210" << quint32(1) << "HVFW-W210" << false << false << "";
+    QTest::newRow("identity entry, no files")
+            << "HV-O300" << quint32(1) << "HV-O300" << false << false << "";
     QTest::newRow("unknown code") << "XX-1" << quint32(1) << "" << false << false << "";
     QTest::newRow("empty code") << "" << quint32(0) << "" << false << false << "";
-    QTest::newRow("codes are case-sensitive") << "hv-c120" << quint32(90) << "" << false << false << "";
+    QTest::newRow("codes are case-sensitive")
+            << "hv-c120" << quint32(90) << "" << false << false << "";
 }
 
 void TestFirmwareManager::deviceCodes()
@@ -453,7 +500,9 @@ void TestFirmwareManager::importAddsStableFileAndReloads()
     const FirmwareInfo info = m_manager->lookup(QStringLiteral("HV-C120"), 299, &found);
     QVERIFY(found);
     QCOMPARE(info.fileName, stored);
-    QCOMPARE(info.md5, QString::fromLatin1(QCryptographicHash::hash("new image", QCryptographicHash::Md5).toHex()));
+    QCOMPARE(info.md5,
+             QString::fromLatin1(
+                     QCryptographicHash::hash("new image", QCryptographicHash::Md5).toHex()));
 }
 
 void TestFirmwareManager::importReplacesOldStableOfModel()
@@ -474,8 +523,9 @@ void TestFirmwareManager::importReplacesOldStableOfModel()
 
     const QString stored = stableName(QStringLiteral("HV-C120"), 300);
     QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files, QDir::Name),
-             (QStringList{stored, transition, otherModel}));
-    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HV-C120"))), (QStringList{stored, transition}));
+             (QStringList { stored, transition, otherModel }));
+    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HV-C120"))),
+             (QStringList { stored, transition }));
 }
 
 void TestFirmwareManager::importOverwritesSameNameWithoutLeavingBackup()
@@ -490,7 +540,7 @@ void TestFirmwareManager::importOverwritesSameNameWithoutLeavingBackup()
     QString error;
     QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
     QCOMPARE(readFile(fwPath(stored)), QByteArrayLiteral("new image"));
-    QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files), QStringList{stored});
+    QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files), QStringList { stored });
 }
 
 void TestFirmwareManager::importRestoresBackupWhenCopyFails()
@@ -526,7 +576,7 @@ void TestFirmwareManager::importRecoversFromStaleBackup()
     QString error;
     QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
     QCOMPARE(readFile(fwPath(stored)), QByteArrayLiteral("new image"));
-    QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files), QStringList{stored});
+    QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files), QStringList { stored });
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareManager)

@@ -27,8 +27,8 @@ struct HttpReply
     QByteArray body;
 };
 
-// One request written byte for byte (no client-side normalisation of the target), read until the server
-// closes the connection.
+// One request written byte for byte (no client-side normalisation of the target), read until the
+// server closes the connection.
 HttpReply exchange(const QByteArray &request)
 {
     HttpReply reply;
@@ -55,13 +55,15 @@ HttpReply exchange(const QByteArray &request)
     for (int i = 1; i < lines.size(); ++i) {
         const int colon = lines.at(i).indexOf(':');
         if (colon > 0)
-            reply.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+            reply.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                 lines.at(i).mid(colon + 1).trimmed());
     }
     reply.body = raw.mid(end + 4);
     return reply;
 }
 
-HttpReply request(const QByteArray &method, const QByteArray &target, const QByteArray &extraHeaders = {})
+HttpReply request(const QByteArray &method, const QByteArray &target,
+                  const QByteArray &extraHeaders = {})
 {
     return exchange(method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1:9001\r\n" + extraHeaders
                     + "Connection: close\r\n\r\n");
@@ -89,11 +91,13 @@ bool writeFile(const QString &path, const QByteArray &content)
 // (linked) and without anything a run left behind.
 bool copyWebApplication(const QString &from, const QString &to)
 {
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
         const QString relative = QDir(from).relativeFilePath(file);
-        if (relative.startsWith(QLatin1String("node_modules/")) || relative.startsWith(QLatin1String(".forever/"))
+        if (relative.startsWith(QLatin1String("node_modules/"))
+            || relative.startsWith(QLatin1String(".forever/"))
             || relative.startsWith(QLatin1String("routes/build_firmwares/")))
             continue;
         const QString target = QDir(to).filePath(relative);
@@ -101,8 +105,8 @@ bool copyWebApplication(const QString &from, const QString &to)
             return false;
     }
     return QDir().mkpath(QDir(to).filePath(QStringLiteral("routes/build_firmwares")))
-        && QFile::link(QDir(from).absoluteFilePath(QStringLiteral("node_modules")),
-                       QDir(to).filePath(QStringLiteral("node_modules")));
+            && QFile::link(QDir(from).absoluteFilePath(QStringLiteral("node_modules")),
+                           QDir(to).filePath(QStringLiteral("node_modules")));
 }
 
 } // namespace
@@ -125,19 +129,24 @@ private slots:
     void stopFreesThePort();
 
 private:
-    QString firmwareDir() const { return m_appDir.filePath(QStringLiteral("webserver/routes/build_firmwares")); }
+    QString firmwareDir() const
+    {
+        return m_appDir.filePath(QStringLiteral("webserver/routes/build_firmwares"));
+    }
 
     QTemporaryDir m_appDir;
     std::unique_ptr<WebProcess> m_process;
     QByteArray m_image;
-    const QByteArray m_name = QByteArrayLiteral("HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Stable.web");
+    const QByteArray m_name
+            = QByteArrayLiteral("HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Stable.web");
 };
 
 void TestFirmwareServer::initTestCase()
 {
     const QString deployed = QCoreApplication::applicationDirPath() + QStringLiteral("/webserver");
     QVERIFY2(QFileInfo(deployed + QStringLiteral("/node_modules/forever/bin/forever")).isFile(),
-             "webserver/ with its npm packages is missing beside the executables: run scripts/setup.sh and build");
+             "webserver/ with its npm packages is missing beside the executables: run "
+             "scripts/setup.sh and build");
     QVERIFY2(!portAnswers(), "something already listens on port 9001");
     QVERIFY(m_appDir.isValid());
     const QString webDir = m_appDir.filePath(QStringLiteral("webserver"));
@@ -145,15 +154,18 @@ void TestFirmwareServer::initTestCase()
 
     m_image.resize(3 * 1024 * 1024 + 123);
     QRandomGenerator generator(20261212);
-    generator.fillRange(reinterpret_cast<quint32 *>(m_image.data()), m_image.size() / int(sizeof(quint32)));
+    generator.fillRange(reinterpret_cast<quint32 *>(m_image.data()),
+                        m_image.size() / int(sizeof(quint32)));
     QVERIFY(writeFile(firmwareDir() + QLatin1Char('/') + QString::fromLatin1(m_name), m_image));
 
     // Files a request must never reach: beside the firmware directory, above the application, and
     // through a link planted inside the firmware directory.
-    const QByteArray secret = QByteArray("do not serve: ") + QByteArray(secretMarker.data(), secretMarker.size());
+    const QByteArray secret
+            = QByteArray("do not serve: ") + QByteArray(secretMarker.data(), secretMarker.size());
     QVERIFY(writeFile(m_appDir.filePath(QStringLiteral("webserver/routes/secret.web")), secret));
     QVERIFY(writeFile(m_appDir.filePath(QStringLiteral("secret.web")), secret));
-    QVERIFY(QFile::link(m_appDir.filePath(QStringLiteral("secret.web")), firmwareDir() + QStringLiteral("/link.web")));
+    QVERIFY(QFile::link(m_appDir.filePath(QStringLiteral("secret.web")),
+                        firmwareDir() + QStringLiteral("/link.web")));
 
     m_process = std::make_unique<WebProcess>(m_appDir.path());
     m_process->start();
@@ -195,15 +207,20 @@ void TestFirmwareServer::ranges_data()
 
     const int size = 3 * 1024 * 1024 + 123;
     QTest::newRow("first bytes") << QByteArrayLiteral("bytes=0-9") << 206 << 0 << 10;
-    QTest::newRow("middle") << QByteArrayLiteral("bytes=1000000-1999999") << 206 << 1000000 << 1000000;
-    QTest::newRow("open end") << QByteArrayLiteral("bytes=3000000-") << 206 << 3000000 << size - 3000000;
+    QTest::newRow("middle") << QByteArrayLiteral("bytes=1000000-1999999") << 206 << 1000000
+                            << 1000000;
+    QTest::newRow("open end") << QByteArrayLiteral("bytes=3000000-") << 206 << 3000000
+                              << size - 3000000;
     QTest::newRow("suffix") << QByteArrayLiteral("bytes=-50") << 206 << size - 50 << 50;
-    QTest::newRow("end past the file") << QByteArray("bytes=" + QByteArray::number(size - 5) + "-99999999") << 206
-                                       << size - 5 << 5;
+    QTest::newRow("end past the file")
+            << QByteArray("bytes=" + QByteArray::number(size - 5) + "-99999999") << 206 << size - 5
+            << 5;
     QTest::newRow("adjacent parts merge") << QByteArrayLiteral("bytes=0-4,5-9") << 206 << 0 << 10;
-    QTest::newRow("disjoint parts: whole file") << QByteArrayLiteral("bytes=0-4,100-104") << 200 << 0 << size;
+    QTest::newRow("disjoint parts: whole file")
+            << QByteArrayLiteral("bytes=0-4,100-104") << 200 << 0 << size;
     QTest::newRow("malformed: whole file") << QByteArrayLiteral("bytes=x-y") << 200 << 0 << size;
-    QTest::newRow("start past the end") << QByteArray("bytes=" + QByteArray::number(size) + "-") << 416 << 0 << 0;
+    QTest::newRow("start past the end")
+            << QByteArray("bytes=" + QByteArray::number(size) + "-") << 416 << 0 << 0;
 }
 
 void TestFirmwareServer::ranges()
@@ -223,8 +240,8 @@ void TestFirmwareServer::ranges()
     QCOMPARE(reply.headers.value("content-length"), QByteArray::number(length));
     QCOMPARE(md5(reply.body), md5(m_image.mid(from, length)));
     if (status == 206) {
-        const QByteArray expected = "bytes " + QByteArray::number(from) + '-' + QByteArray::number(from + length - 1)
-            + '/' + total;
+        const QByteArray expected = "bytes " + QByteArray::number(from) + '-'
+                + QByteArray::number(from + length - 1) + '/' + total;
         QCOMPARE(reply.headers.value("content-range"), expected);
     }
 }
@@ -245,38 +262,54 @@ void TestFirmwareServer::refused_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("target");
 
-    QTest::newRow("parent") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/../secret.web");
-    QTest::newRow("two parents") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/../../../secret.web");
-    QTest::newRow("encoded slash") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/..%2fsecret.web");
-    QTest::newRow("encoded slash, upper case") << QByteArrayLiteral("GET")
-                                               << QByteArrayLiteral("/firmwares/self/..%2Fsecret.web");
-    QTest::newRow("encoded dots") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/%2e%2e/secret.web");
-    QTest::newRow("all encoded") << QByteArrayLiteral("GET")
-                                 << QByteArrayLiteral("/firmwares/self/%2e%2e%2f%2e%2e%2f%2e%2e%2fsecret.web");
-    QTest::newRow("double encoded") << QByteArrayLiteral("GET")
-                                    << QByteArrayLiteral("/firmwares/self/%252e%252e%252fsecret.web");
-    QTest::newRow("backslash") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/..\\secret.web");
-    QTest::newRow("encoded backslash") << QByteArrayLiteral("GET")
-                                       << QByteArrayLiteral("/firmwares/self/..%5csecret.web");
-    QTest::newRow("absolute path") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self//etc/passwd");
-    QTest::newRow("encoded absolute path") << QByteArrayLiteral("GET")
-                                           << QByteArrayLiteral("/firmwares/self/%2fetc%2fpasswd");
+    QTest::newRow("parent") << QByteArrayLiteral("GET")
+                            << QByteArrayLiteral("/firmwares/self/../secret.web");
+    QTest::newRow("two parents") << QByteArrayLiteral("GET")
+                                 << QByteArrayLiteral("/firmwares/self/../../../secret.web");
+    QTest::newRow("encoded slash")
+            << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/..%2fsecret.web");
+    QTest::newRow("encoded slash, upper case")
+            << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/..%2Fsecret.web");
+    QTest::newRow("encoded dots") << QByteArrayLiteral("GET")
+                                  << QByteArrayLiteral("/firmwares/self/%2e%2e/secret.web");
+    QTest::newRow("all encoded") << QByteArrayLiteral(
+            "GET") << QByteArrayLiteral("/firmwares/self/%2e%2e%2f%2e%2e%2f%2e%2e%2fsecret.web");
+    QTest::newRow("double encoded")
+            << QByteArrayLiteral("GET")
+            << QByteArrayLiteral("/firmwares/self/%252e%252e%252fsecret.web");
+    QTest::newRow("backslash") << QByteArrayLiteral("GET")
+                               << QByteArrayLiteral("/firmwares/self/..\\secret.web");
+    QTest::newRow("encoded backslash")
+            << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/..%5csecret.web");
+    QTest::newRow("absolute path")
+            << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self//etc/passwd");
+    QTest::newRow("encoded absolute path")
+            << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/%2fetc%2fpasswd");
     QTest::newRow("encoded NUL") << QByteArrayLiteral("GET")
                                  << QByteArray("/firmwares/self/" + m_name + "%00");
-    QTest::newRow("raw NUL") << QByteArrayLiteral("GET") << QByteArray("/firmwares/self/" + m_name + '\0' + ".txt");
-    QTest::newRow("link out of the directory") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/link.web");
+    QTest::newRow("raw NUL") << QByteArrayLiteral("GET")
+                             << QByteArray("/firmwares/self/" + m_name + '\0' + ".txt");
+    QTest::newRow("link out of the directory")
+            << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/link.web");
     QTest::newRow("dot") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/.");
     QTest::newRow("dot dot") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/..");
-    QTest::newRow("hidden file") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/.gitkeep");
-    QTest::newRow("directory itself") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/");
-    QTest::newRow("absolute-form target") << QByteArrayLiteral("GET")
-                                          << QByteArrayLiteral("http://127.0.0.1:9001/firmwares/self/../secret.web");
+    QTest::newRow("hidden file") << QByteArrayLiteral("GET")
+                                 << QByteArrayLiteral("/firmwares/self/.gitkeep");
+    QTest::newRow("directory itself")
+            << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/");
+    QTest::newRow("absolute-form target")
+            << QByteArrayLiteral("GET")
+            << QByteArrayLiteral("http://127.0.0.1:9001/firmwares/self/../secret.web");
     QTest::newRow("application source") << QByteArrayLiteral("GET") << QByteArrayLiteral("/app.js");
-    QTest::newRow("route source") << QByteArrayLiteral("GET") << QByteArrayLiteral("/routes/secret.web");
-    QTest::newRow("other prefix") << QByteArrayLiteral("GET") << QByteArray("/firmwares/other/" + m_name);
-    QTest::newRow("unknown file") << QByteArrayLiteral("GET") << QByteArrayLiteral("/firmwares/self/missing.web");
+    QTest::newRow("route source") << QByteArrayLiteral("GET")
+                                  << QByteArrayLiteral("/routes/secret.web");
+    QTest::newRow("other prefix") << QByteArrayLiteral("GET")
+                                  << QByteArray("/firmwares/other/" + m_name);
+    QTest::newRow("unknown file") << QByteArrayLiteral("GET")
+                                  << QByteArrayLiteral("/firmwares/self/missing.web");
     QTest::newRow("post") << QByteArrayLiteral("POST") << QByteArray("/firmwares/self/" + m_name);
-    QTest::newRow("delete") << QByteArrayLiteral("DELETE") << QByteArray("/firmwares/self/" + m_name);
+    QTest::newRow("delete") << QByteArrayLiteral("DELETE")
+                            << QByteArray("/firmwares/self/" + m_name);
 }
 
 void TestFirmwareServer::refused()

@@ -53,7 +53,8 @@ QList<Call> readCalls(const QString &log)
     if (!file.open(QIODevice::ReadOnly))
         return calls;
     Call call;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines
+            = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         if (line == QLatin1String("--")) {
             calls << call;
@@ -71,11 +72,15 @@ QList<Call> readCalls(const QString &log)
     return calls;
 }
 
-const QStringList expectedStart = {QStringLiteral("node_modules/forever/bin/forever"), QStringLiteral("start"),
-                                   QStringLiteral("-a"), QStringLiteral("--uid"),
-                                   QStringLiteral("563E300F46326DA0E9EE3ABFEBA72EC1"), QStringLiteral("bin/www")};
-const QStringList expectedStop = {QStringLiteral("node_modules/forever/bin/forever"), QStringLiteral("stop"),
-                                  QStringLiteral("563E300F46326DA0E9EE3ABFEBA72EC1")};
+const QStringList expectedStart = { QStringLiteral("node_modules/forever/bin/forever"),
+                                    QStringLiteral("start"),
+                                    QStringLiteral("-a"),
+                                    QStringLiteral("--uid"),
+                                    QStringLiteral("563E300F46326DA0E9EE3ABFEBA72EC1"),
+                                    QStringLiteral("bin/www") };
+const QStringList expectedStop
+        = { QStringLiteral("node_modules/forever/bin/forever"), QStringLiteral("stop"),
+            QStringLiteral("563E300F46326DA0E9EE3ABFEBA72EC1") };
 
 } // namespace
 
@@ -103,7 +108,11 @@ private:
     QString webDir() const { return QDir(m_appDir->path()).filePath(QStringLiteral("webserver")); }
     QString callsLog() const { return QDir(webDir()).filePath(QStringLiteral("calls.log")); }
     void installFakeNode(const QString &dir);
-    void touch(const QString &name) { QFile f(QDir(webDir()).filePath(name)); QVERIFY(f.open(QIODevice::WriteOnly)); }
+    void touch(const QString &name)
+    {
+        QFile f(QDir(webDir()).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
 
     std::unique_ptr<QTemporaryDir> m_appDir;
     QString m_savedCurrent;
@@ -154,8 +163,8 @@ void TestWebProcess::startRunsForeverInWebDirectory()
     QCOMPARE(calls.at(0).nodeEnv, QStringLiteral("production"));
     // forever keeps its state inside the web application, not in the user's home.
     QCOMPARE(QDir(calls.at(0).foreverRoot).canonicalPath().isEmpty()
-                 ? QDir::cleanPath(calls.at(0).foreverRoot)
-                 : QDir(calls.at(0).foreverRoot).canonicalPath(),
+                     ? QDir::cleanPath(calls.at(0).foreverRoot)
+                     : QDir(calls.at(0).foreverRoot).canonicalPath(),
              QDir::cleanPath(QDir(webDir()).absoluteFilePath(QStringLiteral(".forever"))));
     QCOMPARE(process.workingDirectory(), QDir(webDir()).absolutePath());
 }
@@ -251,8 +260,10 @@ void TestWebProcess::missingWebDirectoryFailsQuietly()
     process.start();
     QCOMPARE(process.workingDirectory(), QDir(bare.path()).absolutePath());
 
-    // Either no runtime at all, or node from PATH refusing the missing forever script; never a restart.
-    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning && (!errors.isEmpty() || !finished.isEmpty()),
+    // Either no runtime at all, or node from PATH refusing the missing forever script; never a
+    // restart.
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning
+                                     && (!errors.isEmpty() || !finished.isEmpty()),
                              10000);
     QTest::qWait(200);
     QVERIFY(process.state() == QProcess::NotRunning);
@@ -283,7 +294,8 @@ void TestWebProcess::nodeProgram()
     if (shipped) {
         installFakeNode(dir.path());
         if (!executable)
-            QVERIFY(QFile(dir.filePath(QStringLiteral("node"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+            QVERIFY(QFile(dir.filePath(QStringLiteral("node")))
+                            .setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     }
     const QString program = WebProcess::nodeProgram(dir.path());
     if (expectShipped) {
@@ -296,7 +308,8 @@ void TestWebProcess::nodeProgram()
 
 void TestWebProcess::downloadPath()
 {
-    QCOMPARE(WebProcess::downloadPath(QStringLiteral("a_b.web")), QStringLiteral("/firmwares/self/a_b.web"));
+    QCOMPARE(WebProcess::downloadPath(QStringLiteral("a_b.web")),
+             QStringLiteral("/firmwares/self/a_b.web"));
     QCOMPARE(int(WebProcess::port), 9001);
 }
 
