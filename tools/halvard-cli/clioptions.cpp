@@ -1,0 +1,247 @@
+#include "tools/halvard-cli/clioptions.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+namespace norvik::regist::cli {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("halvard-cli", text);
+}
+
+const QHash<QString, Command> &commandNames()
+{
+    static const QHash<QString, Command> names = {
+        {QStringLiteral("help"), Command::Help},       {QStringLiteral("scan"), Command::Scan},
+        {QStringLiteral("reboot"), Command::Reboot},   {QStringLiteral("reset"), Command::Reset},
+        {QStringLiteral("led"), Command::Led},         {QStringLiteral("set"), Command::Set},
+        {QStringLiteral("password"), Command::Password}, {QStringLiteral("ip"), Command::Ip},
+        {QStringLiteral("upgrade"), Command::Upgrade}, {QStringLiteral("telnet"), Command::Telnet},
+    };
+    return names;
+}
+
+bool takeMac(const QString &text, QList<MAC> *macs, QString *error)
+{
+    bool ok = false;
+    const MAC mac = macFromString(text, &ok);
+    if (!ok) {
+        *error = tr("Not a MAC address: %1").arg(text);
+        return false;
+    }
+    macs->append(mac);
+    return true;
+}
+
+bool parseLedCode(const QString &text, int *code)
+{
+    static const QHash<QString, int> names = {{QStringLiteral("normal"), 1},
+                                              {QStringLiteral("twinkle"), 2},
+                                              {QStringLiteral("off"), 3}};
+    if (names.contains(text)) {
+        *code = names.value(text);
+        return true;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > 3)
+        return false;
+    *code = value;
+    return true;
+}
+
+// The positional arguments of each command after the common options are taken out.
+bool parsePositionals(const QStringList &args, Options *o, QString *error)
+{
+    const auto needAtLeast = [&](int count) {
+        if (args.size() >= count)
+            return true;
+        *error = tr("Missing arguments; see 'halvard-cli help'.");
+        return false;
+    };
+    switch (o->command) {
+    case Command::Help:
+    case Command::Scan:
+        if (!args.isEmpty()) {
+            *error = tr("Unexpected argument: %1").arg(args.first());
+            return false;
+        }
+        return true;
+    case Command::Reboot:
+    case Command::Reset:
+    case Command::Upgrade:
+        if (!needAtLeast(1))
+            return false;
+        for (const QString &arg : args) {
+            if (!takeMac(arg, &o->macs, error))
+                return false;
+        }
+        return true;
+    case Command::Led:
+        // led CODE MAC...
+        if (!needAtLeast(2))
+            return false;
+        if (!parseLedCode(args.first(), &o->ledCode)) {
+            *error = tr("LED state must be normal, twinkle, off or 1 to 3: %1").arg(args.first());
+            return false;
+        }
+        for (int i = 1; i < args.size(); ++i) {
+            if (!takeMac(args.at(i), &o->macs, error))
+                return false;
+        }
+        return true;
+    case Command::Set:
+        // set MAC... key=value...
+        if (!needAtLeast(2))
+            return false;
+        for (const QString &arg : args) {
+            const int eq = arg.indexOf(QLatin1Char('='));
+            if (eq > 0) {
+                o->settings.append({arg.left(eq), arg.mid(eq + 1)});
+            } else if (!takeMac(arg, &o->macs, error)) {
+                return false;
+            }
+        }
+        if (o->macs.isEmpty() || o->settings.isEmpty()) {
+            *error = tr("'set' needs at least one MAC and one key=value setting.");
+            return false;
+        }
+        return true;
+    case Command::Password:
+        // password NEW MAC...
+        if (!needAtLeast(2))
+            return false;
+        o->newPassword = args.first();
+        for (int i = 1; i < args.size(); ++i) {
+            if (!takeMac(args.at(i), &o->macs, error))
+                return false;
+        }
+        return true;
+    case Command::Ip:
+        // ip MAC NEWIP
+        if (args.size() != 2) {
+            *error = tr("'ip' takes a MAC and the new address.");
+            return false;
+        }
+        o->newIp = args.at(1);
+        return takeMac(args.first(), &o->macs, error);
+    case Command::Telnet:
+        // telnet query|open|close ADDRESS
+        if (args.size() != 2) {
+            *error = tr("'telnet' takes query, open or close and the AP's address.");
+            return false;
+        }
+        o->telnetAction = args.first();
+        o->telnetHost = args.at(1);
+        if (o->telnetAction != QLatin1String("query") && o->telnetAction != QLatin1String("open")
+            && o->telnetAction != QLatin1String("close")) {
+            *error = tr("Unknown telnet action: %1").arg(o->telnetAction);
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool parseOptions(const QStringList &arguments, Options *options, QString *error)
+{
+    Options o;
+    QStringList positionals;
+    bool haveCommand = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        const auto value = [&](QString *out) {
+            if (i + 1 >= arguments.size()) {
+                *error = tr("Option %1 needs a value.").arg(arg);
+                return false;
+            }
+            *out = arguments.at(++i);
+            return true;
+        };
+        if (arg == QLatin1String("--json")) {
+            o.format = OutputFormat::Json;
+        } else if (arg == QLatin1String("--csv")) {
+            o.format = OutputFormat::Csv;
+        } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
+            o.quiet = true;
+        } else if (arg == QLatin1String("--password") || arg == QLatin1String("-p")) {
+            if (!value(&o.password))
+                return false;
+            o.passwordGiven = true;
+        } else if (arg == QLatin1String("--app-dir")) {
+            if (!value(&o.appDir))
+                return false;
+        } else if (arg == QLatin1String("--broker-port")) {
+            QString text;
+            if (!value(&text))
+                return false;
+            bool ok = false;
+            o.brokerPort = text.toInt(&ok);
+            if (!ok || o.brokerPort <= 0 || o.brokerPort > 65535) {
+                *error = tr("Not a port number: %1").arg(text);
+                return false;
+            }
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            o.command = Command::Help;
+            haveCommand = true;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            *error = tr("Unknown option: %1").arg(arg);
+            return false;
+        } else if (!haveCommand) {
+            if (!commandNames().contains(arg)) {
+                *error = tr("Unknown command: %1").arg(arg);
+                return false;
+            }
+            o.command = commandNames().value(arg);
+            haveCommand = true;
+        } else {
+            positionals.append(arg);
+        }
+    }
+    if (!haveCommand) {
+        *error = tr("No command given; see 'halvard-cli help'.");
+        return false;
+    }
+    if (o.command == Command::Help) {
+        *options = o;
+        return true;
+    }
+    if (!parsePositionals(positionals, &o, error))
+        return false;
+    *options = o;
+    return true;
+}
+
+QString usageText()
+{
+    return tr("Usage: halvard-cli [options] COMMAND [arguments]\n"
+              "\n"
+              "Commands (all but telnet run the two-phase scan first, about 35 s):\n"
+              "  scan                         list the APs found, rated\n"
+              "  reboot MAC...                reboot APs\n"
+              "  reset MAC...                 restore factory settings\n"
+              "  led normal|twinkle|off MAC...  set the LED state\n"
+              "  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,\n"
+              "                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)\n"
+              "  password NEW MAC...          change the management password\n"
+              "  ip MAC ADDRESS               change an AP's IP address\n"
+              "  upgrade MAC...               upgrade firmware from the local web server\n"
+              "  telnet query|open|close ADDRESS  the AP's telnet service, over MQTT\n"
+              "\n"
+              "Options:\n"
+              "  -p, --password TEXT   management password (default: the device default)\n"
+              "  --json, --csv         scan output format (default: a table)\n"
+              "  --app-dir DIR         where webserver/ (firmware library) lives\n"
+              "  --broker-port PORT    MQTT port for telnet (default 1883)\n"
+              "  -q, --quiet           no progress line\n"
+              "\n"
+              "Exit status: 0 when every AP succeeded, 1 when any failed or timed out,\n"
+              "2 for bad usage or an unusable network.\n");
+}
+
+} // namespace norvik::regist::cli

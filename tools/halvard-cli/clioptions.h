@@ -1,0 +1,52 @@
+#pragma once
+
+#include "protocol/mac.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace norvik::regist::cli {
+
+enum class Command {
+    Help,
+    Scan,
+    Reboot,
+    Reset,
+    Led,
+    Set,
+    Password,
+    Ip,
+    Upgrade,
+    Telnet,
+};
+
+enum class OutputFormat { Table, Json, Csv };
+
+// What the command line asks for. Operations name their target APs by MAC; every command but
+// telnet scans first, because the tool only works on APs it has found.
+struct Options
+{
+    Command command = Command::Help;
+    OutputFormat format = OutputFormat::Table;
+    QList<MAC> macs;
+    QString password;       // management password sent as "AuthPassword"
+    bool passwordGiven = false;
+    QString newPassword;    // password
+    int ledCode = 0;        // led: 1 normal, 2 twinkle, 3 off
+    QList<QPair<QString, QString>> settings; // set: key=value pairs in command-line order
+    QString newIp;          // ip
+    QString telnetAction;   // telnet: query, open or close
+    QString telnetHost;     // telnet: the AP's address
+    int brokerPort = 1883;  // telnet
+    QString appDir;         // firmware library and web server location; empty: beside the program
+    bool quiet = false;     // no progress line
+};
+
+// Parses the arguments after the program name. False with a message in *error on bad input.
+bool parseOptions(const QStringList &arguments, Options *options, QString *error);
+
+QString usageText();
+
+} // namespace norvik::regist::cli

@@ -1,0 +1,409 @@
+#include "tools/halvard-cli/clisession.h"
+
+#include "common/timings.h"
+#include "core/ap.h"
+#include "core/controller.h"
+#include "firmware/webprocess.h"
+#include "protocol/apinfo.h"
+#include "protocol/networkinterfacesmanager.h"
+#include "tools/halvard-cli/apreport.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace norvik::regist::cli {
+
+namespace {
+
+// Time the web server gets to listen before the APs are told to download from it.
+constexpr int webServerStartWaitMs = 10000;
+// Extra wait past an AP's own answer time, for APs whose answer the tool does not await.
+constexpr int answerGraceMs = 1500;
+
+bool waitForWebServer(int waitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < waitMs) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, WebProcess::port);
+        if (probe.waitForConnected(200))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+} // namespace
+
+CliSession::CliSession(const Options &options, QTextStream *out, QTextStream *err, QObject *parent)
+    : QObject(parent), m_options(options), m_out(*out), m_err(*err)
+{
+}
+
+CliSession::~CliSession() = default;
+
+void CliSession::start()
+{
+    if (m_options.command == Command::Telnet) {
+        runTelnet();
+        return;
+    }
+    startScan();
+}
+
+void CliSession::startScan()
+{
+    // The same guard as the window's: exactly one usable adapter.
+    m_interfaces = new NetworkInterfacesManager(this);
+    if (!m_interfaces->currentInterface().isValid()) {
+        fail(tr("Send message failed! Please check the network adapter."), ExitUsage);
+        return;
+    }
+    if (m_interfaces->candidateCount() > 1) {
+        fail(tr("There are two or more network cards, please turn off and keep one."), ExitUsage);
+        return;
+    }
+
+    m_controller = m_options.appDir.isEmpty() ? new Controller(this)
+                                              : new Controller(m_options.appDir, this);
+    m_controller->setNetworkInterface(m_interfaces->currentInterface());
+    connect(m_controller, &Controller::endScan, this, &CliSession::onEndScan);
+    if (!m_controller->scan()) {
+        fail(tr("The network card initialization failed, please check!"), ExitUsage);
+        return;
+    }
+    m_scanClock.start();
+
+    m_progress = new QTimer(this);
+    connect(m_progress, &QTimer::timeout, this, &CliSession::onProgressTick);
+    if (!m_options.quiet && isatty(STDERR_FILENO)) {
+        m_progress->start(1000);
+        onProgressTick();
+    }
+    // The controller has no signal for the end of the relayed-AP phase; look at it.
+    m_phasePoll = new QTimer(this);
+    connect(m_phasePoll, &QTimer::timeout, this, &CliSession::onScanPhaseOver);
+    m_phasePoll->start(200);
+}
+
+void CliSession::onProgressTick()
+{
+    const int total = (timings().scanListenMs + timings().scanRelayMs) / 1000;
+    const int elapsed = int(m_scanClock.elapsed() / 1000);
+    const int found = m_controller->apMap().size();
+    m_err << QLatin1Char('\r')
+          << tr("Scanning: %1 of %2 s, %3 AP(s) rated").arg(elapsed).arg(total).arg(found)
+          << QLatin1String("   ");
+    m_err.flush();
+    m_progressShown = true;
+}
+
+void CliSession::clearProgress()
+{
+    if (m_progress)
+        m_progress->stop();
+    if (m_progressShown) {
+        m_err << QLatin1Char('\r') << QString(60, QLatin1Char(' ')) << QLatin1Char('\r');
+        m_err.flush();
+        m_progressShown = false;
+    }
+}
+
+void CliSession::onEndScan()
+{
+    // Operations start as soon as every named AP is known, which for most APs is after the
+    // listening phase; APs behind relaying APs may take part of the second phase.
+    if (m_options.command != Command::Scan && !m_operationStarted && targetsKnown())
+        runOperation();
+}
+
+bool CliSession::targetsKnown() const
+{
+    for (const MAC mac : m_options.macs) {
+        const auto ap = m_controller->ap(mac);
+        if (!ap)
+            return false;
+        // A version 1 AP's firmware identity arrives after it is rated; upgrades need it.
+        if (m_options.command == Command::Upgrade && ap->info().YPID.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void CliSession::onScanPhaseOver()
+{
+    if (m_controller->scanPhase() != Controller::Idle)
+        return;
+    m_phasePoll->stop();
+    clearProgress();
+    if (m_options.command == Command::Scan) {
+        printScanReport();
+        done(ExitOk);
+        return;
+    }
+    if (!m_operationStarted)
+        runOperation();
+}
+
+void CliSession::printScanReport()
+{
+    QList<ApRow> rows;
+    const APMap aps = m_controller->apMap();
+    for (auto it = aps.cbegin(); it != aps.cend(); ++it)
+        rows.append({it.value()->info(), it.value()->condition()});
+    switch (m_options.format) {
+    case OutputFormat::Table:
+        m_out << formatTable(rows);
+        break;
+    case OutputFormat::Json:
+        m_out << formatJson(rows);
+        break;
+    case OutputFormat::Csv:
+        m_out << formatCsv(rows);
+        break;
+    }
+    m_out.flush();
+}
+
+void CliSession::runOperation()
+{
+    m_operationStarted = true;
+    clearProgress();
+    QList<MAC> known;
+    for (const MAC mac : m_options.macs) {
+        if (m_controller->contains(mac)) {
+            known.append(mac);
+        } else {
+            m_out << macToString(mac) << QLatin1String("  ") << tr("not found") << QLatin1Char('\n');
+            m_anyFailed = true;
+        }
+    }
+    m_options.macs = known;
+    if (known.isEmpty()) {
+        done(ExitFailed);
+        return;
+    }
+    QString error;
+    if (!dispatchOperation(&error)) {
+        m_err << error << QLatin1Char('\n');
+        done(ExitFailed);
+        return;
+    }
+    if (m_waiting.isEmpty()) {
+        finishOperation();
+        return;
+    }
+    const int answerMs = m_options.command == Command::Upgrade ? timings().apUpgradeAnswerMs
+                                                               : timings().apAnswerMs;
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, &CliSession::onDeadline);
+    m_deadline->start(answerMs + answerGraceMs);
+}
+
+bool CliSession::dispatchOperation(QString *error)
+{
+    const QList<MAC> &macs = m_options.macs;
+    const QString password =
+            m_options.passwordGiven ? m_options.password : defaultManagementPassword();
+    const bool batch = macs.size() > 1;
+    QList<MAC> targets;
+    bool ok = false;
+    switch (m_options.command) {
+    case Command::Reboot:
+    case Command::Reset:
+        for (const APInfo &info : m_controller->readyApInfos(macs))
+            targets.append(info.mac);
+        watchTargets(targets);
+        ok = m_options.command == Command::Reboot ? m_controller->rebootAps(macs, password, error)
+                                                  : m_controller->resetAps(macs, password, error);
+        break;
+    case Command::Led: {
+        const QJsonObject json{{QStringLiteral("AuthPassword"), password},
+                               {QStringLiteral("Ledstate"), QString::number(m_options.ledCode)}};
+        watchTargets(macs);
+        ok = true;
+        // One single-AP request per MAC, as from a table row.
+        for (const MAC mac : macs)
+            ok = m_controller->setLedState(json, {mac}, password, false, error) && ok;
+        break;
+    }
+    case Command::Set: {
+        QJsonObject json{{QStringLiteral("AuthPassword"), password}};
+        for (const auto &setting : m_options.settings)
+            json.insert(setting.first, setting.second);
+        for (const APInfo &info : m_controller->targetApInfos(batch, macs))
+            targets.append(info.mac);
+        watchTargets(targets);
+        ok = m_controller->quickSetting(json, macs, password, batch, error);
+        break;
+    }
+    case Command::Password: {
+        const QJsonObject json{{QStringLiteral("AuthPassword"), password},
+                               {QStringLiteral("ModifyPassword"), m_options.newPassword}};
+        for (const APInfo &info : m_controller->targetApInfos(batch, macs))
+            targets.append(info.mac);
+        watchTargets(targets);
+        ok = m_controller->modifyPassword(json, macs, password, batch, error);
+        break;
+    }
+    case Command::Ip:
+        watchTargets(macs);
+        ok = m_controller->changeApIp(m_options.newIp, macs.first(), password, error);
+        break;
+    case Command::Upgrade:
+        ok = startUpgrade(error);
+        break;
+    case Command::Help:
+    case Command::Scan:
+    case Command::Telnet:
+        break;
+    }
+    if (!ok) {
+        m_waiting.clear();
+        return false;
+    }
+    for (const MAC mac : macs) {
+        if (!m_waiting.contains(mac))
+            m_out << macToString(mac) << QLatin1String("  ")
+                  << tr("skipped (busy, or not in a condition for this operation)")
+                  << QLatin1Char('\n');
+    }
+    m_out.flush();
+    return true;
+}
+
+bool CliSession::startUpgrade(QString *error)
+{
+    const QList<MAC> &macs = m_options.macs;
+    const QString password =
+            m_options.passwordGiven ? m_options.password : defaultManagementPassword();
+    m_web = m_options.appDir.isEmpty() ? new WebProcess(this) : new WebProcess(m_options.appDir, this);
+    m_web->start();
+    if (!waitForWebServer(webServerStartWaitMs)) {
+        *error = tr("The firmware web server did not start on port %1.").arg(WebProcess::port);
+        return false;
+    }
+    watchTargets(macs);
+    if (macs.size() == 1) {
+        if (!m_controller->upgradeOne(m_controller->ap(macs.first())->info(), password)) {
+            *error = tr("No firmware files available for upgrade!");
+            return false;
+        }
+        return true;
+    }
+    if (!m_controller->hasUpgradableAp(macs)) {
+        *error = tr("There is no selection of AP that needs to be upgraded!");
+        return false;
+    }
+    m_controller->upgradeAll(macs, password);
+    // Only the APs that were given a file are upgrading now.
+    for (const MAC mac : macs) {
+        const auto ap = m_controller->ap(mac);
+        if (ap->isIdle() && ap->pendingAction() != APActionUpgrade)
+            m_waiting.remove(mac);
+    }
+    return true;
+}
+
+void CliSession::watchTargets(const QList<MAC> &macs)
+{
+    for (const MAC mac : macs) {
+        const auto ap = m_controller->ap(mac);
+        if (!ap || m_waiting.contains(mac))
+            continue;
+        m_waiting.insert(mac);
+        m_addresses.insert(mac, ap->info().Ipaddr);
+        connect(ap.data(), &AP::endAction, this, &CliSession::onEndAction);
+    }
+}
+
+void CliSession::onEndAction(MAC mac, APAction action, ActionResult res)
+{
+    // Refreshes of relayed APs end with their own endAction; they are not this operation's result.
+    if (action == APActionGetDeviceCfg || !m_waiting.contains(mac))
+        return;
+    m_waiting.remove(mac);
+    m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
+          << QLatin1String("  ") << actionText(action) << QLatin1String("  ") << resultText(res)
+          << QLatin1Char('\n');
+    m_out.flush();
+    if (res != ResultSuccess)
+        m_anyFailed = true;
+    if (m_waiting.isEmpty())
+        finishOperation();
+}
+
+void CliSession::onDeadline()
+{
+    // What is left are APs (kinds 22 and 23) whose answer the tool does not wait for.
+    for (const MAC mac : qAsConst(m_waiting)) {
+        m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
+              << QLatin1String("  ") << tr("sent; no answer (not awaited for this kind of AP)")
+              << QLatin1Char('\n');
+    }
+    m_waiting.clear();
+    finishOperation();
+}
+
+void CliSession::finishOperation()
+{
+    if (m_deadline)
+        m_deadline->stop();
+    if (m_web)
+        m_web->stop();
+    done(m_anyFailed ? ExitFailed : ExitOk);
+}
+
+void CliSession::runTelnet()
+{
+    static const QMap<QString, YPTEOperation::YPTEAction> actions = {
+            {QStringLiteral("open"), YPTEOperation::OpenTelnet},
+            {QStringLiteral("close"), YPTEOperation::CloseTelnet},
+            {QStringLiteral("query"), YPTEOperation::QueryTelnet}};
+    m_telnet = new YPTEOperation(this);
+    m_telnet->setBrokerPort(quint16(m_options.brokerPort));
+    connect(m_telnet, &YPTEOperation::finished, this, &CliSession::onTelnetFinished);
+    m_telnet->start(m_options.telnetHost, actions.value(m_options.telnetAction));
+}
+
+void CliSession::onTelnetFinished(YPTEOperation::YPTEAction, YPTEOperation::YPTEActionResult res)
+{
+    static const QMap<int, const char *> texts = {
+            {YPTEOperation::OperationSuccess, QT_TRANSLATE_NOOP("halvard-cli", "success")},
+            {YPTEOperation::OperationFailed, QT_TRANSLATE_NOOP("halvard-cli", "operation failed")},
+            {YPTEOperation::OperationTimeout, QT_TRANSLATE_NOOP("halvard-cli", "timeout")},
+            {YPTEOperation::TelnetOpened, QT_TRANSLATE_NOOP("halvard-cli", "telnet is on")},
+            {YPTEOperation::TelnetClosed, QT_TRANSLATE_NOOP("halvard-cli", "telnet is off")},
+            {YPTEOperation::TelnetUnknown, QT_TRANSLATE_NOOP("halvard-cli", "telnet state unknown")}};
+    m_out << m_options.telnetHost << QLatin1String("  ") << QCoreApplication::translate("halvard-cli", texts.value(res, "")) << QLatin1Char('\n');
+    m_out.flush();
+    const bool failed =
+            res == YPTEOperation::OperationFailed || res == YPTEOperation::OperationTimeout;
+    done(failed ? ExitFailed : ExitOk);
+}
+
+void CliSession::fail(const QString &message, int code)
+{
+    clearProgress();
+    m_err << message << QLatin1Char('\n');
+    m_err.flush();
+    done(code);
+}
+
+void CliSession::done(int code)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    // Leave the event loop after the current signal has been handled.
+    QMetaObject::invokeMethod(this, [this, code] { emit finished(code); }, Qt::QueuedConnection);
+}
+
+} // namespace norvik::regist::cli

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "protocol/apenums.h"
+#include "protocol/mac.h"
+#include "services/ypteoperation.h"
+#include "tools/halvard-cli/clioptions.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QTextStream>
+
+#include <memory>
+
+class QTimer;
+
+namespace norvik::regist {
+class Controller;
+class NetworkInterfacesManager;
+class WebProcess;
+} // namespace norvik::regist
+
+namespace norvik::regist::cli {
+
+// Runs one command line against the LAN: the network check, the two-phase scan, then the operation,
+// printing each AP's result as it arrives. finished(exitCode) ends the program.
+class CliSession final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(CliSession)
+
+public:
+    enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+    CliSession(const Options &options, QTextStream *out, QTextStream *err, QObject *parent = nullptr);
+    ~CliSession() override;
+
+    // Starts the work on the event loop.
+    void start();
+
+signals:
+    void finished(int exitCode);
+
+private:
+    void startScan();
+    void onEndScan();
+    void onProgressTick();
+    void onScanPhaseOver();
+    void printScanReport();
+    bool targetsKnown() const;
+    void runOperation();
+    bool dispatchOperation(QString *error);
+    bool startUpgrade(QString *error);
+    void watchTargets(const QList<MAC> &macs);
+    void onEndAction(MAC mac, APAction action, ActionResult res);
+    void onDeadline();
+    void finishOperation();
+    void runTelnet();
+    void onTelnetFinished(YPTEOperation::YPTEAction action, YPTEOperation::YPTEActionResult res);
+    void clearProgress();
+    void fail(const QString &message, int code);
+    void done(int code);
+
+    Options m_options;
+    QTextStream &m_out;
+    QTextStream &m_err;
+    Controller *m_controller = nullptr;
+    NetworkInterfacesManager *m_interfaces = nullptr;
+    WebProcess *m_web = nullptr;
+    YPTEOperation *m_telnet = nullptr;
+    QTimer *m_progress = nullptr;
+    QTimer *m_phasePoll = nullptr;
+    QTimer *m_deadline = nullptr;
+    QElapsedTimer m_scanClock;
+    bool m_progressShown = false;
+    bool m_operationStarted = false;
+    bool m_done = false;
+    QSet<MAC> m_waiting;  // targets whose result has not arrived
+    QMap<MAC, QString> m_addresses;
+    bool m_anyFailed = false;
+};
+
+} // namespace norvik::regist::cli

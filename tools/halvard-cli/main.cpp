@@ -1,0 +1,37 @@
+#include "core/coretypes.h"
+#include "tools/halvard-cli/clioptions.h"
+#include "tools/halvard-cli/clisession.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace norvik::regist;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Halvard"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Norvik"));
+    registerCoreMetaTypes();
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    cli::Options options;
+    QString error;
+    if (!cli::parseOptions(app.arguments().mid(1), &options, &error)) {
+        err << error << Qt::endl;
+        return cli::CliSession::ExitUsage;
+    }
+    if (options.command == cli::Command::Help) {
+        out << cli::usageText();
+        return cli::CliSession::ExitOk;
+    }
+
+    cli::CliSession session(options, &out, &err);
+    QObject::connect(&session, &cli::CliSession::finished, &app, &QCoreApplication::exit);
+    session.start();
+    return app.exec();
+}
