@@ -10,13 +10,13 @@ APAction apActionForName(const QString &name)
         APAction action;
     };
     static constexpr Row table[] = {
-        {ActionName::SetNetwork, APActionSetNetwork},
-        {ActionName::QuickSetting, APActionQuickSetting},
-        {ActionName::RebootSystem, APActionReboot},
-        {ActionName::LoadDefSettings, APActionReset},
-        {ActionName::RemoteUpgradeFW, APActionUpgrade},
-        {ActionName::CloudAcBind, APActionAcService},
-        {ActionName::SetLedState, APActionLedState},
+        { ActionName::SetNetwork, APActionSetNetwork },
+        { ActionName::QuickSetting, APActionQuickSetting },
+        { ActionName::RebootSystem, APActionReboot },
+        { ActionName::LoadDefSettings, APActionReset },
+        { ActionName::RemoteUpgradeFW, APActionUpgrade },
+        { ActionName::CloudAcBind, APActionAcService },
+        { ActionName::SetLedState, APActionLedState },
     };
     for (const Row &row : table) {
         if (name == row.name)

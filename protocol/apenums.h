@@ -10,16 +10,16 @@ namespace norvik::regist {
 // What an action does; the wire names are in actionnames.h.
 enum APAction : int {
     APActionNone = 0,
-    APActionSetNetwork = 1,     // "setNetwork"
+    APActionSetNetwork = 1, // "setNetwork"
     APActionModifyPassword = 2, // sent as "QuickSetting"
-    APActionQuickSetting = 3,   // "QuickSetting" (base settings, reboot schedule)
-    APActionGetDeviceCfg = 4,   // "getDeviceCfg"
-    APActionReserved = 5,       // never registered
-    APActionReboot = 6,         // "RebootSystem"
-    APActionReset = 7,          // "LoadDefSettings"
-    APActionUpgrade = 8,        // "RemoteUpgradeFW"
-    APActionAcService = 9,      // "cloudAcBind" or the AP's CGI
-    APActionLedState = 10,      // "setledState"
+    APActionQuickSetting = 3, // "QuickSetting" (base settings, reboot schedule)
+    APActionGetDeviceCfg = 4, // "getDeviceCfg"
+    APActionReserved = 5, // never registered
+    APActionReboot = 6, // "RebootSystem"
+    APActionReset = 7, // "LoadDefSettings"
+    APActionUpgrade = 8, // "RemoteUpgradeFW"
+    APActionAcService = 9, // "cloudAcBind" or the AP's CGI
+    APActionLedState = 10, // "setledState"
 };
 
 // 0..3 come from the AP's "Result"; Timeout is produced by the tool.
@@ -40,9 +40,9 @@ enum APStatus : int {
 
 enum LightControllerCode : int {
     LightNone = 0,
-    LightNormal = 1,  // stop the locating flash, normal LED state
+    LightNormal = 1, // stop the locating flash, normal LED state
     LightTwinkle = 2, // slow flash to locate the AP
-    LightClose = 3,   // LED off
+    LightClose = 3, // LED off
 };
 
 // The AP's condition in the table (and the settings panel's mode).

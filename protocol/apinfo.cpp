@@ -28,12 +28,12 @@ struct Band
     bool APInfo::*present;
 };
 
-constexpr Band band2g{&APInfo::Ssid2g,      &APInfo::encryption2g, &APInfo::WlanKey2g,
-                      &APInfo::hasChannel2g, &APInfo::Channel2g,    &APInfo::StaNum2g,
-                      &APInfo::TxPower2g,    &APInfo::has2g};
-constexpr Band band5g{&APInfo::Ssid5g,      &APInfo::encryption5g, &APInfo::WlanKey5g,
-                      &APInfo::hasChannel5g, &APInfo::Channel5g,    &APInfo::StaNum5g,
-                      &APInfo::TxPower5g,    &APInfo::has5g};
+constexpr Band band2g { &APInfo::Ssid2g,       &APInfo::encryption2g, &APInfo::WlanKey2g,
+                        &APInfo::hasChannel2g, &APInfo::Channel2g,    &APInfo::StaNum2g,
+                        &APInfo::TxPower2g,    &APInfo::has2g };
+constexpr Band band5g { &APInfo::Ssid5g,       &APInfo::encryption5g, &APInfo::WlanKey5g,
+                        &APInfo::hasChannel5g, &APInfo::Channel5g,    &APInfo::StaNum5g,
+                        &APInfo::TxPower5g,    &APInfo::has5g };
 
 struct BandKeys
 {
@@ -141,14 +141,9 @@ QString defaultAcHost()
     return QStringLiteral("ac.norvik.example");
 }
 
-APInfo::APInfo()
-    : password(defaultManagementPassword())
-    , acHost(defaultAcHost())
-{
-}
+APInfo::APInfo() : password(defaultManagementPassword()), acHost(defaultAcHost()) { }
 
-APInfo::APInfo(const QString &ipAddress, MAC macAddress, bool version2)
-    : APInfo()
+APInfo::APInfo(const QString &ipAddress, MAC macAddress, bool version2) : APInfo()
 {
     Ipaddr = ipAddress;
     mac = macAddress;
@@ -192,12 +187,12 @@ QList<APInfo> parseApInfo(const QJsonObject &object, APInfo &info, bool *isDirec
         info.Dns1 = dns == QLatin1String("0.0.0.0") ? QString() : dns;
     }
     readBand(object, band2g,
-             {QLatin1String("Ssid2g"), QLatin1String("WlanKey2g"), QLatin1String("Channel2g"),
-              QLatin1String("StaNum2g"), QLatin1String("TxPower2g")},
+             { QLatin1String("Ssid2g"), QLatin1String("WlanKey2g"), QLatin1String("Channel2g"),
+               QLatin1String("StaNum2g"), QLatin1String("TxPower2g") },
              true, info);
     readBand(object, band5g,
-             {QLatin1String("Ssid5g"), QLatin1String("WlanKey5g"), QLatin1String("Channel5g"),
-              QLatin1String("StaNum5g"), QLatin1String("TxPower5g")},
+             { QLatin1String("Ssid5g"), QLatin1String("WlanKey5g"), QLatin1String("Channel5g"),
+               QLatin1String("StaNum5g"), QLatin1String("TxPower5g") },
              false, info);
     readText(object, QLatin1String("YPID"), info.YPID);
     if (object.contains(QLatin1String("Svn")))

@@ -27,7 +27,8 @@ struct APInfo final
     APInfo(const QString &ipAddress, MAC mac, bool isVersion2);
 
     // A base-settings change the AP confirmed: network fields always, the address when given, each
-    // band copied when present and reset when absent. Name, password, AC, firmware, status untouched.
+    // band copied when present and reset when absent. Name, password, AC, firmware, status
+    // untouched.
     void applySettings(const APInfo &from);
 
     QString APName;

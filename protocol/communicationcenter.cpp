@@ -55,19 +55,17 @@ CommunicationCenter *CommunicationCenter::instance()
 }
 
 CommunicationCenter::CommunicationCenter()
-    : QObject(nullptr)
-    , m_version2MulticastSocket(new QUdpSocket(this))
-    , m_version2UnicastSocket(new QUdpSocket(this))
-    , m_version1UnicastSocket(new QUdpSocket(this))
-    , m_version1MulticastSocket(new QUdpSocket(this))
+    : QObject(nullptr), m_version2MulticastSocket(new QUdpSocket(this)),
+      m_version2UnicastSocket(new QUdpSocket(this)), m_version1UnicastSocket(new QUdpSocket(this)),
+      m_version1MulticastSocket(new QUdpSocket(this))
 {
     registerProtocolMetaTypes();
 }
 
 bool CommunicationCenter::resetSockets()
 {
-    for (QPointer<QUdpSocket> *socket : {&m_version2MulticastSocket, &m_version2UnicastSocket,
-                                         &m_version1UnicastSocket, &m_version1MulticastSocket}) {
+    for (QPointer<QUdpSocket> *socket : { &m_version2MulticastSocket, &m_version2UnicastSocket,
+                                          &m_version1UnicastSocket, &m_version1MulticastSocket }) {
         if (*socket) {
             (*socket)->close();
             (*socket)->disconnect(this);
@@ -112,8 +110,8 @@ void CommunicationCenter::enlargeReceiveBuffer(QUdpSocket *socket)
     // The default buffer overflows when many APs answer a scan at once. Qt only applies the
     // option to a bound socket; the kernel may grant less (or report twice the request).
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
-    m_grantedReceiveBufferBytes =
-        socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    m_grantedReceiveBufferBytes
+            = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
     qCDebug(lcProtocol) << "receive buffer on port" << socket->localPort() << "asked"
                         << receiveBufferBytes << "granted" << m_grantedReceiveBufferBytes;
 }

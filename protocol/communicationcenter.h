@@ -48,7 +48,8 @@ public:
     bool restartScan(const QHostAddress &localAddress, const QHostAddress &netmask);
 
     void sendVersion1Multicast(quint16 type, const QString &value = QString());
-    bool sendVersion1Unicast(const QString &address, quint16 type, const QString &value = QString());
+    bool sendVersion1Unicast(const QString &address, quint16 type,
+                             const QString &value = QString());
     bool sendVersion2Multicast(const QJsonObject &object);
     bool sendVersion2Unicast(const QString &address, const QJsonObject &object);
     void sendVersion2Binary(const QHostAddress &localAddress, const QHostAddress &netmask,

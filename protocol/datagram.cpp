@@ -134,8 +134,8 @@ bool isValidV1VersionReply(const QByteArray &bytes)
     const int afterHeader = u16At(bytes, 2);
     const int valueLength = u16At(bytes, 12);
     return byteAt(bytes, 0) == V1VersionReplyFirstByte && u16At(bytes, 10) == V1VersionReply
-        && afterHeader == size - 4 && afterHeader == valueLength + 10
-        && valueLength == size - V1VersionValueOffset;
+            && afterHeader == size - 4 && afterHeader == valueLength + 10
+            && valueLength == size - V1VersionValueOffset;
 }
 
 V1VersionFields parseV1VersionReply(const QByteArray &bytes)
@@ -186,7 +186,7 @@ V1Reply readV1Reply(const QByteArray &datagram)
     case V1VersionReply: {
         const V1VersionFields fields = parseV1VersionReply(datagram);
         const bool valid = fields.type == V1VersionReply
-            && splitV1VersionText(fields.value, &reply.ypid, &reply.svn);
+                && splitV1VersionText(fields.value, &reply.ypid, &reply.svn);
         reply.status = valid ? V1ReadStatus::Version : V1ReadStatus::VersionRejected;
         if (valid)
             reply.mac = fields.mac;
@@ -207,10 +207,10 @@ V2Reply readV2Reply(const QByteArray &datagram)
         reply.mac = macFromBytes(datagram.mid(2, 6));
     if (size >= 12) {
         reply.ipaddr = QStringLiteral("%1.%2.%3.%4")
-                           .arg(byteAt(datagram, 8))
-                           .arg(byteAt(datagram, 9))
-                           .arg(byteAt(datagram, 10))
-                           .arg(byteAt(datagram, 11));
+                               .arg(byteAt(datagram, 8))
+                               .arg(byteAt(datagram, 9))
+                               .arg(byteAt(datagram, 10))
+                               .arg(byteAt(datagram, 11));
     }
     if (size >= 13)
         reply.kind = byteAt(datagram, 12);

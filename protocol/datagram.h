@@ -56,21 +56,21 @@ uint toUnsignedDecimal(const QString &text);
 // ---- version 1 replies ----
 
 enum class V1ReadStatus {
-    TooShort,           // fewer than 4 bytes: ends the read pass
-    BadVersionOrActor,  // version nibble above 0x20, or actor 0 (the tool itself)
+    TooShort, // fewer than 4 bytes: ends the read pass
+    BadVersionOrActor, // version nibble above 0x20, or actor 0 (the tool itself)
     ProductNotSupported, // product byte not 0
-    Discover,           // V1DiscoverReply: mac is set
-    Version,            // valid V1VersionReply with three parts: mac, ypid, svn are set
-    VersionRejected,    // V1VersionReply that is inconsistent or not three parts: ends the read pass
-    Ignored,            // any other type
+    Discover, // V1DiscoverReply: mac is set
+    Version, // valid V1VersionReply with three parts: mac, ypid, svn are set
+    VersionRejected, // V1VersionReply that is inconsistent or not three parts: ends the read pass
+    Ignored, // any other type
 };
 
 struct V1Reply final
 {
     V1ReadStatus status = V1ReadStatus::TooShort;
     quint8 version = 0; // high nibble of byte 0, as a value 0x00..0xF0
-    quint8 actor = 0;   // low nibble of byte 0
-    quint16 type = 0;   // 0 when the datagram has fewer than 12 bytes
+    quint8 actor = 0; // low nibble of byte 0
+    quint16 type = 0; // 0 when the datagram has fewer than 12 bytes
     MAC mac = InvalidMac;
     QString ypid;
     uint svn = 0;
@@ -99,23 +99,23 @@ bool splitV1VersionText(const QByteArray &value, QString *ypid, uint *svn);
 // ---- version 2 replies ----
 
 enum class V2ReadStatus {
-    TooShort,     // fewer bytes than the header
-    NoAddress,    // address 0.0.0.0
-    RequestKind,  // kind 22
-    UnknownKind,  // neither 23 nor 24
-    BadLength,    // the JSON length field does not match the bytes that follow
-    NotObject,    // the JSON text is not an object
+    TooShort, // fewer bytes than the header
+    NoAddress, // address 0.0.0.0
+    RequestKind, // kind 22
+    UnknownKind, // neither 23 nor 24
+    BadLength, // the JSON length field does not match the bytes that follow
+    NotObject, // the JSON text is not an object
     Ok,
 };
 
 struct V2Reply final
 {
     V2ReadStatus status = V2ReadStatus::TooShort;
-    MAC mac = InvalidMac;  // set once 8 bytes are present
-    QString ipaddr;        // set once 12 bytes are present
-    quint8 kind = 0;       // set once 13 bytes are present
-    QJsonObject object;    // Ok only
-    QString action;        // Ok only: "Action", "Scan" when absent, empty when not a string
+    MAC mac = InvalidMac; // set once 8 bytes are present
+    QString ipaddr; // set once 12 bytes are present
+    quint8 kind = 0; // set once 13 bytes are present
+    QJsonObject object; // Ok only
+    QString action; // Ok only: "Action", "Scan" when absent, empty when not a string
 };
 
 // Applies every check of a version 2 reply in order; never reads past the end of the datagram.

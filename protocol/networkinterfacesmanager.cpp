@@ -26,7 +26,7 @@ QList<NetworkInterfacesManager::Entry> hostInterfaces()
 NetworkInterfacesManager::Entry
 NetworkInterfacesManager::Entry::fromInterface(const QNetworkInterface &networkInterface)
 {
-    return {networkInterface, networkInterface.hardwareAddress(), networkInterface.flags()};
+    return { networkInterface, networkInterface.hardwareAddress(), networkInterface.flags() };
 }
 
 NetworkInterfacesManager::NetworkInterfacesManager(QObject *parent)
@@ -35,9 +35,7 @@ NetworkInterfacesManager::NetworkInterfacesManager(QObject *parent)
 }
 
 NetworkInterfacesManager::NetworkInterfacesManager(InterfaceLister lister, QObject *parent)
-    : QObject(parent)
-    , m_lister(std::move(lister))
-    , m_timer(new QTimer(this))
+    : QObject(parent), m_lister(std::move(lister)), m_timer(new QTimer(this))
 {
     registerProtocolMetaTypes();
     const QList<Entry> list = candidates();
@@ -67,8 +65,8 @@ int NetworkInterfacesManager::candidateCount() const
 bool NetworkInterfacesManager::isCandidate(QNetworkInterface::InterfaceFlags flags)
 {
     return flags.testFlag(QNetworkInterface::CanMulticast)
-        && flags.testFlag(QNetworkInterface::IsRunning)
-        && !flags.testFlag(QNetworkInterface::IsLoopBack);
+            && flags.testFlag(QNetworkInterface::IsRunning)
+            && !flags.testFlag(QNetworkInterface::IsLoopBack);
 }
 
 bool NetworkInterfacesManager::ipv4AddressOf(const QNetworkInterface &networkInterface,

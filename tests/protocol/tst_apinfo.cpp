@@ -23,42 +23,42 @@ QJsonObject object(const QByteArray &json)
 QVariantMap fields(const APInfo &info)
 {
     return {
-        {QStringLiteral("APName"), info.APName},
-        {QStringLiteral("Ipaddr"), info.Ipaddr},
-        {QStringLiteral("mac"), info.mac},
-        {QStringLiteral("password"), info.password},
-        {QStringLiteral("remark"), info.remark},
-        {QStringLiteral("Mask"), info.Mask},
-        {QStringLiteral("Gateway"), info.Gateway},
-        {QStringLiteral("Dns1"), info.Dns1},
-        {QStringLiteral("Ssid2g"), info.Ssid2g},
-        {QStringLiteral("encryption2g"), info.encryption2g},
-        {QStringLiteral("WlanKey2g"), info.WlanKey2g},
-        {QStringLiteral("hasChannel2g"), info.hasChannel2g},
-        {QStringLiteral("Channel2g"), info.Channel2g},
-        {QStringLiteral("StaNum2g"), info.StaNum2g},
-        {QStringLiteral("TxPower2g"), info.TxPower2g},
-        {QStringLiteral("has2g"), info.has2g},
-        {QStringLiteral("Ssid5g"), info.Ssid5g},
-        {QStringLiteral("encryption5g"), info.encryption5g},
-        {QStringLiteral("WlanKey5g"), info.WlanKey5g},
-        {QStringLiteral("hasChannel5g"), info.hasChannel5g},
-        {QStringLiteral("Channel5g"), info.Channel5g},
-        {QStringLiteral("StaNum5g"), info.StaNum5g},
-        {QStringLiteral("TxPower5g"), info.TxPower5g},
-        {QStringLiteral("has5g"), info.has5g},
-        {QStringLiteral("acHost"), info.acHost},
-        {QStringLiteral("acPort"), info.acPort},
-        {QStringLiteral("acUser"), info.acUser},
-        {QStringLiteral("acPassword"), info.acPassword},
-        {QStringLiteral("isVersion2"), info.isVersion2},
-        {QStringLiteral("kind"), info.kind},
-        {QStringLiteral("YPID"), info.YPID},
-        {QStringLiteral("Svn"), info.Svn},
-        {QStringLiteral("softModel"), info.softModel},
-        {QStringLiteral("hardwareVersion"), info.hardwareVersion},
-        {QStringLiteral("fmVersion"), info.fmVersion},
-        {QStringLiteral("apStatus"), int(info.apStatus)},
+        { QStringLiteral("APName"), info.APName },
+        { QStringLiteral("Ipaddr"), info.Ipaddr },
+        { QStringLiteral("mac"), info.mac },
+        { QStringLiteral("password"), info.password },
+        { QStringLiteral("remark"), info.remark },
+        { QStringLiteral("Mask"), info.Mask },
+        { QStringLiteral("Gateway"), info.Gateway },
+        { QStringLiteral("Dns1"), info.Dns1 },
+        { QStringLiteral("Ssid2g"), info.Ssid2g },
+        { QStringLiteral("encryption2g"), info.encryption2g },
+        { QStringLiteral("WlanKey2g"), info.WlanKey2g },
+        { QStringLiteral("hasChannel2g"), info.hasChannel2g },
+        { QStringLiteral("Channel2g"), info.Channel2g },
+        { QStringLiteral("StaNum2g"), info.StaNum2g },
+        { QStringLiteral("TxPower2g"), info.TxPower2g },
+        { QStringLiteral("has2g"), info.has2g },
+        { QStringLiteral("Ssid5g"), info.Ssid5g },
+        { QStringLiteral("encryption5g"), info.encryption5g },
+        { QStringLiteral("WlanKey5g"), info.WlanKey5g },
+        { QStringLiteral("hasChannel5g"), info.hasChannel5g },
+        { QStringLiteral("Channel5g"), info.Channel5g },
+        { QStringLiteral("StaNum5g"), info.StaNum5g },
+        { QStringLiteral("TxPower5g"), info.TxPower5g },
+        { QStringLiteral("has5g"), info.has5g },
+        { QStringLiteral("acHost"), info.acHost },
+        { QStringLiteral("acPort"), info.acPort },
+        { QStringLiteral("acUser"), info.acUser },
+        { QStringLiteral("acPassword"), info.acPassword },
+        { QStringLiteral("isVersion2"), info.isVersion2 },
+        { QStringLiteral("kind"), info.kind },
+        { QStringLiteral("YPID"), info.YPID },
+        { QStringLiteral("Svn"), info.Svn },
+        { QStringLiteral("softModel"), info.softModel },
+        { QStringLiteral("hardwareVersion"), info.hardwareVersion },
+        { QStringLiteral("fmVersion"), info.fmVersion },
+        { QStringLiteral("apStatus"), int(info.apStatus) },
     };
 }
 
@@ -84,7 +84,7 @@ void compareFields(const QVariantMap &actual, const QVariantMap &expected)
 {
     for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
         const QByteArray message = it.key().toUtf8() + ": " + it.value().toString().toUtf8()
-            + " != " + expected.value(it.key()).toString().toUtf8();
+                + " != " + expected.value(it.key()).toString().toUtf8();
         QVERIFY2(it.value() == expected.value(it.key()), message.constData());
     }
 }
@@ -150,7 +150,9 @@ void TestApInfo::members_data()
     QTest::addColumn<bool>("direct");
 
     auto row = [](const char *name, const char *json, const QVariantMap &changes,
-                  bool direct = true) { QTest::newRow(name) << QByteArray(json) << changes << direct; };
+                  bool direct = true) {
+        QTest::newRow(name) << QByteArray(json) << changes << direct;
+    };
     const QString empty;
 
     row("nothing", "{}", {});
@@ -158,74 +160,78 @@ void TestApInfo::members_data()
     row("ProxyEnabled marks a relayed answer", R"({"ProxyEnabled":"1"})", {}, false);
     row("ProxyEnabled of any value", R"({"ProxyEnabled":0})", {}, false);
     row("Ipaddr overrides the header address", R"({"Ipaddr":"10.0.0.20"})",
-        {{QStringLiteral("Ipaddr"), QStringLiteral("10.0.0.20")}});
+        { { QStringLiteral("Ipaddr"), QStringLiteral("10.0.0.20") } });
     row("texts", R"({"APName":"ap-1","Mask":"255.255.255.0","Gateway":"10.0.0.1"})",
-        {{QStringLiteral("APName"), QStringLiteral("ap-1")},
-         {QStringLiteral("Mask"), QStringLiteral("255.255.255.0")},
-         {QStringLiteral("Gateway"), QStringLiteral("10.0.0.1")}});
+        { { QStringLiteral("APName"), QStringLiteral("ap-1") },
+          { QStringLiteral("Mask"), QStringLiteral("255.255.255.0") },
+          { QStringLiteral("Gateway"), QStringLiteral("10.0.0.1") } });
     row("member that is not a string reads as empty text", R"({"APName":["x"]})",
-        {{QStringLiteral("APName"), empty}});
-    row("Dns1", R"({"Dns1":"8.8.8.8"})", {{QStringLiteral("Dns1"), QStringLiteral("8.8.8.8")}});
-    row("Dns1 0.0.0.0 is stored empty", R"({"Dns1":"0.0.0.0"})", {{QStringLiteral("Dns1"), empty}});
+        { { QStringLiteral("APName"), empty } });
+    row("Dns1", R"({"Dns1":"8.8.8.8"})", { { QStringLiteral("Dns1"), QStringLiteral("8.8.8.8") } });
+    row("Dns1 0.0.0.0 is stored empty", R"({"Dns1":"0.0.0.0"})",
+        { { QStringLiteral("Dns1"), empty } });
     row("empty 2.4 GHz key: open", R"({"WlanKey2g":""})",
-        {{QStringLiteral("WlanKey2g"), empty},
-         {QStringLiteral("encryption2g"), 1},
-         {QStringLiteral("has2g"), true}});
+        { { QStringLiteral("WlanKey2g"), empty },
+          { QStringLiteral("encryption2g"), 1 },
+          { QStringLiteral("has2g"), true } });
     row("2.4 GHz key set", R"({"WlanKey2g":"secret99"})",
-        {{QStringLiteral("WlanKey2g"), QStringLiteral("secret99")},
-         {QStringLiteral("encryption2g"), 2},
-         {QStringLiteral("has2g"), true}});
+        { { QStringLiteral("WlanKey2g"), QStringLiteral("secret99") },
+          { QStringLiteral("encryption2g"), 2 },
+          { QStringLiteral("has2g"), true } });
     row("2.4 GHz key not a string: open", R"({"WlanKey2g":5})",
-        {{QStringLiteral("WlanKey2g"), empty},
-         {QStringLiteral("encryption2g"), 1},
-         {QStringLiteral("has2g"), true}});
+        { { QStringLiteral("WlanKey2g"), empty },
+          { QStringLiteral("encryption2g"), 1 },
+          { QStringLiteral("has2g"), true } });
     row("empty 5 GHz key: open", R"({"WlanKey5g":""})",
-        {{QStringLiteral("encryption5g"), 1}, {QStringLiteral("has5g"), true}});
+        { { QStringLiteral("encryption5g"), 1 }, { QStringLiteral("has5g"), true } });
     row("5 GHz key set", R"({"WlanKey5g":"k5"})",
-        {{QStringLiteral("WlanKey5g"), QStringLiteral("k5")},
-         {QStringLiteral("encryption5g"), 2},
-         {QStringLiteral("has5g"), true}});
+        { { QStringLiteral("WlanKey5g"), QStringLiteral("k5") },
+          { QStringLiteral("encryption5g"), 2 },
+          { QStringLiteral("has5g"), true } });
     row("2.4 GHz SSID marks the band", R"({"Ssid2g":"net"})",
-        {{QStringLiteral("Ssid2g"), QStringLiteral("net")}, {QStringLiteral("has2g"), true}});
+        { { QStringLiteral("Ssid2g"), QStringLiteral("net") }, { QStringLiteral("has2g"), true } });
     row("5 GHz SSID marks the band", R"({"Ssid5g":"net5"})",
-        {{QStringLiteral("Ssid5g"), QStringLiteral("net5")}, {QStringLiteral("has5g"), true}});
+        { { QStringLiteral("Ssid5g"), QStringLiteral("net5") },
+          { QStringLiteral("has5g"), true } });
     row("2.4 GHz channel", R"({"Channel2g":"6"})",
-        {{QStringLiteral("Channel2g"), 6},
-         {QStringLiteral("hasChannel2g"), true},
-         {QStringLiteral("has2g"), true}});
+        { { QStringLiteral("Channel2g"), 6 },
+          { QStringLiteral("hasChannel2g"), true },
+          { QStringLiteral("has2g"), true } });
     row("2.4 GHz channel as a JSON number reads 0", R"({"Channel2g":6})",
-        {{QStringLiteral("Channel2g"), 0},
-         {QStringLiteral("hasChannel2g"), true},
-         {QStringLiteral("has2g"), true}});
+        { { QStringLiteral("Channel2g"), 0 },
+          { QStringLiteral("hasChannel2g"), true },
+          { QStringLiteral("has2g"), true } });
     row("5 GHz channel", R"({"Channel5g":"149"})",
-        {{QStringLiteral("Channel5g"), 149},
-         {QStringLiteral("hasChannel5g"), true},
-         {QStringLiteral("has5g"), true}});
+        { { QStringLiteral("Channel5g"), 149 },
+          { QStringLiteral("hasChannel5g"), true },
+          { QStringLiteral("has5g"), true } });
     row("station counts do not mark a band", R"({"StaNum2g":"7","StaNum5g":"x"})",
-        {{QStringLiteral("StaNum2g"), 7}, {QStringLiteral("StaNum5g"), 0}});
+        { { QStringLiteral("StaNum2g"), 7 }, { QStringLiteral("StaNum5g"), 0 } });
     row("2.4 GHz power 25 is stored as 35", R"({"TxPower2g":"25"})",
-        {{QStringLiteral("TxPower2g"), 35}});
+        { { QStringLiteral("TxPower2g"), 35 } });
     row("2.4 GHz power other values as read", R"({"TxPower2g":"17"})",
-        {{QStringLiteral("TxPower2g"), 17}});
-    row("5 GHz power 25 stays 25", R"({"TxPower5g":"25"})", {{QStringLiteral("TxPower5g"), 25}});
+        { { QStringLiteral("TxPower2g"), 17 } });
+    row("5 GHz power 25 stays 25", R"({"TxPower5g":"25"})",
+        { { QStringLiteral("TxPower5g"), 25 } });
     row("ApStatus 1 is normal", R"({"ApStatus":"1"})",
-        {{QStringLiteral("apStatus"), int(StatusNormal)}});
+        { { QStringLiteral("apStatus"), int(StatusNormal) } });
     row("ApStatus 0 is being upgraded", R"({"ApStatus":"0"})",
-        {{QStringLiteral("apStatus"), int(StatusUpgrading)}});
+        { { QStringLiteral("apStatus"), int(StatusUpgrading) } });
     row("ApStatus 2 is being upgraded", R"({"ApStatus":"2"})",
-        {{QStringLiteral("apStatus"), int(StatusUpgrading)}});
+        { { QStringLiteral("apStatus"), int(StatusUpgrading) } });
     row("ApStatus as a JSON number is being upgraded", R"({"ApStatus":1})",
-        {{QStringLiteral("apStatus"), int(StatusUpgrading)}});
-    row("firmware identity", R"({"YPID":"YP7","Svn":"1234","fmVersion":"V2.1",)"
-                             R"("hardwareVersion":"H3","softModel":"M9"})",
-        {{QStringLiteral("YPID"), QStringLiteral("YP7")},
-         {QStringLiteral("Svn"), 1234u},
-         {QStringLiteral("fmVersion"), QStringLiteral("V2.1")},
-         {QStringLiteral("hardwareVersion"), QStringLiteral("H3")},
-         {QStringLiteral("softModel"), QStringLiteral("M9")}});
-    row("Svn not numeric reads 0", R"({"Svn":"12a"})", {{QStringLiteral("Svn"), 0u}});
-    row("Svn signed reads 0", R"({"Svn":"-5"})", {{QStringLiteral("Svn"), 0u}});
-    row("Svn as a JSON number reads 0", R"({"Svn":12})", {{QStringLiteral("Svn"), 0u}});
+        { { QStringLiteral("apStatus"), int(StatusUpgrading) } });
+    row("firmware identity",
+        R"({"YPID":"YP7","Svn":"1234","fmVersion":"V2.1",)"
+        R"("hardwareVersion":"H3","softModel":"M9"})",
+        { { QStringLiteral("YPID"), QStringLiteral("YP7") },
+          { QStringLiteral("Svn"), 1234u },
+          { QStringLiteral("fmVersion"), QStringLiteral("V2.1") },
+          { QStringLiteral("hardwareVersion"), QStringLiteral("H3") },
+          { QStringLiteral("softModel"), QStringLiteral("M9") } });
+    row("Svn not numeric reads 0", R"({"Svn":"12a"})", { { QStringLiteral("Svn"), 0u } });
+    row("Svn signed reads 0", R"({"Svn":"-5"})", { { QStringLiteral("Svn"), 0u } });
+    row("Svn as a JSON number reads 0", R"({"Svn":12})", { { QStringLiteral("Svn"), 0u } });
 }
 
 void TestApInfo::members()
@@ -252,20 +258,24 @@ void TestApInfo::apList_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QStringList>("entries"); // "MAC IP mask" per expected entry, in order
 
-    QTest::newRow("entries in array order")
-        << QByteArray(R"({"ApList":[{"APMAC":"00:1A:2B:3C:4D:01","APIP":"10.1.0.2","Mask":"255.255.0.0"},)"
-                      R"({"APMAC":"00-1a-2b-3c-4d-02","APIP":"10.1.0.3","Mask":"255.255.0.0"},)"
-                      R"({"APMAC":"001A2B3C4D03","APIP":"10.1.0.4"}]})")
-        << QStringList{QStringLiteral("00:1A:2B:3C:4D:01 10.1.0.2 255.255.0.0"),
-                       QStringLiteral("00:1A:2B:3C:4D:02 10.1.0.3 255.255.0.0"),
-                       QStringLiteral("00:1A:2B:3C:4D:03 10.1.0.4 ")};
+    QTest::newRow("entries in array order") << QByteArray(
+            R"({"ApList":[{"APMAC":"00:1A:2B:3C:4D:01","APIP":"10.1.0.2","Mask":"255.255.0.0"},)"
+            R"({"APMAC":"00-1a-2b-3c-4d-02","APIP":"10.1.0.3","Mask":"255.255.0.0"},)"
+            R"({"APMAC":"001A2B3C4D03","APIP":"10.1.0.4"}]})")
+                                            << QStringList {
+                                                   QStringLiteral("00:1A:2B:3C:4D:01 10.1.0.2 "
+                                                                  "255.255.0.0"),
+                                                   QStringLiteral("00:1A:2B:3C:4D:02 10.1.0.3 "
+                                                                  "255.255.0.0"),
+                                                   QStringLiteral("00:1A:2B:3C:4D:03 10.1.0.4 ")
+                                               };
     QTest::newRow("bad MAC skipped, the rest kept")
-        << QByteArray(R"({"ApList":[{"APMAC":"00:1A:2B:3C:4D","APIP":"10.1.0.2","Mask":"m"},)"
-                      R"({"APIP":"10.1.0.9"},"00:1A:2B:3C:4D:05",{"APMAC":7},)"
-                      R"({"APMAC":"00:1A:2B:3C:4D:06","APIP":"10.1.0.6","Mask":"m"}]})")
-        << QStringList{QStringLiteral("00:1A:2B:3C:4D:06 10.1.0.6 m")};
-    QTest::newRow("ApList not an array") << QByteArray(R"({"ApList":{"APMAC":"00:1A:2B:3C:4D:06"}})")
-                                         << QStringList();
+            << QByteArray(R"({"ApList":[{"APMAC":"00:1A:2B:3C:4D","APIP":"10.1.0.2","Mask":"m"},)"
+                          R"({"APIP":"10.1.0.9"},"00:1A:2B:3C:4D:05",{"APMAC":7},)"
+                          R"({"APMAC":"00:1A:2B:3C:4D:06","APIP":"10.1.0.6","Mask":"m"}]})")
+            << QStringList { QStringLiteral("00:1A:2B:3C:4D:06 10.1.0.6 m") };
+    QTest::newRow("ApList not an array")
+            << QByteArray(R"({"ApList":{"APMAC":"00:1A:2B:3C:4D:06"}})") << QStringList();
     QTest::newRow("empty ApList") << QByteArray(R"({"ApList":[]})") << QStringList();
 }
 
@@ -284,7 +294,7 @@ void TestApInfo::apList()
     QStringList actual;
     for (const APInfo &entry : apList) {
         actual << macToString(entry.mac) + QLatin1Char(' ') + entry.Ipaddr + QLatin1Char(' ')
-                + entry.Mask;
+                        + entry.Mask;
         // Everything else keeps the defaults of a fresh record.
         APInfo expected;
         expected.mac = entry.mac;
@@ -361,14 +371,14 @@ void TestApInfo::applySettings()
     expected[QStringLiteral("Dns1")] = from.Dns1;
     const QVariantMap source = fields(from);
     const QVariantMap reset = fields(APInfo());
-    const QStringList band2g{QStringLiteral("Ssid2g"),       QStringLiteral("encryption2g"),
-                             QStringLiteral("WlanKey2g"),    QStringLiteral("hasChannel2g"),
-                             QStringLiteral("Channel2g"),    QStringLiteral("StaNum2g"),
-                             QStringLiteral("TxPower2g"),    QStringLiteral("has2g")};
-    const QStringList band5g{QStringLiteral("Ssid5g"),       QStringLiteral("encryption5g"),
-                             QStringLiteral("WlanKey5g"),    QStringLiteral("hasChannel5g"),
-                             QStringLiteral("Channel5g"),    QStringLiteral("StaNum5g"),
-                             QStringLiteral("TxPower5g"),    QStringLiteral("has5g")};
+    const QStringList band2g { QStringLiteral("Ssid2g"),    QStringLiteral("encryption2g"),
+                               QStringLiteral("WlanKey2g"), QStringLiteral("hasChannel2g"),
+                               QStringLiteral("Channel2g"), QStringLiteral("StaNum2g"),
+                               QStringLiteral("TxPower2g"), QStringLiteral("has2g") };
+    const QStringList band5g { QStringLiteral("Ssid5g"),    QStringLiteral("encryption5g"),
+                               QStringLiteral("WlanKey5g"), QStringLiteral("hasChannel5g"),
+                               QStringLiteral("Channel5g"), QStringLiteral("StaNum5g"),
+                               QStringLiteral("TxPower5g"), QStringLiteral("has5g") };
     for (const QString &key : band2g)
         expected[key] = has2g ? source.value(key) : reset.value(key);
     for (const QString &key : band5g)
@@ -393,11 +403,11 @@ void TestApInfo::metaTypes_data()
     QTest::newRow("APAction") << QByteArray("APAction") << qMetaTypeId<APAction>();
     QTest::newRow("ActionResult") << QByteArray("ActionResult") << qMetaTypeId<ActionResult>();
     QTest::newRow("APStatus") << QByteArray("APStatus") << qMetaTypeId<APStatus>();
-    QTest::newRow("LightControllerCode") << QByteArray("LightControllerCode")
-                                         << qMetaTypeId<LightControllerCode>();
+    QTest::newRow("LightControllerCode")
+            << QByteArray("LightControllerCode") << qMetaTypeId<LightControllerCode>();
     QTest::newRow("ActionOperate") << QByteArray("ActionOperate") << qMetaTypeId<ActionOperate>();
-    QTest::newRow("QNetworkInterface") << QByteArray("QNetworkInterface")
-                                       << qMetaTypeId<QNetworkInterface>();
+    QTest::newRow("QNetworkInterface")
+            << QByteArray("QNetworkInterface") << qMetaTypeId<QNetworkInterface>();
 }
 
 void TestApInfo::metaTypes()

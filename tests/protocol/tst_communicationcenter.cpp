@@ -1,8 +1,8 @@
-#include "support/appeer.h"
-#include "support/appeernetwork.h"
 #include "common/timings.h"
 #include "protocol/communicationcenter.h"
 #include "protocol/datagram.h"
+#include "support/appeer.h"
+#include "support/appeernetwork.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,7 +43,8 @@ QByteArray apListJson(const QStringList &macs, bool proxyEnabled = false)
     json += R"(,"ApList":[)";
     for (int i = 0; i < macs.size(); ++i) {
         json += (i ? "," : "") + QByteArray(R"({"APMAC":")") + macs.at(i).toLatin1()
-            + R"(","APIP":"10.9.0.)" + QByteArray::number(i + 1) + R"(","Mask":"255.255.255.0"})";
+                + R"(","APIP":"10.9.0.)" + QByteArray::number(i + 1)
+                + R"(","Mask":"255.255.255.0"})";
     }
     return json + "]}";
 }
@@ -68,8 +69,7 @@ class TestCommunicationCenter final : public QObject
 
 public:
     TestCommunicationCenter(bool isolated, const QString &whyNot)
-        : m_isolated(isolated)
-        , m_whyNot(whyNot)
+        : m_isolated(isolated), m_whyNot(whyNot)
     {
     }
 
@@ -196,7 +196,7 @@ void TestCommunicationCenter::directScanAnswers()
     barrierVersion2(port);
 
     const QMap<MAC, APInfo> answers = m_center->version2Answers();
-    QCOMPARE(answers.keys(), QList<MAC>{mac});
+    QCOMPARE(answers.keys(), QList<MAC> { mac });
     const APInfo info = answers.value(mac);
     QCOMPARE(info.APName, QStringLiteral("ap-1"));
     QCOMPARE(info.YPID, QStringLiteral("YP7"));
@@ -204,7 +204,7 @@ void TestCommunicationCenter::directScanAnswers()
     QCOMPARE(info.kind, int(kind));
     QVERIFY(info.isVersion2);
     QCOMPARE(macsOf(m_center->relayCandidates()),
-             kind == KindProxyReply ? QList<MAC>{mac} : QList<MAC>());
+             kind == KindProxyReply ? QList<MAC> { mac } : QList<MAC>());
     QVERIFY(m_center->relayedAnswers().isEmpty());
     QVERIFY(m_center->version1Answers().isEmpty());
     QCOMPARE(inserted.count(), 0);
@@ -215,9 +215,9 @@ void TestCommunicationCenter::droppedDatagrams_data()
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<quint16>("port");
 
-    const QByteArray json = apListJson({QStringLiteral("00:1A:2B:3C:4D:0A")});
+    const QByteArray json = apListJson({ QStringLiteral("00:1A:2B:3C:4D:0A") });
     const QByteArray good = scanReply(0x001A2B3C4D01ULL, KindProxyReply, json);
-    for (const quint16 port : {quint16(41996), quint16(41997)}) {
+    for (const quint16 port : { quint16(41996), quint16(41997) }) {
         const QByteArray suffix = port == 41996 ? " (unicast)" : " (group)";
         auto row = [&](const char *name, const QByteArray &datagram) {
             QTest::newRow(QByteArray(QByteArray(name) + suffix).constData()) << datagram << port;
@@ -264,39 +264,39 @@ void TestCommunicationCenter::relayedApsAndRepeatedApList()
     const MAC a = 0x001A2B3C4D0AULL;
     const MAC c = 0x001A2B3C4D0CULL;
     const QByteArray relayReply = scanReply(
-        relay, KindProxyReply,
-        apListJson({QStringLiteral("00:1A:2B:3C:4D:0A"), QStringLiteral("00:1A:2B:3C:4D"),
-                    QStringLiteral("00-1a-2b-3c-4d-0c")}));
+            relay, KindProxyReply,
+            apListJson({ QStringLiteral("00:1A:2B:3C:4D:0A"), QStringLiteral("00:1A:2B:3C:4D"),
+                         QStringLiteral("00-1a-2b-3c-4d-0c") }));
 
     QVERIFY(sendToTool(relayReply, 41997));
     QTRY_COMPARE(inserted.count(), 1);
-    QCOMPARE(insertedMacs(inserted, 0), (QList<MAC>{a, c}));
-    QCOMPARE(m_center->relayedAnswers().keys(), (QList<MAC>{a, c}));
+    QCOMPARE(insertedMacs(inserted, 0), (QList<MAC> { a, c }));
+    QCOMPARE(m_center->relayedAnswers().keys(), (QList<MAC> { a, c }));
     QCOMPARE(m_center->relayedAnswers().value(a).Ipaddr, QStringLiteral("10.9.0.1"));
-    QCOMPARE(macsOf(m_center->relayCandidates()), QList<MAC>{relay});
+    QCOMPARE(macsOf(m_center->relayCandidates()), QList<MAC> { relay });
 
     // Entries that have not answered directly are announced again with every list.
     QVERIFY(sendToTool(relayReply, 41997));
     QTRY_COMPARE(inserted.count(), 2);
-    QCOMPARE(insertedMacs(inserted, 1), (QList<MAC>{a, c}));
-    QCOMPARE(macsOf(m_center->relayCandidates()), QList<MAC>{relay});
+    QCOMPARE(insertedMacs(inserted, 1), (QList<MAC> { a, c }));
+    QCOMPARE(macsOf(m_center->relayCandidates()), QList<MAC> { relay });
 
     // A answers directly: it moves from the relayed APs to the direct answers.
     QVERIFY(sendToTool(scanReply(a, KindReply, R"({"APName":"a"})"), 41996));
     barrierVersion2(41996);
     QVERIFY(m_center->version2Answers().contains(a));
-    QCOMPARE(m_center->relayedAnswers().keys(), QList<MAC>{c});
+    QCOMPARE(m_center->relayedAnswers().keys(), QList<MAC> { c });
     QCOMPARE(inserted.count(), 2);
 
     // The next list takes A back among the relayed APs once; after that it is known both ways and
     // only C is announced.
     QVERIFY(sendToTool(relayReply, 41997));
     QTRY_COMPARE(inserted.count(), 3);
-    QCOMPARE(insertedMacs(inserted, 2), (QList<MAC>{a, c}));
+    QCOMPARE(insertedMacs(inserted, 2), (QList<MAC> { a, c }));
     QVERIFY(sendToTool(relayReply, 41997));
     QTRY_COMPARE(inserted.count(), 4);
-    QCOMPARE(insertedMacs(inserted, 3), QList<MAC>{c});
-    QCOMPARE(m_center->version2Answers().keys(), (QList<MAC>{relay, a}));
+    QCOMPARE(insertedMacs(inserted, 3), QList<MAC> { c });
+    QCOMPARE(m_center->version2Answers().keys(), (QList<MAC> { relay, a }));
 }
 
 void TestCommunicationCenter::relayedAnswerIsNotADirectAnswer()
@@ -308,7 +308,7 @@ void TestCommunicationCenter::relayedAnswerIsNotADirectAnswer()
 
     // The first relay reports the second one behind it.
     QVERIFY(sendToTool(scanReply(firstRelay, KindProxyReply,
-                                 apListJson({QStringLiteral("00:1A:2B:3C:4D:01")})),
+                                 apListJson({ QStringLiteral("00:1A:2B:3C:4D:01") })),
                        41996));
     QTRY_COMPARE(inserted.count(), 1);
     QVERIFY(m_center->relayedAnswers().contains(secondRelay));
@@ -316,13 +316,13 @@ void TestCommunicationCenter::relayedAnswerIsNotADirectAnswer()
     // The second relay answers the relay scan: not a direct answer, but its list counts, and it
     // leaves the relayed APs.
     QVERIFY(sendToTool(scanReply(secondRelay, KindProxyReply,
-                                 apListJson({QStringLiteral("00:1A:2B:3C:4D:0B")}, true)),
+                                 apListJson({ QStringLiteral("00:1A:2B:3C:4D:0B") }, true)),
                        41996));
     QTRY_COMPARE(inserted.count(), 2);
-    QCOMPARE(insertedMacs(inserted, 1), QList<MAC>{b});
-    QCOMPARE(m_center->version2Answers().keys(), QList<MAC>{firstRelay});
-    QCOMPARE(macsOf(m_center->relayCandidates()), QList<MAC>{firstRelay});
-    QCOMPARE(m_center->relayedAnswers().keys(), QList<MAC>{b});
+    QCOMPARE(insertedMacs(inserted, 1), QList<MAC> { b });
+    QCOMPARE(m_center->version2Answers().keys(), QList<MAC> { firstRelay });
+    QCOMPARE(macsOf(m_center->relayCandidates()), QList<MAC> { firstRelay });
+    QCOMPARE(m_center->relayedAnswers().keys(), QList<MAC> { b });
 }
 
 void TestCommunicationCenter::deviceConfigAnswer()
@@ -356,19 +356,20 @@ void TestCommunicationCenter::actionResults_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("reboot, password error") << QByteArray(R"({"Action":"RebootSystem","Result":"1"})")
-                                            << true << int(APActionReboot) << 1;
+    QTest::newRow("reboot, password error")
+            << QByteArray(R"({"Action":"RebootSystem","Result":"1"})") << true
+            << int(APActionReboot) << 1;
     QTest::newRow("LED state done") << QByteArray(R"({"Action":"setledState","Result":"0"})")
                                     << true << int(APActionLedState) << 0;
     QTest::newRow("IP conflict") << QByteArray(R"({"Action":"setNetwork","Result":"3"})") << true
                                  << int(APActionSetNetwork) << 3;
     QTest::newRow("Result as a number reads 0")
-        << QByteArray(R"({"Action":"LoadDefSettings","Result":2})") << true << int(APActionReset)
-        << 0;
-    QTest::newRow("unknown action ignored") << QByteArray(R"({"Action":"Reboot","Result":"0"})")
-                                            << false << 0 << 0;
-    QTest::newRow("Action not a string ignored") << QByteArray(R"({"Action":[1],"Result":"0"})")
-                                                 << false << 0 << 0;
+            << QByteArray(R"({"Action":"LoadDefSettings","Result":2})") << true
+            << int(APActionReset) << 0;
+    QTest::newRow("unknown action ignored")
+            << QByteArray(R"({"Action":"Reboot","Result":"0"})") << false << 0 << 0;
+    QTest::newRow("Action not a string ignored")
+            << QByteArray(R"({"Action":[1],"Result":"0"})") << false << 0 << 0;
 }
 
 void TestCommunicationCenter::actionResults()
@@ -400,7 +401,7 @@ void TestCommunicationCenter::version1Discovery()
     barrierVersion1();
 
     const QMap<MAC, APInfo> answers = m_center->version1Answers();
-    QCOMPARE(answers.keys(), QList<MAC>{0x001A2B3C4D5EULL});
+    QCOMPARE(answers.keys(), QList<MAC> { 0x001A2B3C4D5EULL });
     const APInfo info = answers.first();
     QCOMPARE(info.Ipaddr, QStringLiteral("127.0.0.2"));
     QVERIFY(!info.isVersion2);
@@ -485,13 +486,13 @@ void TestCommunicationCenter::burstOfRepliesIsNotLost()
     const int needed = count * 2400; // what the kernel charges for ~1 KB datagrams, measured
     // The kernel grants at most twice net.core.rmem_max, whatever the tool asks for.
     QFile rmemMax(QStringLiteral("/proc/sys/net/core/rmem_max"));
-    const qint64 cap = rmemMax.open(QIODevice::ReadOnly) ? 2 * rmemMax.readAll().trimmed().toLongLong()
-                                                         : 0;
+    const qint64 cap
+            = rmemMax.open(QIODevice::ReadOnly) ? 2 * rmemMax.readAll().trimmed().toLongLong() : 0;
     if (cap < needed)
         QSKIP(qPrintable(QStringLiteral("the kernel grants at most %1 bytes of receive buffer "
                                         "(net.core.rmem_max); the burst needs about %2")
-                             .arg(cap)
-                             .arg(needed)));
+                                 .arg(cap)
+                                 .arg(needed)));
     QVERIFY(m_center->grantedReceiveBufferBytes() >= needed);
 
     // A socket with the default buffer next to it shows that this burst is one that overflows it.
@@ -520,8 +521,10 @@ void TestCommunicationCenter::unicastRequestsReachTheAp()
     QVERIFY(version2Ap.bind(apAddress, 41996));
     QVERIFY(version1Ap.bind(apAddress, 41986));
 
-    const QJsonObject request = QJsonDocument::fromJson(
-        R"({"Action":"RebootSystem","AuthPassword":"pw","APMAC":"00:1A:2B:3C:4D:5E"})").object();
+    const QJsonObject request
+            = QJsonDocument::fromJson(
+                      R"({"Action":"RebootSystem","AuthPassword":"pw","APMAC":"00:1A:2B:3C:4D:5E"})")
+                      .object();
     QVERIFY(m_center->sendVersion2Unicast(QStringLiteral("127.0.0.2"), request));
     QVERIFY(version2Ap.waitForReceived(1));
     const QByteArray text = "{\n"
@@ -572,7 +575,7 @@ void TestCommunicationCenter::sendsAreSpaced()
 void TestCommunicationCenter::restartScanEmptiesTheCollections()
 {
     QVERIFY(sendToTool(scanReply(0x001A2B3C4D00ULL, KindProxyReply,
-                                 apListJson({QStringLiteral("00:1A:2B:3C:4D:0A")})),
+                                 apListJson({ QStringLiteral("00:1A:2B:3C:4D:0A") })),
                        41996));
     QVERIFY(sendToTool(ApPeer::v1Reply(0x11, QByteArray::fromHex("001a2b3c4d5e"), 0xFFFE), 41986));
     barrierVersion2(41996);

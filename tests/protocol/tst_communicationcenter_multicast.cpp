@@ -1,7 +1,7 @@
-#include "support/appeer.h"
-#include "support/appeernetwork.h"
 #include "protocol/communicationcenter.h"
 #include "protocol/datagram.h"
+#include "support/appeer.h"
+#include "support/appeernetwork.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -19,8 +19,7 @@ class TestCommunicationCenterMulticast final : public QObject
 
 public:
     TestCommunicationCenterMulticast(bool isolated, const QString &whyNot)
-        : m_isolated(isolated)
-        , m_whyNot(whyNot)
+        : m_isolated(isolated), m_whyNot(whyNot)
     {
     }
 
@@ -40,7 +39,8 @@ private:
 void TestCommunicationCenterMulticast::initTestCase()
 {
     if (!m_isolated)
-        QSKIP(qPrintable(QStringLiteral("needs a private network namespace (root): %1").arg(m_whyNot)));
+        QSKIP(qPrintable(
+                QStringLiteral("needs a private network namespace (root): %1").arg(m_whyNot)));
     m_loopback = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
     QVERIFY(m_loopback.flags().testFlag(QNetworkInterface::CanMulticast));
     m_center = CommunicationCenter::instance();
@@ -62,7 +62,7 @@ void TestCommunicationCenterMulticast::scanStartSendsBothDiscoveries()
     QVERIFY(version2Ap.waitForReceived(1));
     QCOMPARE(version2Ap.received().at(0).data().toHex(' '),
              QByteArray::fromHex("10 00 11 11 11 11 11 11 C0 A8 00 64 16 FF FF FF 00 00 00 00")
-                 .toHex(' '));
+                     .toHex(' '));
     QCOMPARE(version2Ap.received().at(0).senderPort(), 41997);
     QCOMPARE(version2Ap.received().at(0).destinationAddress(),
              QHostAddress(QStringLiteral("239.255.255.254")));
@@ -81,7 +81,7 @@ void TestCommunicationCenterMulticast::version2MulticastRequests()
     QVERIFY(version2Ap.joinGroup(QHostAddress(QStringLiteral("239.255.255.254")), m_loopback));
 
     QVERIFY(m_center->sendVersion2Multicast(
-        QJsonDocument::fromJson(R"({"ProxyEnabled":"1","Action":"Scan"})").object()));
+            QJsonDocument::fromJson(R"({"ProxyEnabled":"1","Action":"Scan"})").object()));
     m_center->sendVersion2Binary(QHostAddress(QStringLiteral("10.1.200.7")),
                                  QHostAddress(QStringLiteral("255.255.0.0")), LightTwinkle);
     QVERIFY(version2Ap.waitForReceived(2));
@@ -94,7 +94,7 @@ void TestCommunicationCenterMulticast::version2MulticastRequests()
              QByteArray("{\n    \"Action\": \"Scan\",\n    \"ProxyEnabled\": \"1\"\n}\n"));
     QCOMPARE(version2Ap.received().at(1).data().toHex(' '),
              QByteArray::fromHex("10 00 11 11 11 11 11 11 0A 01 C8 07 16 FF FF 00 00 02 00 00")
-                 .toHex(' '));
+                     .toHex(' '));
 }
 
 void TestCommunicationCenterMulticast::groupReplyIsRead()
@@ -104,9 +104,9 @@ void TestCommunicationCenterMulticast::groupReplyIsRead()
     QSignalSpy updated(m_center, &CommunicationCenter::updateApInfo);
     ApPeer ap;
     QVERIFY(ap.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
-    const QByteArray reply = ApPeer::v2Reply(QByteArray::fromHex("001a2b3c4d5e"),
-                                             QByteArray::fromHex("0a000009"), KindReply,
-                                             R"({"Action":"getDeviceCfg","APName":"g"})");
+    const QByteArray reply
+            = ApPeer::v2Reply(QByteArray::fromHex("001a2b3c4d5e"), QByteArray::fromHex("0a000009"),
+                              KindReply, R"({"Action":"getDeviceCfg","APName":"g"})");
     QVERIFY(ap.send(reply, QHostAddress(QStringLiteral("239.255.255.254")), 41997));
     QTRY_COMPARE(updated.count(), 1);
     QCOMPARE(updated.at(0).at(1).value<APInfo>().APName, QStringLiteral("g"));

@@ -72,23 +72,24 @@ void TestDatagram::requestBytes_data()
 
     QTest::newRow("discovery") << buildV1Request(V1Discover) << hex("10 00 00 05 FF FF 00 01 00");
     QTest::newRow("discovery ignores a value")
-        << buildV1Request(V1Discover, QStringLiteral("x")) << hex("10 00 00 05 FF FF 00 01 00");
-    QTest::newRow("version query") << buildV1Request(V1QueryVersion) << hex("10 00 00 04 00 35 00 00");
+            << buildV1Request(V1Discover, QStringLiteral("x")) << hex("10 00 00 05 FF FF 00 01 00");
+    QTest::newRow("version query")
+            << buildV1Request(V1QueryVersion) << hex("10 00 00 04 00 35 00 00");
     QTest::newRow("upgrade text in UTF-8")
-        << buildV1Request(V1Upgrade, QStringLiteral("9001:\u00e9"))
-        << hex("1000000b00370007") + QByteArray("9001:\xc3\xa9");
-    QTest::newRow("binary scan")
-        << buildV2BinaryRequest(QHostAddress(QStringLiteral("192.168.0.100")),
-                                QHostAddress(QStringLiteral("255.255.255.0")), V2BinaryScan)
-        << hex("10 00 11 11 11 11 11 11 C0 A8 00 64 16 FF FF FF 00 00 00 00");
+            << buildV1Request(V1Upgrade, QStringLiteral("9001:\u00e9"))
+            << hex("1000000b00370007") + QByteArray("9001:\xc3\xa9");
+    QTest::newRow("binary scan") << buildV2BinaryRequest(
+            QHostAddress(QStringLiteral("192.168.0.100")),
+            QHostAddress(QStringLiteral("255.255.255.0")),
+            V2BinaryScan) << hex("10 00 11 11 11 11 11 11 C0 A8 00 64 16 FF FF FF 00 00 00 00");
     QTest::newRow("binary twinkle for all")
-        << buildV2BinaryRequest(QHostAddress(QStringLiteral("10.1.200.7")),
-                                QHostAddress(QStringLiteral("255.255.0.0")), LightTwinkle)
-        << hex("10001111111111110a01c80716ffff0000020000");
+            << buildV2BinaryRequest(QHostAddress(QStringLiteral("10.1.200.7")),
+                                    QHostAddress(QStringLiteral("255.255.0.0")), LightTwinkle)
+            << hex("10001111111111110a01c80716ffff0000020000");
     QTest::newRow("relay scan request")
-        << buildV2JsonRequest(object(R"({"Action":"Scan","ProxyEnabled":"1"})"))
-        << hex("10 01 00 19 DE BD 01 C7 00 32")
-               + QByteArray("{\n    \"Action\": \"Scan\",\n    \"ProxyEnabled\": \"1\"\n}\n");
+            << buildV2JsonRequest(object(R"({"Action":"Scan","ProxyEnabled":"1"})"))
+            << hex("10 01 00 19 DE BD 01 C7 00 32")
+                    + QByteArray("{\n    \"Action\": \"Scan\",\n    \"ProxyEnabled\": \"1\"\n}\n");
 }
 
 void TestDatagram::requestBytes()
@@ -121,14 +122,15 @@ void TestDatagram::jsonIndentedForm()
     QCOMPARE(v2JsonText(request), expected);
     const QByteArray datagram = buildV2JsonRequest(request);
     QCOMPARE(datagram.mid(10), expected);
-    QCOMPARE(datagram.left(10).toHex(' '), hex("1001 0019debd01c7 00").toHex(' ') + " "
-                 + QByteArray::number(expected.size(), 16).rightJustified(2, '0'));
+    QCOMPARE(datagram.left(10).toHex(' '),
+             hex("1001 0019debd01c7 00").toHex(' ') + " "
+                     + QByteArray::number(expected.size(), 16).rightJustified(2, '0'));
 }
 
 void TestDatagram::jsonLengthField()
 {
     // {"k": "xxx..."} indented: 16 bytes around the value.
-    const QJsonObject request{{QStringLiteral("k"), QString(284, QLatin1Char('x'))}};
+    const QJsonObject request { { QStringLiteral("k"), QString(284, QLatin1Char('x')) } };
     QCOMPARE(v2JsonText(request).size(), 300);
     const QByteArray datagram = buildV2JsonRequest(request);
     QCOMPARE(datagram.size(), 310);
@@ -138,7 +140,7 @@ void TestDatagram::jsonLengthField()
 void TestDatagram::oversizedJsonIsNotSent()
 {
     // A length that does not fit 16 bits must not be cut to a wrong one.
-    const QJsonObject request{{QStringLiteral("k"), QString(70000, QLatin1Char('x'))}};
+    const QJsonObject request { { QStringLiteral("k"), QString(70000, QLatin1Char('x')) } };
     QVERIFY(buildV2JsonRequest(request).isEmpty());
     QVERIFY(buildV1Request(V1Upgrade, QString(70000, QLatin1Char('x'))).isEmpty());
 }
@@ -154,65 +156,61 @@ void TestDatagram::version1Reply_data()
     const MAC mac = 0x001A2B3C4D5EULL;
     const QString none;
     QTest::newRow("empty") << QByteArray() << V1ReadStatus::TooShort << InvalidMac << none << 0u;
-    QTest::newRow("3 bytes") << hex("110000") << V1ReadStatus::TooShort << InvalidMac << none
-                             << 0u;
-    QTest::newRow("discover reply") << hex("11000008 001a2b3c4d5e fffe") << V1ReadStatus::Discover
-                                    << mac << none << 0u;
-    QTest::newRow("discover reply, version 0x20") << hex("21000008 001a2b3c4d5e fffe")
-                                                  << V1ReadStatus::Discover << mac << none << 0u;
-    QTest::newRow("discover reply, version 0x00") << hex("01000008 001a2b3c4d5e fffe")
-                                                  << V1ReadStatus::Discover << mac << none << 0u;
-    QTest::newRow("version above 0x20") << hex("31000008 001a2b3c4d5e fffe")
-                                        << V1ReadStatus::BadVersionOrActor << InvalidMac << none
-                                        << 0u;
-    QTest::newRow("actor 0 (the tool itself)") << hex("10 00 00 05 FF FF 00 01 00")
-                                               << V1ReadStatus::BadVersionOrActor << InvalidMac
-                                               << none << 0u;
+    QTest::newRow("3 bytes") << hex("110000") << V1ReadStatus::TooShort << InvalidMac << none << 0u;
+    QTest::newRow("discover reply")
+            << hex("11000008 001a2b3c4d5e fffe") << V1ReadStatus::Discover << mac << none << 0u;
+    QTest::newRow("discover reply, version 0x20")
+            << hex("21000008 001a2b3c4d5e fffe") << V1ReadStatus::Discover << mac << none << 0u;
+    QTest::newRow("discover reply, version 0x00")
+            << hex("01000008 001a2b3c4d5e fffe") << V1ReadStatus::Discover << mac << none << 0u;
+    QTest::newRow("version above 0x20")
+            << hex("31000008 001a2b3c4d5e fffe") << V1ReadStatus::BadVersionOrActor << InvalidMac
+            << none << 0u;
+    QTest::newRow("actor 0 (the tool itself)")
+            << hex("10 00 00 05 FF FF 00 01 00") << V1ReadStatus::BadVersionOrActor << InvalidMac
+            << none << 0u;
     QTest::newRow("product not 0") << hex("11010008 001a2b3c4d5e fffe")
-                                   << V1ReadStatus::ProductNotSupported << InvalidMac << none
-                                   << 0u;
-    QTest::newRow("no type field: type 0") << hex("11000006 001a2b3c4d5e") << V1ReadStatus::Ignored
-                                           << InvalidMac << none << 0u;
+                                   << V1ReadStatus::ProductNotSupported << InvalidMac << none << 0u;
+    QTest::newRow("no type field: type 0")
+            << hex("11000006 001a2b3c4d5e") << V1ReadStatus::Ignored << InvalidMac << none << 0u;
     QTest::newRow("other type") << hex("11000008 001a2b3c4d5e 0099") << V1ReadStatus::Ignored
                                 << InvalidMac << none << 0u;
     QTest::newRow("version reply") << v1Version("ABC-1-27") << V1ReadStatus::Version << mac
                                    << QStringLiteral("ABC") << 27u;
-    QTest::newRow("version reply, empty middle") << v1Version("ABC--27") << V1ReadStatus::Version
-                                                 << mac << QStringLiteral("ABC") << 27u;
-    QTest::newRow("version reply, svn not numeric") << v1Version("ABC-1-2x") << V1ReadStatus::Version
-                                                    << mac << QStringLiteral("ABC") << 0u;
-    QTest::newRow("version reply, two parts") << v1Version("ABC-27")
-                                              << V1ReadStatus::VersionRejected << InvalidMac << none
-                                              << 0u;
-    QTest::newRow("version reply, four parts") << v1Version("A-B-C-27")
-                                               << V1ReadStatus::VersionRejected << InvalidMac << none
-                                               << 0u;
+    QTest::newRow("version reply, empty middle")
+            << v1Version("ABC--27") << V1ReadStatus::Version << mac << QStringLiteral("ABC") << 27u;
+    QTest::newRow("version reply, svn not numeric")
+            << v1Version("ABC-1-2x") << V1ReadStatus::Version << mac << QStringLiteral("ABC") << 0u;
+    QTest::newRow("version reply, two parts")
+            << v1Version("ABC-27") << V1ReadStatus::VersionRejected << InvalidMac << none << 0u;
+    QTest::newRow("version reply, four parts")
+            << v1Version("A-B-C-27") << V1ReadStatus::VersionRejected << InvalidMac << none << 0u;
     // 16-bit fields whose low byte is 0x80 or more are unsigned.
     const QByteArray longYpid(123, 'Y');
     QTest::newRow("value length 0x0080") << v1Version(longYpid + "-1-27") << V1ReadStatus::Version
                                          << mac << QString::fromLatin1(longYpid) << 27u;
     const QByteArray midYpid(113, 'Y');
-    QTest::newRow("length after header 0x0080") << v1Version(midYpid + "-1-27")
-                                                 << V1ReadStatus::Version << mac
-                                                 << QString::fromLatin1(midYpid) << 27u;
+    QTest::newRow("length after header 0x0080")
+            << v1Version(midYpid + "-1-27") << V1ReadStatus::Version << mac
+            << QString::fromLatin1(midYpid) << 27u;
     QByteArray wrongTotal = v1Version("ABC-1-27");
     wrongTotal[3] = char(wrongTotal.at(3) + 1);
     QTest::newRow("version reply, header length off by one")
-        << wrongTotal << V1ReadStatus::VersionRejected << InvalidMac << none << 0u;
+            << wrongTotal << V1ReadStatus::VersionRejected << InvalidMac << none << 0u;
     QByteArray wrongValue = v1Version("ABC-1-27");
     wrongValue[13] = char(wrongValue.at(13) - 1);
     QTest::newRow("version reply, value length off by one")
-        << wrongValue << V1ReadStatus::VersionRejected << InvalidMac << none << 0u;
-    QTest::newRow("version reply, extra byte") << v1Version("ABC-1-27") + "!"
-                                               << V1ReadStatus::VersionRejected << InvalidMac << none
-                                               << 0u;
+            << wrongValue << V1ReadStatus::VersionRejected << InvalidMac << none << 0u;
+    QTest::newRow("version reply, extra byte")
+            << v1Version("ABC-1-27") + "!" << V1ReadStatus::VersionRejected << InvalidMac << none
+            << 0u;
     QByteArray otherFirstByte = v1Version("ABC-1-27");
     otherFirstByte[0] = char(0x12);
     QTest::newRow("version reply, first byte not 0x11")
-        << otherFirstByte << V1ReadStatus::VersionRejected << InvalidMac << none << 0u;
-    QTest::newRow("version reply, 13 bytes") << hex("1100000a 001a2b3c4d5e 0036 00")
-                                             << V1ReadStatus::VersionRejected << InvalidMac << none
-                                             << 0u;
+            << otherFirstByte << V1ReadStatus::VersionRejected << InvalidMac << none << 0u;
+    QTest::newRow("version reply, 13 bytes")
+            << hex("1100000a 001a2b3c4d5e 0036 00") << V1ReadStatus::VersionRejected << InvalidMac
+            << none << 0u;
 }
 
 void TestDatagram::version1Reply()
@@ -268,34 +266,35 @@ void TestDatagram::version2Reply_data()
                                 << V2ReadStatus::Ok << QStringLiteral("Scan");
     QTest::newRow("relaying AP") << v2(mac, ip, 24, R"({"Action":"getDeviceCfg"})")
                                  << V2ReadStatus::Ok << QStringLiteral("getDeviceCfg");
-    QTest::newRow("no Action reads as Scan") << v2(mac, ip, 23, R"({"APName":"a"})")
-                                             << V2ReadStatus::Ok << QStringLiteral("Scan");
-    QTest::newRow("Action not a string") << v2(mac, ip, 23, R"({"Action":6})") << V2ReadStatus::Ok
-                                         << QString(QLatin1String(""));
-    QTest::newRow("empty JSON object") << v2(mac, ip, 23, "{}") << V2ReadStatus::Ok
-                                       << QStringLiteral("Scan");
+    QTest::newRow("no Action reads as Scan")
+            << v2(mac, ip, 23, R"({"APName":"a"})") << V2ReadStatus::Ok << QStringLiteral("Scan");
+    QTest::newRow("Action not a string")
+            << v2(mac, ip, 23, R"({"Action":6})") << V2ReadStatus::Ok << QString(QLatin1String(""));
+    QTest::newRow("empty JSON object")
+            << v2(mac, ip, 23, "{}") << V2ReadStatus::Ok << QStringLiteral("Scan");
     const QByteArray padded = R"({"Action":"Scan","APName":")" + QByteArray(128 - 30, 'n') + "\"}";
-    QTest::newRow("JSON length 0x0080") << v2(mac, ip, 23, padded) << V2ReadStatus::Ok
-                                        << QStringLiteral("Scan");
-    QTest::newRow("address 0.0.0.0") << v2(mac, "00000000", 23, "{}") << V2ReadStatus::NoAddress
-                                     << none;
+    QTest::newRow("JSON length 0x0080")
+            << v2(mac, ip, 23, padded) << V2ReadStatus::Ok << QStringLiteral("Scan");
+    QTest::newRow("address 0.0.0.0")
+            << v2(mac, "00000000", 23, "{}") << V2ReadStatus::NoAddress << none;
     QTest::newRow("kind 22") << v2(mac, ip, 22, "{}") << V2ReadStatus::RequestKind << none;
     QTest::newRow("the tool's own binary request")
-        << hex("10 00 11 11 11 11 11 11 C0 A8 00 64 16 FF FF FF 00 00 00 00") << V2ReadStatus::RequestKind << none;
+            << hex("10 00 11 11 11 11 11 11 C0 A8 00 64 16 FF FF FF 00 00 00 00")
+            << V2ReadStatus::RequestKind << none;
     QTest::newRow("kind 25") << v2(mac, ip, 25, "{}") << V2ReadStatus::UnknownKind << none;
     QTest::newRow("kind 0") << v2(mac, ip, 0, "{}") << V2ReadStatus::UnknownKind << none;
-    QTest::newRow("length larger than the rest") << v2(mac, ip, 23, "{}").left(16)
-                                                 << V2ReadStatus::BadLength << none;
-    QTest::newRow("bytes after the JSON") << v2(mac, ip, 23, "{}") + "x" << V2ReadStatus::BadLength
-                                          << none;
+    QTest::newRow("length larger than the rest")
+            << v2(mac, ip, 23, "{}").left(16) << V2ReadStatus::BadLength << none;
+    QTest::newRow("bytes after the JSON")
+            << v2(mac, ip, 23, "{}") + "x" << V2ReadStatus::BadLength << none;
     QTest::newRow("JSON length 0") << v2(mac, ip, 23, "") << V2ReadStatus::NotObject << none;
     QTest::newRow("JSON array") << v2(mac, ip, 23, R"(["Scan"])") << V2ReadStatus::NotObject
                                 << none;
     QTest::newRow("JSON string") << v2(mac, ip, 23, R"("Scan")") << V2ReadStatus::NotObject << none;
     QTest::newRow("broken JSON") << v2(mac, ip, 23, R"({"Action":"Scan")")
                                  << V2ReadStatus::NotObject << none;
-    QTest::newRow("JSON followed by garbage") << v2(mac, ip, 23, R"({"Action":"Scan"}x)")
-                                              << V2ReadStatus::NotObject << none;
+    QTest::newRow("JSON followed by garbage")
+            << v2(mac, ip, 23, R"({"Action":"Scan"}x)") << V2ReadStatus::NotObject << none;
 }
 
 void TestDatagram::version2Reply()
@@ -326,8 +325,8 @@ void TestDatagram::actionReply_data()
     QTest::newRow("setNetwork") << QByteArray(R"({"Action":"setNetwork","Result":"0"})")
                                 << int(APActionSetNetwork) << 0;
     QTest::newRow("QuickSetting, password error")
-        << QByteArray(R"({"Action":"QuickSetting","Result":"1"})") << int(APActionQuickSetting)
-        << 1;
+            << QByteArray(R"({"Action":"QuickSetting","Result":"1"})") << int(APActionQuickSetting)
+            << 1;
     QTest::newRow("RebootSystem") << QByteArray(R"({"Action":"RebootSystem","Result":"2"})")
                                   << int(APActionReboot) << 2;
     QTest::newRow("LoadDefSettings") << QByteArray(R"({"Action":"LoadDefSettings","Result":"3"})")
@@ -338,24 +337,25 @@ void TestDatagram::actionReply_data()
                                  << int(APActionAcService) << 0;
     QTest::newRow("setledState") << QByteArray(R"({"Action":"setledState","Result":"0"})")
                                  << int(APActionLedState) << 0;
-    QTest::newRow("Result missing") << QByteArray(R"({"Action":"RebootSystem"})")
-                                    << int(APActionReboot) << 0;
-    QTest::newRow("Result as a JSON number") << QByteArray(R"({"Action":"RebootSystem","Result":1})")
-                                             << int(APActionReboot) << 0;
-    QTest::newRow("Result not numeric") << QByteArray(R"({"Action":"RebootSystem","Result":"x"})")
-                                        << int(APActionReboot) << 0;
+    QTest::newRow("Result missing")
+            << QByteArray(R"({"Action":"RebootSystem"})") << int(APActionReboot) << 0;
+    QTest::newRow("Result as a JSON number")
+            << QByteArray(R"({"Action":"RebootSystem","Result":1})") << int(APActionReboot) << 0;
+    QTest::newRow("Result not numeric")
+            << QByteArray(R"({"Action":"RebootSystem","Result":"x"})") << int(APActionReboot) << 0;
     QTest::newRow("Result beyond the known values")
-        << QByteArray(R"({"Action":"RebootSystem","Result":"17"})") << int(APActionReboot) << 17;
+            << QByteArray(R"({"Action":"RebootSystem","Result":"17"})") << int(APActionReboot)
+            << 17;
     QTest::newRow("names are case-sensitive")
-        << QByteArray(R"({"Action":"rebootsystem","Result":"1"})") << int(APActionNone) << 1;
-    QTest::newRow("Scan has no action") << QByteArray(R"({"Action":"Scan"})") << int(APActionNone)
-                                        << 0;
-    QTest::newRow("getDeviceCfg has no action") << QByteArray(R"({"Action":"getDeviceCfg"})")
-                                                << int(APActionNone) << 0;
+            << QByteArray(R"({"Action":"rebootsystem","Result":"1"})") << int(APActionNone) << 1;
+    QTest::newRow("Scan has no action")
+            << QByteArray(R"({"Action":"Scan"})") << int(APActionNone) << 0;
+    QTest::newRow("getDeviceCfg has no action")
+            << QByteArray(R"({"Action":"getDeviceCfg"})") << int(APActionNone) << 0;
     QTest::newRow("unknown name") << QByteArray(R"({"Action":"Reboot","Result":"0"})")
                                   << int(APActionNone) << 0;
-    QTest::newRow("Action not a string") << QByteArray(R"({"Action":6,"Result":"0"})")
-                                         << int(APActionNone) << 0;
+    QTest::newRow("Action not a string")
+            << QByteArray(R"({"Action":6,"Result":"0"})") << int(APActionNone) << 0;
 }
 
 void TestDatagram::actionReply()
@@ -374,8 +374,8 @@ void TestDatagram::truncatedRepliesAreDropped_data()
     QTest::addColumn<bool>("version2");
 
     QTest::newRow("version 2 scan reply")
-        << v2("001a2b3c4d5e", "c0a80065", 24, R"({"Action":"Scan","ApList":[{"APMAC":"x"}]})")
-        << true;
+            << v2("001a2b3c4d5e", "c0a80065", 24, R"({"Action":"Scan","ApList":[{"APMAC":"x"}]})")
+            << true;
     QTest::newRow("version 1 version reply") << v1Version("ABC-1-27") << false;
     QTest::newRow("version 1 discover reply") << hex("11000008 001a2b3c4d5e fffe") << false;
 }
@@ -389,7 +389,8 @@ void TestDatagram::truncatedRepliesAreDropped()
     for (int size = 0; size < datagram.size(); ++size) {
         const QByteArray prefix(datagram.constData(), size);
         if (version2) {
-            QVERIFY2(readV2Reply(prefix).status != V2ReadStatus::Ok, QByteArray::number(size).constData());
+            QVERIFY2(readV2Reply(prefix).status != V2ReadStatus::Ok,
+                     QByteArray::number(size).constData());
         } else {
             const V1ReadStatus status = readV1Reply(prefix).status;
             QVERIFY2(status != V1ReadStatus::Version && status != V1ReadStatus::Discover,

@@ -26,8 +26,8 @@ void TestMac::toText_data()
 
     QTest::newRow("wire form") << MAC(0x001A2B3C4D5EULL) << QChar(QLatin1Char(':')) << true
                                << QStringLiteral("00:1A:2B:3C:4D:5E");
-    QTest::newRow("lower case, dash") << MAC(0x001A2B3C4D5EULL) << QChar(QLatin1Char('-'))
-                                      << false << QStringLiteral("00-1a-2b-3c-4d-5e");
+    QTest::newRow("lower case, dash") << MAC(0x001A2B3C4D5EULL) << QChar(QLatin1Char('-')) << false
+                                      << QStringLiteral("00-1a-2b-3c-4d-5e");
     QTest::newRow("zero padded") << MAC(0x000102030A0BULL) << QChar(QLatin1Char(':')) << true
                                  << QStringLiteral("00:01:02:03:0A:0B");
     QTest::newRow("first byte high") << MAC(0xFE0000000001ULL) << QChar(QLatin1Char(':')) << true
@@ -91,11 +91,11 @@ void TestMac::bytes_data()
     QTest::newRow("six bytes") << six << MAC(0x001A2B3C4D5EULL) << six;
     QTest::newRow("high bytes") << QByteArray::fromHex("ff8081feff01") << MAC(0xFF8081FEFF01ULL)
                                 << QByteArray::fromHex("ff8081feff01");
-    QTest::newRow("longer input: first six") << QByteArray::fromHex("001a2b3c4d5e7788")
-                                             << MAC(0x001A2B3C4D5EULL) << six;
-    QTest::newRow("shorter input: missing bytes are 0") << QByteArray::fromHex("001a")
-                                                        << MAC(0x001A00000000ULL)
-                                                        << QByteArray::fromHex("001a00000000");
+    QTest::newRow("longer input: first six")
+            << QByteArray::fromHex("001a2b3c4d5e7788") << MAC(0x001A2B3C4D5EULL) << six;
+    QTest::newRow("shorter input: missing bytes are 0")
+            << QByteArray::fromHex("001a") << MAC(0x001A00000000ULL)
+            << QByteArray::fromHex("001a00000000");
     QTest::newRow("empty") << QByteArray() << MAC(0) << QByteArray(6, '\0');
 }
 

@@ -13,16 +13,16 @@ using Entry = NetworkInterfacesManager::Entry;
 using Flags = QNetworkInterface::InterfaceFlags;
 
 const Flags usable = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
-    | QNetworkInterface::CanMulticast | QNetworkInterface::CanBroadcast;
+        | QNetworkInterface::CanMulticast | QNetworkInterface::CanBroadcast;
 
 // Adapters cannot be plugged in a test: each entry stands for one, told apart by hardware
 // address. The carried QNetworkInterface is the loopback adapter (a real, valid value) or an
 // invalid one, so that the test can see which value a signal carried.
 Entry adapter(const char *hardwareAddress, Flags flags = usable, bool carriesLoopback = true)
 {
-    return {carriesLoopback ? QNetworkInterface::interfaceFromName(QStringLiteral("lo"))
-                            : QNetworkInterface(),
-            QString::fromLatin1(hardwareAddress), flags};
+    return { carriesLoopback ? QNetworkInterface::interfaceFromName(QStringLiteral("lo"))
+                             : QNetworkInterface(),
+             QString::fromLatin1(hardwareAddress), flags };
 }
 
 // The host as the test scripts it.
@@ -79,22 +79,23 @@ void TestNetworkInterfacesManager::candidates_data()
     QTest::addColumn<QString>("current");
 
     QTest::newRow("none") << QList<Entry>() << 0 << QString();
-    QTest::newRow("one usable") << QList<Entry>{adapter("AA")} << 1 << QStringLiteral("AA");
+    QTest::newRow("one usable") << QList<Entry> { adapter("AA") } << 1 << QStringLiteral("AA");
     QTest::newRow("loopback excluded")
-        << QList<Entry>{adapter("00:00:00:00:00:00", usable | QNetworkInterface::IsLoopBack),
-                        adapter("BB")}
-        << 1 << QStringLiteral("BB");
+            << QList<Entry> { adapter("00:00:00:00:00:00", usable | QNetworkInterface::IsLoopBack),
+                              adapter("BB") }
+            << 1 << QStringLiteral("BB");
     QTest::newRow("down adapter excluded")
-        << QList<Entry>{adapter("AA", usable & ~Flags(QNetworkInterface::IsRunning)), adapter("BB")}
-        << 1 << QStringLiteral("BB");
+            << QList<Entry> { adapter("AA", usable & ~Flags(QNetworkInterface::IsRunning)),
+                              adapter("BB") }
+            << 1 << QStringLiteral("BB");
     QTest::newRow("no multicast excluded")
-        << QList<Entry>{adapter("AA", usable & ~Flags(QNetworkInterface::CanMulticast))} << 0
-        << QString();
-    QTest::newRow("running without IsUp still counts")
-        << QList<Entry>{adapter("AA", QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast)}
-        << 1 << QStringLiteral("AA");
+            << QList<Entry> { adapter("AA", usable & ~Flags(QNetworkInterface::CanMulticast)) } << 0
+            << QString();
+    QTest::newRow("running without IsUp still counts") << QList<Entry> {
+        adapter("AA", QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast)
+    } << 1 << QStringLiteral("AA");
     QTest::newRow("two usable, platform order")
-        << QList<Entry>{adapter("BB"), adapter("AA")} << 2 << QStringLiteral("BB");
+            << QList<Entry> { adapter("BB"), adapter("AA") } << 2 << QStringLiteral("BB");
 }
 
 void TestNetworkInterfacesManager::candidates()
@@ -103,7 +104,7 @@ void TestNetworkInterfacesManager::candidates()
     QFETCH(int, count);
     QFETCH(QString, current);
 
-    FakeHost host{entries};
+    FakeHost host { entries };
     NetworkInterfacesManager manager(host.lister());
     QCOMPARE(manager.candidateCount(), count);
     QCOMPARE(manager.currentHardwareAddress(), current);
@@ -112,14 +113,14 @@ void TestNetworkInterfacesManager::candidates()
 
 void TestNetworkInterfacesManager::lostAdapterMakesCurrentInvalidOnce()
 {
-    FakeHost host{{adapter("AA")}};
+    FakeHost host { { adapter("AA") } };
     NetworkInterfacesManager manager(host.lister());
     QSignalSpy spy(&manager, &NetworkInterfacesManager::currentNetworkInterfaceChanged);
 
     manager.checkInterfaces();
     QCOMPARE(spy.count(), 0); // nothing changed
 
-    host.entries = {adapter("AA", usable & ~Flags(QNetworkInterface::IsRunning))}; // cable out
+    host.entries = { adapter("AA", usable & ~Flags(QNetworkInterface::IsRunning)) }; // cable out
     manager.checkInterfaces();
     QCOMPARE(spy.count(), 1);
     QVERIFY(!carried(spy, 0).isValid());
@@ -135,12 +136,12 @@ void TestNetworkInterfacesManager::addressChangeRefreshesSilently()
 {
     // Same hardware address, new value (new DHCP address): kept without a signal, but the stored
     // value is the new one.
-    FakeHost host{{adapter("AA", usable, false)}};
+    FakeHost host { { adapter("AA", usable, false) } };
     NetworkInterfacesManager manager(host.lister());
     QVERIFY(!manager.currentInterface().isValid());
     QSignalSpy spy(&manager, &NetworkInterfacesManager::currentNetworkInterfaceChanged);
 
-    host.entries = {adapter("AA", usable, true)};
+    host.entries = { adapter("AA", usable, true) };
     manager.checkInterfaces();
     QCOMPARE(spy.count(), 0);
     QVERIFY(manager.currentInterface().isValid());
@@ -149,11 +150,11 @@ void TestNetworkInterfacesManager::addressChangeRefreshesSilently()
 
 void TestNetworkInterfacesManager::twoCandidatesKeepTheFirst()
 {
-    FakeHost host{{adapter("AA")}};
+    FakeHost host { { adapter("AA") } };
     NetworkInterfacesManager manager(host.lister());
     QSignalSpy spy(&manager, &NetworkInterfacesManager::currentNetworkInterfaceChanged);
 
-    host.entries = {adapter("BB"), adapter("AA")}; // a second adapter, listed first
+    host.entries = { adapter("BB"), adapter("AA") }; // a second adapter, listed first
     manager.checkInterfaces();
     QCOMPARE(spy.count(), 0);
     QCOMPARE(manager.currentHardwareAddress(), QStringLiteral("AA"));
@@ -162,11 +163,11 @@ void TestNetworkInterfacesManager::twoCandidatesKeepTheFirst()
 
 void TestNetworkInterfacesManager::replacedAdapterIsAnnounced()
 {
-    FakeHost host{{adapter("AA"), adapter("BB")}};
+    FakeHost host { { adapter("AA"), adapter("BB") } };
     NetworkInterfacesManager manager(host.lister());
     QSignalSpy spy(&manager, &NetworkInterfacesManager::currentNetworkInterfaceChanged);
 
-    host.entries = {adapter("CC"), adapter("BB")}; // AA went away
+    host.entries = { adapter("CC"), adapter("BB") }; // AA went away
     manager.checkInterfaces();
     QCOMPARE(spy.count(), 1);
     QVERIFY(carried(spy, 0).isValid());
@@ -186,7 +187,7 @@ void TestNetworkInterfacesManager::adapterAppearingIsAnnounced()
     manager.checkInterfaces();
     QCOMPARE(spy.count(), 0); // still nothing
 
-    host.entries = {adapter("AA")};
+    host.entries = { adapter("AA") };
     manager.checkInterfaces();
     QCOMPARE(spy.count(), 1);
     QVERIFY(carried(spy, 0).isValid());
@@ -201,7 +202,7 @@ void TestNetworkInterfacesManager::adapterWithoutHardwareAddressAppearing()
     NetworkInterfacesManager manager(host.lister());
     QSignalSpy spy(&manager, &NetworkInterfacesManager::currentNetworkInterfaceChanged);
 
-    host.entries = {adapter("")};
+    host.entries = { adapter("") };
     manager.checkInterfaces();
     QCOMPARE(spy.count(), 1);
     QVERIFY(manager.currentInterface().isValid());
@@ -215,7 +216,7 @@ void TestNetworkInterfacesManager::timerPolls()
     Timings fast;
     fast.interfacePollMs = 20;
     overrideTimings(fast);
-    FakeHost host{{adapter("AA")}};
+    FakeHost host { { adapter("AA") } };
     NetworkInterfacesManager manager(host.lister());
     QSignalSpy spy(&manager, &NetworkInterfacesManager::currentNetworkInterfaceChanged);
     QCOMPARE(spy.count(), 0); // no signal from the constructor
@@ -242,7 +243,7 @@ void TestNetworkInterfacesManager::ipv4AddressPair()
     QHostAddress address(QStringLiteral("1.2.3.4"));
     QHostAddress netmask(QStringLiteral("1.2.3.4"));
     QVERIFY(NetworkInterfacesManager::ipv4AddressOf(
-        QNetworkInterface::interfaceFromName(QStringLiteral("lo")), &address, &netmask));
+            QNetworkInterface::interfaceFromName(QStringLiteral("lo")), &address, &netmask));
     QCOMPARE(address, QHostAddress(QStringLiteral("127.0.0.1")));
     QCOMPARE(netmask, QHostAddress(QStringLiteral("255.0.0.0")));
 

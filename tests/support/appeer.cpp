@@ -14,9 +14,7 @@ void putU16(QByteArray &bytes, int value)
 }
 } // namespace
 
-ApPeer::ApPeer(QObject *parent)
-    : QObject(parent)
-    , m_socket(new QUdpSocket(this))
+ApPeer::ApPeer(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this))
 {
     connect(m_socket, &QUdpSocket::readyRead, this, &ApPeer::onReadyRead);
 }
