@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/controller.h"
+#include "protocol/mac.h"
+#include "scanfixture.h"
+#include "support/appeer.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkInterface>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace norvik::regist::test {
+
+// One version 2 JSON request as it arrived at a peer, decoded here from the bytes (header
+// 10 01 00 19 DE BD 01 C7, 16-bit big-endian length, JSON text) without the tool's codec.
+struct SeenRequest
+{
+    QString to;          // address of the receiving AP peer; the group for multicast
+    QByteArray datagram; // the whole datagram
+    QByteArray jsonText; // the bytes after the header
+    QJsonObject json;
+    QString fault;       // why the bytes are not a well-formed request; empty when they are
+};
+
+SeenRequest decodeVersion2Request(const QString &to, const QByteArray &datagram);
+
+// One version 1 request, decoded from its bytes: 10 00, length, type, value length, value.
+struct SeenVersion1Request
+{
+    QString to;
+    quint16 type = 0;
+    QByteArray value;
+    QString fault;
+};
+
+SeenVersion1Request decodeVersion1Request(const QString &to, const QByteArray &datagram);
+
+// An AP to play: version 2 (kind 23 or 24) answering the scan, or version 1 (kind 16)
+// answering the discovery and the version query.
+struct FleetAp
+{
+    QString name;
+    MAC mac = InvalidMac;
+    QString ip;
+    int kind = 24;
+    QString mask = QStringLiteral("255.255.255.0");
+    QString ypid;
+    uint svn = 0;
+    bool busy = false; // reports an upgrade in progress ("ApStatus" other than "1")
+    QString relayedBy; // kind 22: known only from the "ApList" of this relaying AP
+};
+
+// A controller that has scanned a fleet of played APs on a private loopback network, with every
+// AP port and the version 2 group watched by peers. The tool sits at 192.168.1.100/24.
+class Fleet final
+{
+    Q_DISABLE_COPY(Fleet)
+
+public:
+    static constexpr const char *ToolAddress = "192.168.1.100";
+
+    Fleet();
+    ~Fleet();
+
+    // Once per process, before any socket exists; false with the reason when the network cannot
+    // be made (not root).
+    static bool prepareNetwork(QString *whyNot);
+
+    FirmwareDir &firmware() { return m_firmware; }
+    // File name and lower-case hexadecimal MD5 of the library file for a model, read from the
+    // directory.
+    bool firmwareFile(const QString &model, QString *fileName, QString *md5) const;
+
+    // Scans the APs; withInterface false leaves the tool without a network interface (no local
+    // address). True once every AP is in the controller's list with its firmware identity.
+    bool scan(const QList<FleetAp> &aps, bool withInterface = true);
+
+    Controller *controller() const { return m_controller.get(); }
+    const FleetAp &byName(const QString &name) const;
+    MAC mac(const QString &name) const { return byName(name).mac; }
+    QList<MAC> macs(const QStringList &names) const;
+    APPointer ap(const QString &name) const;
+
+    // Everything the peers received since the last clear.
+    QList<SeenRequest> unicastRequests() const;
+    QList<SeenRequest> multicastRequests() const;
+    QList<SeenVersion1Request> version1Requests() const;
+    void clearReceived();
+    // Waits a little for stragglers so that "nothing else arrived" means something.
+    void settle(int ms = 150) const;
+
+    // The AP answers an action as its firmware would, from its own address to the tool.
+    void reply(const QString &name, const QString &action, const QString &result);
+
+private:
+    ApPeer *peer(const QString &ip, quint16 port);
+
+    FirmwareDir m_firmware;
+    std::unique_ptr<Controller> m_controller;
+    FakeAps m_aps;
+    ApPeer m_group;
+    QList<FleetAp> m_fleet;
+    QStringList m_addresses;
+};
+
+} // namespace norvik::regist::test

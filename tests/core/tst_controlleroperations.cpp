@@ -1,0 +1,589 @@
+#include "common/timings.h"
+#include "core/controller.h"
+#include "core/coretypes.h"
+#include "fleetfixture.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace norvik::regist;
+using namespace norvik::regist::test;
+
+namespace {
+
+const QString Password = QStringLiteral("s3cret");
+const QString NoActionable = QStringLiteral("No actionable AP selected!");
+const QString NotSupported = QStringLiteral("The AP that is selected don't support this operation!");
+const QString Exists = QStringLiteral("The IP address already exists!");
+const QString Unchanged = QStringLiteral("The IP address has not changed!");
+
+// The MAC text the wire carries, written out here rather than taken from the tool.
+QString wireMac(MAC mac)
+{
+    QStringList groups;
+    for (int shift = 40; shift >= 0; shift -= 8)
+        groups << QStringLiteral("%1").arg(uint((mac >> shift) & 0xFF), 2, 16, QLatin1Char('0')).toUpper();
+    return groups.join(QLatin1Char(':'));
+}
+
+FleetAp v2Ap(const char *name, MAC mac, const char *ip, int kind, const char *ypid = "NOFW", uint svn = 1)
+{
+    FleetAp ap;
+    ap.name = QLatin1String(name);
+    ap.mac = mac;
+    ap.ip = QLatin1String(ip);
+    ap.kind = kind;
+    ap.ypid = QLatin1String(ypid);
+    ap.svn = svn;
+    return ap;
+}
+
+// One AP of every condition. Relaying APs without a file in the library are "normal"; the
+// others are offered an update, are busy, share an address or sit outside the tool's subnet.
+QList<FleetAp> mixedFleet()
+{
+    FleetAp busy = v2Ap("C", 0x0200000000C3ULL, "192.168.1.13", 24);
+    busy.busy = true;
+    FleetAp otherSegment = v2Ap("D", 0x0200000000D4ULL, "192.168.1.14", 24);
+    otherSegment.mask = QStringLiteral("255.255.255.255");
+    FleetAp relayed = v2Ap("R", 0x0200000000F9ULL, "192.168.1.19", KindRequest, "");
+    relayed.relayedBy = QStringLiteral("A");
+    relayed.svn = 0;
+    return {v2Ap("A", 0x0200000000A1ULL, "192.168.1.11", 24),
+            v2Ap("B", 0x0200000000B2ULL, "192.168.1.12", 24),
+            busy,
+            otherSegment,
+            v2Ap("E", 0x0200000000E5ULL, "192.168.1.15", 24),
+            v2Ap("F", 0x0200000000E6ULL, "192.168.1.15", 24),
+            v2Ap("G", 0x0200000000A7ULL, "192.168.1.17", KindReply),
+            v2Ap("H", 0x0200000000A8ULL, "192.168.1.18", 24, "M1", 100),
+            relayed};
+}
+
+QJsonObject obj(std::initializer_list<QPair<QString, QJsonValue>> members)
+{
+    return QJsonObject(members);
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestControllerOperations : public QObject
+{
+    Q_OBJECT
+
+public:
+    TestControllerOperations(bool networkReady, const QString &whyNot)
+        : m_networkReady(networkReady)
+        , m_whyNot(whyNot)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fleetHasEveryCondition();
+    void requestFamily_data();
+    void requestFamily();
+    void answeredQuickSettingTakesTheRequestedSettings();
+    void nullLocalAddress_data();
+    void nullLocalAddress();
+    void changeApIp_data();
+    void changeApIp();
+    void changeApIpToToolAddressWithoutOtherAps();
+    void acServiceStartsOnTargetsOnly_data();
+    void acServiceStartsOnTargetsOnly();
+    void readiness_data();
+    void readiness();
+    void rebootingApIsNotReadyWhateverItsCondition();
+
+private:
+    bool scanFleet(const QList<FleetAp> &aps, bool withInterface = true);
+
+    bool m_networkReady;
+    QString m_whyNot;
+    std::unique_ptr<Fleet> m_fleet;
+};
+
+void TestControllerOperations::initTestCase()
+{
+    registerCoreMetaTypes();
+    if (!m_networkReady)
+        QSKIP(qPrintable(QStringLiteral("needs a private loopback network (root): %1").arg(m_whyNot)));
+}
+
+void TestControllerOperations::init()
+{
+    Timings t;
+    t.scanListenMs = 300;
+    t.scanRelayMs = 100;
+    t.sendSpacingMs = 1;
+    t.socketRestartSpacingMs = 10;
+    t.httpAnswerMs = 2000;
+    overrideTimings(t);
+    m_fleet = std::make_unique<Fleet>();
+    QVERIFY(m_fleet->firmware().add(QStringLiteral("M1"), 200));
+}
+
+void TestControllerOperations::cleanup()
+{
+    m_fleet.reset();
+    resetTimings();
+}
+
+bool TestControllerOperations::scanFleet(const QList<FleetAp> &aps, bool withInterface)
+{
+    return m_fleet->scan(aps, withInterface);
+}
+
+// The selection rules below lean on these conditions; a wrong fleet would make them vacuous.
+void TestControllerOperations::fleetHasEveryCondition()
+{
+    QVERIFY(scanFleet(mixedFleet()));
+    const QList<QPair<QString, ActionOperate>> expected{
+        {QStringLiteral("A"), OperateNormal},        {QStringLiteral("B"), OperateNormal},
+        {QStringLiteral("C"), OperateBusy},          {QStringLiteral("D"), OperateDifferentSegment},
+        {QStringLiteral("E"), OperateIpRepeated},    {QStringLiteral("F"), OperateIpRepeated},
+        {QStringLiteral("G"), OperateUpdateOffered}, {QStringLiteral("H"), OperateUpdateOffered},
+        {QStringLiteral("R"), OperateUpdateOffered}};
+    for (const auto &entry : expected) {
+        const APPointer ap = m_fleet->ap(entry.first);
+        QVERIFY2(ap, qPrintable(entry.first));
+        QCOMPARE(ap->condition(), entry.second);
+    }
+    QVERIFY(m_fleet->ap(QStringLiteral("A"))->isIdle());
+    QCOMPARE(m_fleet->ap(QStringLiteral("C"))->apStatus(), StatusUpgrading);
+    QCOMPARE(m_fleet->ap(QStringLiteral("R"))->info().kind, int(KindRequest));
+}
+
+void TestControllerOperations::requestFamily_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<QString>("error"); // empty: the operation succeeds
+    QTest::addColumn<QStringList>("receivers");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("apAction");
+    QTest::addColumn<QString>("storedPassword");
+    QTest::addColumn<int>("endGroup");
+
+    const QStringList none;
+    const QJsonObject auth = obj({{QStringLiteral("AuthPassword"), Password}});
+    const QJsonObject settings = obj({{QStringLiteral("AuthPassword"), Password},
+                                      {QStringLiteral("APName"), QStringLiteral("hall")},
+                                      {QStringLiteral("Ssid2g"), QStringLiteral("guests")}});
+    auto withIp = [&settings](const char *ip) {
+        QJsonObject json = settings;
+        json.insert(QStringLiteral("Ipaddr"), QLatin1String(ip));
+        return json;
+    };
+    const QJsonObject newPassword = obj({{QStringLiteral("AuthPassword"), Password},
+                                         {QStringLiteral("ModifyPassword"), QStringLiteral("n3w-pass")}});
+    QJsonObject newPasswordWithIp = newPassword;
+    newPasswordWithIp.insert(QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.12"));
+    const QJsonObject led = obj({{QStringLiteral("AuthPassword"), Password},
+                                 {QStringLiteral("Ledstate"), QStringLiteral("2")}});
+    QJsonObject staleAction = settings;
+    staleAction.insert(QStringLiteral("Action"), QStringLiteral("RebootSystem"));
+
+    const QStringList all{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                          QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H")};
+    const QStringList ab{QStringLiteral("A"), QStringLiteral("B")};
+
+    QTest::newRow("reboot serves the idle normal APs only")
+        << "reboot" << true << all << auth << QString() << ab << "RebootSystem" << 6 << Password << 1;
+    QTest::newRow("reboot of busy APs only")
+        << "reboot" << true << QStringList{QStringLiteral("C")} << auth << NotSupported << none << "" << 0 << "" << 0;
+    QTest::newRow("reboot of APs in conditions 1, 2, 3")
+        << "reboot" << true << QStringList{QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("G"), QStringLiteral("H")}
+        << auth << NotSupported << none << "" << 0 << "" << 0;
+    QTest::newRow("reboot of an unknown MAC")
+        << "reboot" << true << QStringList{QStringLiteral("unknown")} << auth << NotSupported << none << "" << 0 << "" << 0;
+    QTest::newRow("reset of one ready AP among busy ones")
+        << "reset" << true << QStringList{QStringLiteral("C"), QStringLiteral("B")} << auth << QString()
+        << QStringList{QStringLiteral("B")} << "LoadDefSettings" << 7 << Password << 1;
+    QTest::newRow("quick setting of one busy AP is not state-checked")
+        << "quick" << false << QStringList{QStringLiteral("C")} << settings << QString()
+        << QStringList{QStringLiteral("C")} << "QuickSetting" << 3 << Password << 0;
+    QTest::newRow("quick setting in batch skips the busy AP")
+        << "quick" << true << QStringList{QStringLiteral("C")} << settings << NoActionable << none << "" << 0 << "" << 0;
+    QTest::newRow("quick setting in batch serves the ready APs")
+        << "quick" << true << QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("G")}
+        << settings << QString() << ab << "QuickSetting" << 3 << Password << 1;
+    QTest::newRow("quick setting whose first MAC is unknown")
+        << "quick" << false << QStringList{QStringLiteral("unknown"), QStringLiteral("A")} << settings << NoActionable
+        << none << "" << 0 << "" << 0;
+    QTest::newRow("quick setting to another AP's address")
+        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.12") << Exists << none << "" << 0 << "" << 0;
+    QTest::newRow("quick setting to the address two APs share")
+        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.15") << Exists << none << "" << 0 << "" << 0;
+    QTest::newRow("quick setting to the tool's own address")
+        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.100") << Exists << none << "" << 0 << "" << 0;
+    QTest::newRow("quick setting keeping the AP's own address")
+        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.11") << QString()
+        << QStringList{QStringLiteral("A")} << "QuickSetting" << 3 << Password << 0;
+    QTest::newRow("quick setting to a free address")
+        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.77") << QString()
+        << QStringList{QStringLiteral("A")} << "QuickSetting" << 3 << Password << 0;
+    QTest::newRow("quick setting in batch makes no address check")
+        << "quick" << true << ab << withIp("192.168.1.12") << QString() << ab << "QuickSetting" << 3 << Password << 1;
+    QTest::newRow("quick setting replaces the caller's Action")
+        << "quick" << false << QStringList{QStringLiteral("A")} << staleAction << QString()
+        << QStringList{QStringLiteral("A")} << "QuickSetting" << 3 << Password << 0;
+    QTest::newRow("password change of one AP")
+        << "password" << false << QStringList{QStringLiteral("A")} << newPassword << QString()
+        << QStringList{QStringLiteral("A")} << "QuickSetting" << 2 << "n3w-pass" << 0;
+    QTest::newRow("password change in batch")
+        << "password" << true << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("G"), QStringLiteral("D")}
+        << newPassword << QString() << ab << "QuickSetting" << 2 << "n3w-pass" << 1;
+    QTest::newRow("password change makes no address check")
+        << "password" << false << QStringList{QStringLiteral("A")} << newPasswordWithIp << QString()
+        << QStringList{QStringLiteral("A")} << "QuickSetting" << 2 << "n3w-pass" << 0;
+    QTest::newRow("LED of one AP offered an update")
+        << "led" << false << QStringList{QStringLiteral("G")} << led << QString()
+        << QStringList{QStringLiteral("G")} << "setledState" << 10 << Password << 0;
+    QTest::newRow("LED in batch")
+        << "led" << true << QStringList{QStringLiteral("A"), QStringLiteral("D"), QStringLiteral("E")} << led << QString()
+        << QStringList{QStringLiteral("A")} << "setledState" << 10 << Password << 1;
+    QTest::newRow("LED with nothing selected")
+        << "led" << false << QStringList() << led << NoActionable << none << "" << 0 << "" << 0;
+}
+
+void TestControllerOperations::requestFamily()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, batch);
+    QFETCH(QStringList, targets);
+    QFETCH(QJsonObject, json);
+    QFETCH(QString, error);
+    QFETCH(QStringList, receivers);
+    QFETCH(QString, action);
+    QFETCH(int, apAction);
+    QFETCH(QString, storedPassword);
+    QFETCH(int, endGroup);
+
+    QVERIFY(scanFleet(mixedFleet()));
+    Controller *controller = m_fleet->controller();
+    QSignalSpy endGroupSpy(controller, &Controller::endGroupOperate);
+    const QList<MAC> macs = m_fleet->macs(targets);
+
+    QString text = QStringLiteral("untouched");
+    bool ok = false;
+    if (operation == QLatin1String("quick"))
+        ok = controller->quickSetting(json, macs, Password, batch, &text);
+    else if (operation == QLatin1String("password"))
+        ok = controller->modifyPassword(json, macs, Password, batch, &text);
+    else if (operation == QLatin1String("led"))
+        ok = controller->setLedState(json, macs, Password, batch, &text);
+    else if (operation == QLatin1String("reboot"))
+        ok = controller->rebootAps(macs, Password, &text);
+    else if (operation == QLatin1String("reset"))
+        ok = controller->resetAps(macs, Password, &text);
+    else
+        QFAIL("unknown operation");
+
+    QCOMPARE(ok, error.isEmpty());
+    if (!ok)
+        QCOMPARE(text, error);
+    m_fleet->settle();
+
+    // What reached the APs: one request per receiver, at its own address, naming its own MAC,
+    // and otherwise the caller's object with only "Action" set.
+    QJsonObject expectedBody = json;
+    expectedBody.insert(QStringLiteral("Action"), action);
+    QStringList expectedSeen;
+    for (const QString &name : receivers)
+        expectedSeen << m_fleet->byName(name).ip + QLatin1Char('/') + wireMac(m_fleet->mac(name));
+    QStringList seen;
+    const QList<SeenRequest> requests = m_fleet->unicastRequests();
+    for (const SeenRequest &request : requests) {
+        QVERIFY2(request.fault.isEmpty(), qPrintable(request.fault));
+        seen << request.to + QLatin1Char('/') + request.json.value(QStringLiteral("APMAC")).toString();
+        QJsonObject body = request.json;
+        body.remove(QStringLiteral("APMAC"));
+        QCOMPARE(body, expectedBody);
+    }
+    QCOMPARE(sorted(seen), sorted(expectedSeen));
+    QVERIFY(m_fleet->multicastRequests().isEmpty());
+    QCOMPARE(endGroupSpy.count(), endGroup);
+
+    // Pending state: relaying APs wait for the answer; APs of kind 22 and 23 are not waited for.
+    for (const FleetAp &fleetAp : mixedFleet()) {
+        const APPointer ap = m_fleet->ap(fleetAp.name);
+        const bool receives = receivers.contains(fleetAp.name);
+        const bool waits = receives && fleetAp.kind == 24;
+        QCOMPARE(int(ap->pendingAction()), waits ? apAction : int(APActionNone));
+        if (receives)
+            QCOMPARE(ap->info().password, storedPassword);
+        else
+            QCOMPARE(ap->info().password, defaultManagementPassword());
+    }
+}
+
+void TestControllerOperations::answeredQuickSettingTakesTheRequestedSettings()
+{
+    QVERIFY(scanFleet(mixedFleet()));
+    Controller *controller = m_fleet->controller();
+    const APPointer ap = m_fleet->ap(QStringLiteral("A"));
+    QSignalSpy endAction(ap.data(), &AP::endAction);
+    QSignalSpy ipChanged(controller, &Controller::ipChanged);
+    const QJsonObject json = obj({{QStringLiteral("AuthPassword"), Password},
+                                  {QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.21")},
+                                  {QStringLiteral("APName"), QStringLiteral("lobby")},
+                                  {QStringLiteral("Ssid2g"), QStringLiteral("guests")}});
+    QString error;
+    QVERIFY(controller->quickSetting(json, m_fleet->macs({QStringLiteral("A")}), Password, false, &error));
+    QCOMPARE(ap->pendingInfo().Ipaddr, QStringLiteral("192.168.1.21"));
+    QCOMPARE(ap->pendingInfo().Ssid2g, QStringLiteral("guests"));
+    QCOMPARE(ap->pendingInfo().password, Password);
+    QCOMPARE(ap->info().Ipaddr, QStringLiteral("192.168.1.11")); // not before the AP confirms
+
+    m_fleet->reply(QStringLiteral("A"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
+    QTRY_COMPARE(endAction.count(), 1);
+    QCOMPARE(endAction.at(0).at(1).value<APAction>(), APActionQuickSetting);
+    QCOMPARE(endAction.at(0).at(2).value<ActionResult>(), ResultSuccess);
+    QCOMPARE(ap->info().Ipaddr, QStringLiteral("192.168.1.21"));
+    QCOMPARE(ap->info().Ssid2g, QStringLiteral("guests"));
+    QCOMPARE(ipChanged.count(), 1);
+}
+
+void TestControllerOperations::nullLocalAddress_data()
+{
+    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<QString>("error");
+
+    const QJsonObject name = obj({{QStringLiteral("AuthPassword"), Password},
+                                  {QStringLiteral("APName"), QStringLiteral("hall")}});
+    QJsonObject otherApsAddress = name;
+    otherApsAddress.insert(QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.12"));
+    QJsonObject freeAddress = name;
+    freeAddress.insert(QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.77"));
+
+    // Leaving the address alone cannot collide with anything, even with no local address.
+    QTest::newRow("no address in the request") << name << QString();
+    QTest::newRow("another AP's address") << otherApsAddress << Exists;
+    QTest::newRow("a free address") << freeAddress << QString();
+}
+
+void TestControllerOperations::nullLocalAddress()
+{
+    QFETCH(QJsonObject, json);
+    QFETCH(QString, error);
+
+    QVERIFY(scanFleet(mixedFleet(), false));
+    Controller *controller = m_fleet->controller();
+    QVERIFY(controller->localAddress().isNull());
+
+    QString text;
+    const bool ok = controller->quickSetting(json, m_fleet->macs({QStringLiteral("A")}), Password, false, &text);
+    QCOMPARE(ok, error.isEmpty());
+    m_fleet->settle();
+    const QList<SeenRequest> requests = m_fleet->unicastRequests();
+    if (!ok) {
+        QCOMPARE(text, error);
+        QVERIFY(requests.isEmpty());
+        return;
+    }
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0).to, QStringLiteral("192.168.1.11"));
+    QCOMPARE(requests.at(0).json.value(QStringLiteral("Action")).toString(), QStringLiteral("QuickSetting"));
+    QCOMPARE(requests.at(0).json.value(QStringLiteral("APName")).toString(), QStringLiteral("hall"));
+}
+
+void TestControllerOperations::changeApIp_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("newIp");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("listForm"); // "APMACLIST" with "QuickSetting", else "APMAC" with "setNetwork"
+
+    QTest::newRow("kind 22") << "R" << "192.168.1.31" << QString() << true;
+    QTest::newRow("kind 23") << "G" << "192.168.1.32" << QString() << true;
+    QTest::newRow("kind 24") << "A" << "192.168.1.33" << QString() << false;
+    QTest::newRow("busy kind 24 (not state-checked)") << "C" << "192.168.1.34" << QString() << false;
+    QTest::newRow("the AP's own address") << "A" << "192.168.1.11" << QString() << false;
+    QTest::newRow("empty address") << "A" << "" << Unchanged << false;
+    QTest::newRow("another AP's address") << "A" << "192.168.1.12" << Exists << false;
+    QTest::newRow("the tool's own address") << "A" << "192.168.1.100" << Exists << false;
+    QTest::newRow("unknown AP") << "unknown" << "192.168.1.35" << NoActionable << false;
+}
+
+void TestControllerOperations::changeApIp()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, newIp);
+    QFETCH(QString, error);
+    QFETCH(bool, listForm);
+
+    QVERIFY(scanFleet(mixedFleet()));
+    Controller *controller = m_fleet->controller();
+    QSignalSpy endGroupSpy(controller, &Controller::endGroupOperate);
+    const MAC mac = m_fleet->mac(target);
+
+    QString text;
+    const bool ok = controller->changeApIp(newIp, mac, Password, &text);
+    QCOMPARE(ok, error.isEmpty());
+    m_fleet->settle();
+    QVERIFY(m_fleet->unicastRequests().isEmpty());
+    QCOMPARE(endGroupSpy.count(), 0);
+    const QList<SeenRequest> requests = m_fleet->multicastRequests();
+    if (!ok) {
+        QCOMPARE(text, error);
+        QVERIFY(requests.isEmpty());
+        if (const APPointer ap = controller->ap(mac))
+            QCOMPARE(ap->info().password, defaultManagementPassword());
+        return;
+    }
+
+    QJsonObject expected = obj({{QStringLiteral("AuthPassword"), Password}, {QStringLiteral("Ipaddr"), newIp}});
+    if (listForm) {
+        expected.insert(QStringLiteral("Action"), QStringLiteral("QuickSetting"));
+        expected.insert(QStringLiteral("APMACLIST"), QJsonArray{wireMac(mac)});
+    } else {
+        expected.insert(QStringLiteral("Action"), QStringLiteral("setNetwork"));
+        expected.insert(QStringLiteral("APMAC"), wireMac(mac));
+    }
+    QCOMPARE(requests.size(), 1);
+    QVERIFY2(requests.at(0).fault.isEmpty(), qPrintable(requests.at(0).fault));
+    QCOMPARE(requests.at(0).json, expected);
+
+    const APPointer ap = controller->ap(mac);
+    QCOMPARE(ap->info().password, Password);
+    const bool waits = m_fleet->byName(target).kind == 24;
+    QCOMPARE(ap->pendingAction(), waits ? APActionSetNetwork : APActionNone);
+    if (waits)
+        QCOMPARE(ap->pendingInfo().Ipaddr, newIp);
+}
+
+void TestControllerOperations::changeApIpToToolAddressWithoutOtherAps()
+{
+    QVERIFY(scanFleet({v2Ap("A", 0x0200000000A1ULL, "192.168.1.11", 24)}));
+    QString text;
+    QVERIFY(m_fleet->controller()->changeApIp(QStringLiteral("192.168.1.100"), m_fleet->mac(QStringLiteral("A")),
+                                              Password, &text));
+    m_fleet->settle();
+    const QList<SeenRequest> requests = m_fleet->multicastRequests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0).json.value(QStringLiteral("Ipaddr")).toString(), QStringLiteral("192.168.1.100"));
+}
+
+void TestControllerOperations::acServiceStartsOnTargetsOnly_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QStringList>("served");
+
+    QTest::newRow("batch serves the ready APs")
+        << true << QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("B")}
+        << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+    QTest::newRow("single serves the first MAC whatever its state")
+        << false << QStringList{QStringLiteral("C"), QStringLiteral("A")} << QStringList{QStringLiteral("C")};
+    QTest::newRow("batch without a ready AP") << true << QStringList{QStringLiteral("C"), QStringLiteral("D")} << QStringList();
+}
+
+void TestControllerOperations::acServiceStartsOnTargetsOnly()
+{
+    QFETCH(bool, batch);
+    QFETCH(QStringList, targets);
+    QFETCH(QStringList, served);
+
+    QVERIFY(scanFleet(mixedFleet()));
+    Controller *controller = m_fleet->controller();
+    QSignalSpy endGroupSpy(controller, &Controller::endGroupOperate);
+    QMap<QString, QSharedPointer<QSignalSpy>> spies;
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("G")})
+        spies.insert(name, QSharedPointer<QSignalSpy>::create(m_fleet->ap(name).data(), &AP::endAction));
+
+    const QJsonObject json = obj({{QStringLiteral("acHost"), QStringLiteral("ac.example")}});
+    QString text;
+    const bool ok = controller->acService(json, m_fleet->macs(targets), Password, batch, &text, ServerType::Cloud);
+    QCOMPARE(ok, !served.isEmpty());
+    if (!ok)
+        QCOMPARE(text, NoActionable);
+
+    // Nobody answers HTTP on the played APs, so every started service ends without an answer.
+    for (const QString &name : served)
+        QTRY_COMPARE(spies.value(name)->count(), 1);
+    m_fleet->settle();
+    for (auto it = spies.cbegin(); it != spies.cend(); ++it) {
+        const bool expected = served.contains(it.key());
+        QCOMPARE(it.value()->count(), expected ? 1 : 0);
+        if (expected)
+            QCOMPARE(it.value()->at(0).at(1).value<APAction>(), APActionAcService);
+    }
+    QCOMPARE(endGroupSpy.count(), 0);
+    QVERIFY(m_fleet->unicastRequests().isEmpty());
+}
+
+void TestControllerOperations::readiness_data()
+{
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<bool>("upgradable");
+
+    QTest::newRow("normal AP") << QStringList{QStringLiteral("A")} << true << false;
+    QTest::newRow("update offered") << QStringList{QStringLiteral("H")} << false << true;
+    QTest::newRow("busy, other segment, repeated address")
+        << QStringList{QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")} << false << false;
+    QTest::newRow("one of each") << QStringList{QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("B")} << true << true;
+    QTest::newRow("unknown MAC") << QStringList{QStringLiteral("unknown")} << false << false;
+    QTest::newRow("nothing") << QStringList() << false << false;
+}
+
+void TestControllerOperations::readiness()
+{
+    QFETCH(QStringList, targets);
+    QFETCH(bool, ready);
+    QFETCH(bool, upgradable);
+
+    QVERIFY(scanFleet(mixedFleet()));
+    const QList<MAC> macs = m_fleet->macs(targets);
+    QCOMPARE(m_fleet->controller()->hasReadyAp(macs), ready);
+    QCOMPARE(m_fleet->controller()->hasUpgradableAp(macs), upgradable);
+}
+
+// An AP that confirmed a reboot is away for its busy period; a later re-rating (an address
+// change re-rates busy APs too) may show it as normal again, but it must not be served.
+void TestControllerOperations::rebootingApIsNotReadyWhateverItsCondition()
+{
+    QVERIFY(scanFleet(mixedFleet()));
+    Controller *controller = m_fleet->controller();
+    const QList<MAC> a = m_fleet->macs({QStringLiteral("A")});
+    QString text;
+    QVERIFY(controller->rebootAps(a, Password, &text));
+    m_fleet->reply(QStringLiteral("A"), QStringLiteral("RebootSystem"), QStringLiteral("0"));
+    const APPointer ap = m_fleet->ap(QStringLiteral("A"));
+    QTRY_VERIFY(!ap->isIdle());
+    ap->setCondition(OperateNormal);
+    m_fleet->clearReceived();
+
+    QVERIFY(!controller->hasReadyAp(a));
+    QVERIFY(!controller->rebootAps(a, Password, &text));
+    QCOMPARE(text, NotSupported);
+    QVERIFY(!controller->quickSetting(QJsonObject(), a, Password, true, &text));
+    QCOMPARE(text, NoActionable);
+    m_fleet->settle();
+    QVERIFY(m_fleet->unicastRequests().isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString whyNot;
+    const bool ready = Fleet::prepareNetwork(&whyNot);
+    TestControllerOperations test(ready, whyNot);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_controlleroperations.moc"
