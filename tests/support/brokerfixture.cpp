@@ -4,7 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QTcpSocket>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 namespace norvik::regist::test {
 
@@ -46,8 +52,23 @@ bool BrokerFixture::start(quint16 firstPort, QString *error)
     return false;
 }
 
+void BrokerFixture::BrokerProcess::setupChildProcess()
+{
+#ifdef Q_OS_LINUX
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+}
+
 bool BrokerFixture::startOn(quint16 port, QString *error)
 {
+    // A port someone else listens on would look like our broker accepting.
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, port)) {
+            *error = QStringLiteral("port %1 is taken").arg(port);
+            return false;
+        }
+    }
     const QString configPath = m_dir.filePath(QStringLiteral("mosquitto-%1.conf").arg(port));
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -74,7 +95,8 @@ bool BrokerFixture::startOn(quint16 port, QString *error)
         return false;
     }
     m_port = port;
-    if (waitUntilAccepting(kStartWaitMs))
+    if (waitUntilAccepting(kStartWaitMs) && !m_process.waitForFinished(50)
+        && m_process.state() == QProcess::Running)
         return true;
     *error = QStringLiteral("port %1: %2").arg(port).arg(output());
     stop();

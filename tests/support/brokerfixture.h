@@ -36,8 +36,15 @@ private:
     bool startOn(quint16 port, QString *error);
     bool waitUntilAccepting(int timeoutMs);
 
+    // Ends the broker with the test process, also when the test crashes.
+    class BrokerProcess final : public QProcess
+    {
+    protected:
+        void setupChildProcess() override;
+    };
+
     QTemporaryDir m_dir;
-    QProcess m_process;
+    BrokerProcess m_process;
     quint16 m_port = 0;
     QByteArray m_output;
     QString m_logPath;
