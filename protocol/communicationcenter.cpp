@@ -329,7 +329,8 @@ bool CommunicationCenter::handleVersion1Datagram(const QByteArray &datagram,
                                                  const QHostAddress &source)
 {
     const QString sourceText = ipv4Text(source);
-    qCDebug(lcProtocol).noquote() << "[From " << sourceText << " ]" << datagram.toHex(' ');
+    qCDebug(lcProtocol).noquote() << QStringLiteral("[From %1 ]").arg(sourceText);
+    qCDebug(lcProtocol).noquote() << datagram.toHex(' ');
     const V1Reply reply = readV1Reply(datagram);
     if (reply.status == V1ReadStatus::TooShort)
         return false;

@@ -3,6 +3,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace norvik::regist;
@@ -63,6 +65,7 @@ private slots:
     void actionReply();
     void truncatedRepliesAreDropped_data();
     void truncatedRepliesAreDropped();
+    void randomInputKeepsTheInvariants();
 };
 
 void TestDatagram::requestBytes_data()
@@ -401,6 +404,52 @@ void TestDatagram::truncatedRepliesAreDropped()
         QCOMPARE(readV2Reply(datagram).status, V2ReadStatus::Ok);
     else
         QVERIFY(readV1Reply(datagram).status != V1ReadStatus::TooShort);
+}
+
+void TestDatagram::randomInputKeepsTheInvariants()
+{
+    // Random datagrams, half of them with a plausible header, in buffers of exactly their size:
+    // whatever is accepted must be consistent with its own length fields.
+    QLoggingCategory::setFilterRules(QStringLiteral("halvard.protocol.warning=false"));
+    QRandomGenerator random(20261212);
+    int acceptedV2 = 0;
+    int acceptedV1 = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray bytes(int(random.bounded(40)), '\0');
+        for (char &byte : bytes)
+            byte = char(random.bounded(256));
+        if (i % 2 == 0 && bytes.size() >= V2HeaderSize) {
+            const QByteArray json = i % 4 == 0 ? QByteArray("{}") : QByteArray("{\"Action\":1}");
+            bytes[12] = char(KindReply + random.bounded(2));
+            bytes.truncate(V2HeaderSize);
+            bytes[13] = 0;
+            bytes[14] = char(json.size());
+            bytes += json;
+        } else if (i % 2 == 0 && bytes.size() >= 12) {
+            bytes[0] = char(0x11);
+            bytes[1] = 0;
+            bytes[10] = char(0xFF);
+            bytes[11] = char(0xFE);
+        }
+        const QByteArray datagram(bytes.constData(), bytes.size());
+        const V2Reply v2reply = readV2Reply(datagram);
+        if (v2reply.status == V2ReadStatus::Ok) {
+            ++acceptedV2;
+            QCOMPARE(datagram.size(),
+                     V2HeaderSize + (quint8(datagram.at(13)) << 8) + quint8(datagram.at(14)));
+            QVERIFY(v2reply.kind == KindReply || v2reply.kind == KindProxyReply);
+        }
+        const V1Reply v1reply = readV1Reply(datagram);
+        if (v1reply.status == V1ReadStatus::Version || v1reply.status == V1ReadStatus::Discover) {
+            ++acceptedV1;
+            QVERIFY(datagram.size() >= 12);
+            QVERIFY(v1reply.status != V1ReadStatus::Version || isValidV1VersionReply(datagram));
+        }
+    }
+    // The generator does reach the accepting paths.
+    QVERIFY(acceptedV2 > 0);
+    QVERIFY(acceptedV1 > 0);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 QTEST_GUILESS_MAIN(TestDatagram)
