@@ -1,24 +1,32 @@
 #include "tools/apsim/addresses.h"
 
 #include <QHostAddress>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QSet>
+#include <QUdpSocket>
 
 namespace norvik::regist::apsim {
 
+namespace {
+
+// Only an address of this host can be bound (the interface listing proved unreliable right after
+// the addresses were added).
+bool isLocal(const QString &address)
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress(address), 0);
+}
+
+} // namespace
+
 bool addInterfaceAddresses(const QVector<InterfaceAddress> &addresses, QString *error)
 {
-    QSet<QString> local;
-    const QList<QHostAddress> present = QNetworkInterface::allAddresses();
-    for (const QHostAddress &address : present)
-        local.insert(address.toString());
-
+    QSet<QString> seen;
     QByteArray batch;
     for (const InterfaceAddress &entry : addresses) {
-        if (entry.interfaceName.isEmpty() || local.contains(entry.address))
+        if (entry.interfaceName.isEmpty() || seen.contains(entry.address) || isLocal(entry.address))
             continue;
-        local.insert(entry.address);
+        seen.insert(entry.address);
         batch += "address add " + entry.address.toLatin1() + '/' + QByteArray::number(entry.prefixLength)
             + " dev " + entry.interfaceName.toLatin1() + '\n';
     }

@@ -14,7 +14,12 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 Q_LOGGING_CATEGORY(lcApsim, "halvard.apsim")
 
@@ -55,6 +60,34 @@ bool isSafeUrlPath(const QString &url)
 {
     static const QRegularExpression pattern(QStringLiteral("^/[\\x21-\\x7E]*$"));
     return pattern.match(url).hasMatch();
+}
+
+// Joins the group on every multicast interface that has an IPv4 address, by interface
+// index: Qt picks the interface by its first address, which may be an IPv6 one. On a machine with
+// loopback only nothing joins, and requests then reach the socket by unicast to its port.
+void joinOnEveryInterface(QUdpSocket *socket, const QHostAddress &group)
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        const auto flags = iface.flags();
+        // Not IsUp: right after a link is created its carrier may still be on its way.
+        if (!(flags & QNetworkInterface::CanMulticast) || (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        const QList<QNetworkAddressEntry> entries = iface.addressEntries();
+        const bool hasIpv4 = std::any_of(entries.cbegin(), entries.cend(), [](const QNetworkAddressEntry &entry) {
+            return entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
+        });
+        if (!hasIpv4)
+            continue;
+        ip_mreqn request = {};
+        request.imr_multiaddr.s_addr = htonl(group.toIPv4Address());
+        request.imr_ifindex = iface.index();
+        if (::setsockopt(int(socket->socketDescriptor()), IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) != 0)
+            qCWarning(lcApsim).noquote() << "cannot join" << group.toString() << "on" << iface.name() << ":"
+                                         << qt_error_string(errno);
+        else
+            qCInfo(lcApsim).noquote() << "joined" << group.toString() << "on" << iface.name();
+    }
 }
 
 quint16 portFromText(const QString &text)
@@ -135,15 +168,7 @@ bool Simulator::bindGroupSockets(QString *error)
             delete socket;
             return nullptr;
         }
-        // Join on every multicast interface; on a machine with loopback only nothing joins, and
-        // requests then reach this socket by unicast to the port.
-        const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-        for (const QNetworkInterface &iface : interfaces) {
-            const auto flags = iface.flags();
-            if ((flags & QNetworkInterface::IsUp) && (flags & QNetworkInterface::CanMulticast)
-                && !(flags & QNetworkInterface::IsLoopBack))
-                socket->joinMulticastGroup(QHostAddress(QLatin1String(group)), iface);
-        }
+        joinOnEveryInterface(socket, QHostAddress(QLatin1String(group)));
         connect(socket, &QUdpSocket::readyRead, this, [this, socket, version1] { readGroup(socket, version1); });
         return socket;
     };
