@@ -144,6 +144,8 @@ void TestDatagram::oversizedJsonIsNotSent()
 {
     // A length that does not fit 16 bits must not be cut to a wrong one.
     const QJsonObject request { { QStringLiteral("k"), QString(70000, QLatin1Char('x')) } };
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("request too long")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("value too long")));
     QVERIFY(buildV2JsonRequest(request).isEmpty());
     QVERIFY(buildV1Request(V1Upgrade, QString(70000, QLatin1Char('x'))).isEmpty());
 }
