@@ -32,7 +32,7 @@ constexpr quint8 V2BinaryScan = 0;
 // Size of the fixed part of a version 2 reply (MAC, address, kind, JSON length).
 constexpr int V2HeaderSize = 15;
 
-// ---- requests the tool writes ----
+// Requests the tool writes.
 
 // Version 1 request of the given type. V1Discover carries the one byte 0x00, V1QueryVersion
 // nothing; any other type carries value as UTF-8 text (V1Upgrade: "9001:" + firmware location).
@@ -53,7 +53,7 @@ QByteArray buildV2BinaryRequest(const QHostAddress &localAddress, const QHostAdd
 // The unsigned decimal number a text holds; 0 for an empty, signed, non-numeric or too large text.
 uint toUnsignedDecimal(const QString &text);
 
-// ---- version 1 replies ----
+// Version 1 replies.
 
 enum class V1ReadStatus {
     TooShort, // fewer than 4 bytes: ends the read pass
@@ -96,7 +96,7 @@ V1VersionFields parseV1VersionReply(const QByteArray &bytes);
 // the SVN reads as 0 when it is not an unsigned decimal.
 bool splitV1VersionText(const QByteArray &value, QString *ypid, uint *svn);
 
-// ---- version 2 replies ----
+// Version 2 replies.
 
 enum class V2ReadStatus {
     TooShort, // fewer bytes than the header
