@@ -66,18 +66,16 @@ public:
 
 signals:
     // Emitted only on a change, while apStatus() still reports the previous status.
-    void statusChanged(norvik::regist::APStatus status);
-    void endAction(norvik::regist::MAC mac, norvik::regist::APAction action,
-                   norvik::regist::ActionResult res);
-    void upgradeTimeOut(norvik::regist::MAC mac);
-    void ipChanged(norvik::regist::MAC mac);
-    void finishedACService(norvik::regist::ServiceResult res);
+    void statusChanged(APStatus status);
+    void endAction(MAC mac, APAction action, ActionResult res);
+    void upgradeTimeOut(MAC mac);
+    void ipChanged(MAC mac);
+    void finishedACService(ServiceResult res);
 
 public slots:
     // The AP's answer to an action, delivered by the controller.
-    void onAPReturnAction(norvik::regist::APAction action, norvik::regist::ActionResult res);
-    void onACServiceFinished(norvik::regist::ServiceResult res, norvik::regist::ServiceInterface iface,
-                             const QString &acHost);
+    void onAPReturnAction(APAction action, ActionResult res);
+    void onACServiceFinished(ServiceResult res, ServiceInterface iface, const QString &acHost);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

@@ -119,18 +119,16 @@ signals:
     void endScan();
     void endGroupOperate();
     void acServiceMsg(const QString &msg);
-    void apReturnAction(norvik::regist::MAC mac, norvik::regist::APAction action,
-                        norvik::regist::ActionResult res);
-    void ipChanged(norvik::regist::MAC mac);
+    void apReturnAction(MAC mac, APAction action, ActionResult res);
+    void ipChanged(MAC mac);
 
 public slots:
-    void onUpdateYPIDSvn(norvik::regist::MAC mac, const QString &ypid, uint svn);
-    void onApActionReturn(norvik::regist::MAC mac, norvik::regist::APAction action,
-                          norvik::regist::ActionResult res);
-    void onUpdateApInfo(norvik::regist::MAC mac, const norvik::regist::APInfo &info);
-    void onAPUpgradeTimeOut(norvik::regist::MAC mac);
-    void onAPIpChanged(norvik::regist::MAC mac);
-    void onFinishedACService(norvik::regist::ServiceResult res);
+    void onUpdateYPIDSvn(MAC mac, const QString &ypid, uint svn);
+    void onApActionReturn(MAC mac, APAction action, ActionResult res);
+    void onUpdateApInfo(MAC mac, const APInfo &info);
+    void onAPUpgradeTimeOut(MAC mac);
+    void onAPIpChanged(MAC mac);
+    void onFinishedACService(ServiceResult res);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

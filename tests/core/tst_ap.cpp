@@ -155,7 +155,7 @@ void TestAP::answeredAction_data()
 
     for (int kind : {KindVersion1, int(KindProxyReply)}) {
         const QByteArray k = QByteArray::number(kind);
-        auto row = [&](const char *name) { return &QTest::newRow((k + ' ' + name).constData()); };
+        auto row = [&](const char *name) { return &QTest::newRow(QByteArray(k + ' ' + name).constData()); };
         *row("ip change confirmed") << kind << 1 << 1 << 0 << QList<int>() << true << 5 << false
                                     << oldPass << newIp << oldMask << oldAc << 0;
         // The password change travels as "QuickSetting": the pending action decides what is taken.
@@ -300,12 +300,12 @@ void TestAP::actionOnSilentKind_data()
 
     for (int kind : {int(KindRequest), int(KindReply)}) {
         const QByteArray k = QByteArray::number(kind);
-        auto row = [&](const char *name) { return &QTest::newRow((k + ' ' + name).constData()); };
+        auto row = [&](const char *name) { return &QTest::newRow(QByteArray(k + ' ' + name).constData()); };
         for (int action : {1, 2, 3, 4, 9}) {
             const QByteArray a = QByteArray::number(action);
-            QTest::newRow((k + " action " + a + " on a normal AP").constData())
+            QTest::newRow(QByteArray(k + " action " + a + " on a normal AP").constData())
                 << kind << action << 0 << QList<int>() << true << 5 << false;
-            QTest::newRow((k + " action " + a + " on an upgrading AP").constData())
+            QTest::newRow(QByteArray(k + " action " + a + " on an upgrading AP").constData())
                 << kind << action << 3 << QList<int>{0} << true << 5 << false;
         }
         *row("reboot") << kind << 6 << 0 << QList<int>{1} << false << 0 << true;
@@ -530,12 +530,12 @@ void TestAP::acService()
     QFETCH(int, res);
     QFETCH(bool, hostTaken);
 
-    testsupport::HttpFixture server;
+    test::HttpFixture server;
     QString error;
     QVERIFY2(server.listen(&error), qPrintable(error));
     server.setReply(body);
-    server.setAnswer(answer ? testsupport::HttpFixture::Answer::AtOnce
-                            : testsupport::HttpFixture::Answer::Never);
+    server.setAnswer(answer ? test::HttpFixture::Answer::AtOnce
+                            : test::HttpFixture::Answer::Never);
 
     APInfo info = discovered(KindReply);
     info.Ipaddr = server.hostText();
@@ -568,12 +568,12 @@ void TestAP::acService()
 
 void TestAP::supersededAcServiceStaysSilent()
 {
-    testsupport::HttpFixture slow;
+    test::HttpFixture slow;
     QString error;
     QVERIFY2(slow.listen(&error), qPrintable(error));
     slow.setReply(QByteArrayLiteral("{\"success\": false}"));
-    slow.setAnswer(testsupport::HttpFixture::Answer::Late, 150);
-    testsupport::HttpFixture fast;
+    slow.setAnswer(test::HttpFixture::Answer::Late, 150);
+    test::HttpFixture fast;
     QVERIFY2(fast.listen(&error), qPrintable(error));
     fast.setReply(QByteArrayLiteral("{\"success\": true}"));
 

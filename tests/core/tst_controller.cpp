@@ -1,0 +1,721 @@
+#include "common/timings.h"
+#include "core/controller.h"
+#include "core/coretypes.h"
+#include "scanfixture.h"
+#include "support/loopbackcapture.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace norvik::regist;
+using namespace norvik::regist::test;
+
+namespace {
+
+// One AP of a scenario: how it answers the scan.
+struct ApSpec
+{
+    MAC mac = InvalidMac;
+    QString ip;
+    QString mask; // null: no "Mask" member
+    int kind = KindReply;
+    QString ypid;
+    uint svn = 0;
+    QString status; // "ApStatus"; null: absent
+};
+
+ApSpec spec(MAC mac, const char *ip, const char *mask, int kind, const char *ypid = "", uint svn = 0,
+            const char *status = nullptr)
+{
+    ApSpec s;
+    s.mac = mac;
+    s.ip = QLatin1String(ip);
+    s.mask = mask ? QString(QLatin1String(mask)) : QString();
+    s.kind = kind;
+    s.ypid = QLatin1String(ypid);
+    s.svn = svn;
+    s.status = status ? QString(QLatin1String(status)) : QString();
+    return s;
+}
+
+QJsonObject firmwareMembers(const ApSpec &s)
+{
+    QJsonObject extra;
+    if (!s.ypid.isEmpty()) {
+        extra.insert(QStringLiteral("YPID"), s.ypid);
+        extra.insert(QStringLiteral("Svn"), QString::number(s.svn));
+    }
+    if (!s.status.isNull())
+        extra.insert(QStringLiteral("ApStatus"), s.status);
+    return extra;
+}
+
+void answer(FakeAps &aps, const ApSpec &s, const QJsonObject &more = QJsonObject())
+{
+    QJsonObject extra = firmwareMembers(s);
+    for (auto it = more.begin(); it != more.end(); ++it)
+        extra.insert(it.key(), it.value());
+    aps.sendScanAnswer(s.mac, s.ip, s.kind, s.mask, extra);
+}
+
+QJsonObject apList(const QList<ApSpec> &entries)
+{
+    QJsonArray list;
+    for (const ApSpec &s : entries)
+        list.append(QJsonObject{{QStringLiteral("APMAC"), macToString(s.mac, QLatin1Char('-'), false)},
+                                {QStringLiteral("APIP"), s.ip},
+                                {QStringLiteral("Mask"), s.mask}});
+    return QJsonObject{{QStringLiteral("ApList"), list}};
+}
+
+// The members of a version 2 JSON request (form 1), or an empty object for anything else.
+QJsonObject requestObject(const QByteArray &payload)
+{
+    if (payload.size() < 10 || payload.at(0) != 0x10 || payload.at(1) != 0x01)
+        return QJsonObject();
+    return QJsonDocument::fromJson(payload.mid(10)).object();
+}
+
+// "unicast <address>" or "multicast <APMAC>" for every relay query the tool sent, in order.
+QStringList relayQueries(const QList<LoopbackCapture::Datagram> &captured)
+{
+    QStringList queries;
+    for (const LoopbackCapture::Datagram &d : captured) {
+        const QJsonObject o = requestObject(d.payload);
+        if (o.value(QStringLiteral("ProxyEnabled")) != QStringLiteral("1"))
+            continue;
+        if (d.destinationPort == 41996)
+            queries << QStringLiteral("unicast ") + d.destination.toString()
+                    + o.value(QStringLiteral("APMAC")).toString();
+        else if (d.destinationPort == 41998)
+            queries << QStringLiteral("multicast ") + o.value(QStringLiteral("APMAC")).toString();
+    }
+    return queries;
+}
+
+QList<LoopbackCapture::Datagram> requestsTo(const QList<LoopbackCapture::Datagram> &captured,
+                                           const QString &action)
+{
+    QList<LoopbackCapture::Datagram> found;
+    for (const LoopbackCapture::Datagram &d : captured) {
+        if (requestObject(d.payload).value(QStringLiteral("Action")).toString() == action)
+            found << d;
+    }
+    return found;
+}
+
+Timings shortScan()
+{
+    Timings t;
+    t.scanListenMs = 400;
+    t.scanRelayMs = 700;
+    t.apAnswerMs = 300;
+    return t;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ApSpec)
+
+class TestController : public QObject
+{
+    Q_OBJECT
+
+public:
+    TestController(bool privateNetwork, const QString &whyNot)
+        : m_privateNetwork(privateNetwork)
+        , m_whyNot(whyNot)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { resetTimings(); }
+
+    // First: later tests leave the tool's sockets bound.
+    void failedSocketSetup();
+    void rating_data();
+    void rating();
+    void relayGrouping_data();
+    void relayGrouping();
+    void bothVersionsEndAsVersion1Object();
+    void historyReuse_data();
+    void historyReuse();
+    void relayedApsOnlyDuringSecondPhase();
+    void replyRouting();
+    void addressChangeIsRerated();
+    void acServiceMessages_data();
+    void acServiceMessages();
+    void newScanStartsOver();
+
+private:
+    bool useTool(const QString &cidr);
+    void scanAndWait(Controller &controller, QSignalSpy &endScan);
+
+    bool m_privateNetwork;
+    QString m_whyNot;
+    FirmwareDir m_firmware;
+};
+
+void TestController::initTestCase()
+{
+    registerCoreMetaTypes();
+    if (!m_privateNetwork)
+        QSKIP(qPrintable(QStringLiteral("needs a private network namespace (root): ") + m_whyNot));
+    QVERIFY(m_firmware.add(QStringLiteral("HV-C120"), 250));
+    // Filed under another code than the one the device reports.
+    QVERIFY(m_firmware.add(QStringLiteral("HVFW-C130"), 9));
+}
+
+void TestController::init()
+{
+    overrideTimings(shortScan());
+}
+
+bool TestController::useTool(const QString &cidr)
+{
+    QString error;
+    if (!useToolAddress(cidr, &error)) {
+        qWarning() << error;
+        return false;
+    }
+    return true;
+}
+
+void TestController::scanAndWait(Controller &controller, QSignalSpy &endScan)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
+    QCOMPARE(int(controller.scanPhase()), int(Controller::CollectingRelayed));
+}
+
+void TestController::rating_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QList<ApSpec>>("aps");
+    QTest::addColumn<QList<int>>("conditions");
+
+    QTest::newRow("repeated addresses, the tool's own included")
+        << QStringLiteral("192.168.1.100/24")
+        << QList<ApSpec>{spec(0x01, "192.168.1.20", "255.255.255.0", 23),
+                         spec(0x02, "192.168.1.20", "255.255.255.0", 23),
+                         spec(0x03, "192.168.1.100", "255.255.255.0", 23),
+                         spec(0x04, "192.168.1.21", "255.255.255.0", 23)}
+        << QList<int>{1, 1, 1, 3};
+    QTest::newRow("a busy AP is busy before anything else")
+        << QStringLiteral("192.168.1.100/24")
+        << QList<ApSpec>{spec(0x01, "192.168.1.20", "255.255.255.0", 24, "HV-C120", 250, "0"),
+                         spec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
+                         spec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2")}
+        << QList<int>{0, 1, 0};
+    QTest::newRow("the narrower mask decides the segment")
+        << QStringLiteral("192.168.1.100/24")
+        << QList<ApSpec>{spec(0x01, "192.168.2.20", "255.255.0.0", 23),
+                         spec(0x02, "192.168.1.130", "255.255.255.128", 23),
+                         spec(0x03, "192.168.1.20", nullptr, 23),
+                         spec(0x04, "10.0.0.5", "255.0.0.0", 23),
+                         spec(0x05, "192.168.1.30", "255.255.0.0", 23),
+                         spec(0x06, "192.168.1.40", "255.255.255.128", 23)}
+        << QList<int>{2, 2, 3, 2, 3, 3};
+    QTest::newRow("a tool on a /16")
+        << QStringLiteral("192.168.1.100/16")
+        << QList<ApSpec>{spec(0x01, "192.168.2.20", "255.255.0.0", 23),
+                         spec(0x02, "192.168.2.21", "255.255.255.0", 23),
+                         spec(0x03, "192.168.2.22", nullptr, 23),
+                         spec(0x04, "192.168.1.22", nullptr, 23)}
+        << QList<int>{3, 2, 2, 3};
+    QTest::newRow("firmware rule")
+        << QStringLiteral("192.168.1.100/24")
+        << QList<ApSpec>{spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HV-C120", 250),
+                         spec(0x02, "192.168.1.22", "255.255.255.0", 24, "HV-C120", 200),
+                         spec(0x03, "192.168.1.23", "255.255.255.0", 24, "HV-X999", 1),
+                         spec(0x04, "192.168.1.24", "255.255.255.0", 23, "HV-C120", 250),
+                         spec(0x05, "192.168.1.25", "255.255.255.0", 24, "HV-C130", 1),
+                         spec(0x06, "192.168.1.26", "255.255.255.0", 24),
+                         spec(0x07, "192.168.1.27", "255.255.255.0", 24, "HV-C120", 300)}
+        << QList<int>{5, 3, 5, 3, 5, 5, 3};
+}
+
+void TestController::rating()
+{
+    QFETCH(QString, tool);
+    QFETCH(QList<ApSpec>, aps);
+    QFETCH(QList<int>, conditions);
+    QVERIFY(useTool(tool));
+
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    FakeAps fake;
+    QVERIFY(controller.scan());
+    QCOMPARE(controller.localAddress().toString(), toolAddressText());
+    for (const ApSpec &s : aps)
+        answer(fake, s);
+    scanAndWait(controller, endScan);
+
+    QCOMPARE(controller.apMap().size(), aps.size());
+    for (int i = 0; i < aps.size(); ++i) {
+        const APPointer ap = controller.ap(aps.at(i).mac);
+        QVERIFY2(ap, qPrintable(aps.at(i).ip));
+        QCOMPARE(ap->info().Ipaddr, aps.at(i).ip);
+        QVERIFY2(int(ap->condition()) == conditions.at(i),
+                 qPrintable(QStringLiteral("%1: condition %2, expected %3")
+                                .arg(aps.at(i).ip).arg(int(ap->condition())).arg(conditions.at(i))));
+    }
+}
+
+void TestController::relayGrouping_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QList<ApSpec>>("candidates");
+    QTest::addColumn<QStringList>("queries");
+
+    QTest::newRow("a /8 is narrowed to a /24; networks in ascending order")
+        << QStringLiteral("192.168.1.100/24")
+        << QList<ApSpec>{spec(0x30, "192.168.1.10", "255.255.255.0", 24),
+                         spec(0x20, "192.168.1.20", "255.255.255.0", 24),
+                         spec(0x10, "10.0.0.5", "255.0.0.0", 24)}
+        << QStringList{QStringLiteral("multicast 00:00:00:00:00:10"),
+                       QStringLiteral("unicast 192.168.1.10")};
+    QTest::newRow("the first to answer speaks for its network, whatever its MAC")
+        << QStringLiteral("192.168.1.100/24")
+        << QList<ApSpec>{spec(0x20, "192.168.1.20", "255.255.255.0", 24),
+                         spec(0x10, "192.168.1.10", "255.255.255.0", 24)}
+        << QStringList{QStringLiteral("unicast 192.168.1.20")};
+    QTest::newRow("/16 relaying APs form one group per /24")
+        << QStringLiteral("192.168.1.100/24")
+        << QList<ApSpec>{spec(0x01, "192.168.1.10", "255.255.0.0", 24),
+                         spec(0x02, "192.168.2.10", "255.255.0.0", 24)}
+        << QStringList{QStringLiteral("unicast 192.168.1.10"),
+                       QStringLiteral("multicast 00:00:00:00:00:02")};
+    QTest::newRow("a /25 forms its own group")
+        << QStringLiteral("192.168.1.100/24")
+        << QList<ApSpec>{spec(0x02, "192.168.1.130", "255.255.255.128", 24),
+                         spec(0x01, "192.168.1.10", "255.255.255.0", 24)}
+        << QStringList{QStringLiteral("unicast 192.168.1.10"),
+                       QStringLiteral("multicast 00:00:00:00:00:02")};
+    QTest::newRow("a tool on a /16 reaches two /24 groups by unicast")
+        << QStringLiteral("192.168.1.100/16")
+        << QList<ApSpec>{spec(0x03, "192.168.2.10", "255.255.0.0", 24),
+                         spec(0x04, "192.168.1.20", "255.255.0.0", 24),
+                         spec(0x05, "192.168.1.10", "255.255.0.0", 24)}
+        << QStringList{QStringLiteral("unicast 192.168.1.20"), QStringLiteral("unicast 192.168.2.10")};
+    QTest::newRow("ordinary APs are not asked")
+        << QStringLiteral("192.168.1.100/24")
+        << QList<ApSpec>{spec(0x01, "192.168.1.10", "255.255.255.0", 23)} << QStringList();
+}
+
+void TestController::relayGrouping()
+{
+    QFETCH(QString, tool);
+    QFETCH(QList<ApSpec>, candidates);
+    QFETCH(QStringList, queries);
+    QVERIFY(useTool(tool));
+
+    LoopbackCapture capture;
+    QString error;
+    QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    FakeAps fake;
+    QVERIFY(controller.scan());
+    for (const ApSpec &s : candidates)
+        answer(fake, s);
+    scanAndWait(controller, endScan);
+
+    const QList<LoopbackCapture::Datagram> captured = capture.take();
+    QCOMPARE(relayQueries(captured), queries);
+
+    // Each query is the bare two-member request, plus "APMAC" only when sent to the group.
+    const QByteArray unicastQuery = QByteArrayLiteral("\x10\x01\x00\x19\xDE\xBD\x01\xC7\x00\x32"
+                                                      "{\n    \"Action\": \"Scan\",\n"
+                                                      "    \"ProxyEnabled\": \"1\"\n}\n");
+    for (const LoopbackCapture::Datagram &d : captured) {
+        const QJsonObject o = requestObject(d.payload);
+        if (!o.contains(QStringLiteral("ProxyEnabled")))
+            continue;
+        if (d.destinationPort == 41996) {
+            QCOMPARE(d.payload, unicastQuery);
+        } else {
+            QCOMPARE(d.destination, QHostAddress(QStringLiteral("239.255.255.254")));
+            QCOMPARE(o.keys(), (QStringList{QStringLiteral("APMAC"), QStringLiteral("Action"),
+                                            QStringLiteral("ProxyEnabled")}));
+            QCOMPARE(o.value(QStringLiteral("Action")).toString(), QStringLiteral("Scan"));
+        }
+    }
+}
+
+void TestController::bothVersionsEndAsVersion1Object()
+{
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    LoopbackCapture capture;
+    QString error;
+    QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    FakeAps fake;
+    const MAC both = 0x0A0B0C0D0E0FULL;
+    const MAC onlyV1 = 0x0A0B0C0D0E10ULL;
+    const QString ip = QStringLiteral("192.168.1.40");
+    QVERIFY(controller.scan());
+    answer(fake, spec(both, "192.168.1.40", "255.255.255.0", 23, "HV-C120", 250));
+    fake.sendVersion1Discover(both, ip);
+    fake.sendVersion1Discover(onlyV1, QStringLiteral("192.168.1.41"));
+    scanAndWait(controller, endScan);
+
+    QCOMPARE(controller.apMap().size(), 2);
+    const APPointer ap = controller.ap(both);
+    QVERIFY(ap);
+    QVERIFY(!ap->info().isVersion2);
+    QCOMPARE(ap->info().kind, 16);
+    QCOMPARE(ap->info().Ipaddr, ip);
+    QCOMPARE(ap->info().YPID, QString()); // known only once it answers the version query
+    // One device answering twice is not an address conflict with itself.
+    QCOMPARE(int(ap->condition()), int(OperateUpdateOffered));
+
+    // Each version 1 AP is asked for its firmware identity, with the exact query.
+    ApPeer *peer = fake.at(ip, 41986);
+    QVERIFY(peer->waitForReceived(1));
+    QCOMPARE(peer->received().at(0).data(), QByteArrayLiteral("\x10\x00\x00\x04\x00\x35\x00\x00"));
+    int versionQueries = 0;
+    for (const LoopbackCapture::Datagram &d : capture.take())
+        versionQueries += d.destinationPort == 41986 && d.payload.size() == 8;
+    QCOMPARE(versionQueries, 2);
+
+    fake.sendVersion1Version(both, ip, QByteArrayLiteral("HVC120-V2-77"));
+    QTRY_COMPARE(ap->info().YPID, QStringLiteral("HVC120"));
+    QCOMPARE(ap->info().Svn, 77u);
+}
+
+void TestController::historyReuse_data()
+{
+    QTest::addColumn<int>("path"); // 0 version 2 direct, 1 version 1, 2 relayed
+    QTest::addColumn<QString>("answeredName");
+    QTest::addColumn<bool>("sameObject");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");
+
+    QTest::newRow("version 2 answer without a name") << 0 << QString() << true << QStringLiteral("attic") << 23;
+    QTest::newRow("version 2 answer with a name")
+        << 0 << QStringLiteral("cellar") << true << QStringLiteral("cellar") << 23;
+    QTest::newRow("version 1 answer") << 1 << QString() << true << QStringLiteral("attic") << 16;
+    QTest::newRow("relayed AP") << 2 << QString() << false << QStringLiteral("attic") << 24;
+}
+
+void TestController::historyReuse()
+{
+    QFETCH(int, path);
+    QFETCH(QString, answeredName);
+    QFETCH(bool, sameObject);
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+
+    const MAC mac = 0x00AA00000001ULL;
+    const ApSpec relay = spec(0x00AA000000FFULL, "192.168.1.5", "255.255.255.0", 24);
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    FakeAps fake;
+
+    auto announce = [&](const QString &ip, const QString &apName) {
+        const ApSpec s = spec(mac, "", "255.255.255.0", 23, "HV-C120", 250);
+        QJsonObject more;
+        if (!apName.isNull())
+            more.insert(QStringLiteral("APName"), apName);
+        switch (path) {
+        case 0:
+            answer(fake, ApSpec{s.mac, ip, s.mask, s.kind, s.ypid, s.svn, s.status}, more);
+            break;
+        case 1:
+            fake.sendVersion1Discover(mac, ip);
+            break;
+        default:
+            answer(fake, relay, apList({ApSpec{mac, ip, s.mask, 22, {}, 0, {}}}));
+            break;
+        }
+    };
+
+    QVERIFY(controller.scan());
+    announce(QStringLiteral("192.168.1.60"), QStringLiteral("attic"));
+    scanAndWait(controller, endScan);
+    const APPointer first = controller.ap(mac);
+    QVERIFY(first);
+    // What the operator set in the meantime.
+    first->setName(QStringLiteral("attic"));
+    first->setPassword(QStringLiteral("secret"));
+    first->onAPReturnAction(APActionReboot, ResultPasswordError);
+    QCOMPARE(int(first->lastResult()), int(ResultPasswordError));
+    first->setApStatus(StatusRestarting);
+
+    endScan.clear();
+    QVERIFY(controller.scan());
+    announce(QStringLiteral("192.168.1.61"), answeredName);
+    scanAndWait(controller, endScan);
+
+    const APPointer second = controller.ap(mac);
+    QVERIFY(second);
+    QCOMPARE(second == first, sameObject);
+    const APInfo info = second->info();
+    QCOMPARE(info.password, QStringLiteral("secret"));
+    QCOMPARE(info.APName, name);
+    QCOMPARE(info.kind, kind);
+    QCOMPARE(info.Ipaddr, QStringLiteral("192.168.1.61"));
+    if (path == 0) {
+        // A stale busy status is dropped, and so is the old result.
+        QCOMPARE(int(info.apStatus), 0);
+        QVERIFY(second->isIdle());
+        QCOMPARE(int(second->lastResult()), 0);
+        QCOMPARE(int(second->condition()), int(OperateUpdateOffered));
+    }
+    if (path == 1)
+        QCOMPARE(info.YPID, QString());
+}
+
+void TestController::relayedApsOnlyDuringSecondPhase()
+{
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    LoopbackCapture capture;
+    QString error;
+    QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    FakeAps fake;
+
+    const ApSpec relay = spec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HV-C120", 250);
+    const ApSpec direct = spec(0xD0, "192.168.1.20", "255.255.255.0", 23);
+    const ApSpec r1 = spec(0x01, "192.168.1.61", "255.255.255.0", 22);
+    const ApSpec r2 = spec(0x02, "192.168.1.62", "255.255.255.0", 22);
+    const ApSpec r3 = spec(0x03, "192.168.1.20", "255.255.255.0", 22); // the direct AP's address
+    const ApSpec r4 = spec(0x04, "10.1.1.1", "255.255.255.0", 22);
+    const ApSpec late = spec(0x05, "192.168.1.65", "255.255.255.0", 22);
+
+    QVERIFY(controller.scan());
+    answer(fake, direct);
+    answer(fake, relay, apList({r1}));
+    scanAndWait(controller, endScan);
+    QVERIFY(controller.contains(r1.mac));
+    QCOMPARE(controller.ap(r1.mac)->info().kind, 22);
+    QCOMPARE(int(controller.ap(r1.mac)->condition()), int(OperateUpdateOffered));
+    QCOMPARE(requestsTo(capture.take(), QStringLiteral("getDeviceCfg")).size(), 1);
+
+    // The relaying AP answers the relay query within the second phase.
+    fake.sendVersion2(relay.mac, relay.ip, 24,
+                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("Scan")},
+                                  {QStringLiteral("ProxyEnabled"), QStringLiteral("1")},
+                                  {QStringLiteral("ApList"), apList({r1, r2, r3, r4}).value(QStringLiteral("ApList"))}});
+    QTRY_COMPARE(endScan.count(), 2);
+    QCOMPARE(controller.apMap().size(), 6);
+    QCOMPARE(int(controller.ap(r2.mac)->condition()), int(OperateUpdateOffered));
+    QCOMPARE(int(controller.ap(r3.mac)->condition()), int(OperateIpRepeated));
+    QCOMPARE(int(controller.ap(r4.mac)->condition()), int(OperateDifferentSegment));
+    // The APs already rated keep their condition.
+    QCOMPARE(int(controller.ap(direct.mac)->condition()), int(OperateUpdateOffered));
+
+    // The refresh request goes to each new relayed AP of the tool's segment, by unicast.
+    const QList<LoopbackCapture::Datagram> refreshes = requestsTo(capture.take(), QStringLiteral("getDeviceCfg"));
+    QStringList targets;
+    for (const LoopbackCapture::Datagram &d : refreshes)
+        targets << d.destination.toString() + QLatin1Char(' ')
+                + requestObject(d.payload).value(QStringLiteral("APMAC")).toString();
+    QCOMPARE(targets, (QStringList{QStringLiteral("192.168.1.62 00:00:00:00:00:02"),
+                                   QStringLiteral("192.168.1.20 00:00:00:00:00:03")}));
+
+    // Once the second phase is over, announcements wait for the next scan.
+    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanPhase()), int(Controller::Idle), timings().scanRelayMs * 5);
+    fake.sendVersion2(relay.mac, relay.ip, 24,
+                      QJsonObject{{QStringLiteral("ProxyEnabled"), QStringLiteral("1")},
+                                  {QStringLiteral("ApList"), apList({late}).value(QStringLiteral("ApList"))}});
+    QTest::qWait(200);
+    QVERIFY(!controller.contains(late.mac));
+    QCOMPARE(endScan.count(), 2);
+}
+
+void TestController::replyRouting()
+{
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy returned(&controller, &Controller::apReturnAction);
+    FakeAps fake;
+    const ApSpec a = spec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HV-C120", 200);
+    const MAC unknown = 0xEE;
+
+    QVERIFY(controller.scan());
+    answer(fake, a);
+    scanAndWait(controller, endScan);
+    const APPointer ap = controller.ap(a.mac);
+    QVERIFY(ap);
+    QCOMPARE(int(ap->condition()), int(OperateUpdateOffered));
+    QSignalSpy ended(ap.data(), &AP::endAction);
+
+    // Answers for MACs the scan did not find change nothing.
+    fake.sendVersion2(unknown, QStringLiteral("192.168.1.31"), 23,
+                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("RebootSystem")},
+                                  {QStringLiteral("Result"), QStringLiteral("0")}});
+    fake.sendVersion2(unknown, QStringLiteral("192.168.1.31"), 23,
+                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("getDeviceCfg")},
+                                  {QStringLiteral("APName"), QStringLiteral("ghost")}});
+    fake.sendVersion1Version(unknown, QStringLiteral("192.168.1.31"), QByteArrayLiteral("HVC120-V2-1"));
+
+    // An action answer reaches the AP object and the window.
+    ap->startAction(ap->info(), APActionReboot);
+    fake.sendVersion2(a.mac, a.ip, 24,
+                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("RebootSystem")},
+                                  {QStringLiteral("Result"), QStringLiteral("0")}});
+    QTRY_COMPARE(returned.count(), 1);
+    QCOMPARE(returned.at(0).at(0).value<MAC>(), a.mac);
+    QCOMPARE(int(returned.at(0).at(1).value<APAction>()), int(APActionReboot));
+    QCOMPARE(int(returned.at(0).at(2).value<ActionResult>()), 0);
+    QCOMPARE(int(ap->apStatus()), int(StatusRestarting));
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!controller.contains(unknown));
+
+    // A fresh record: settings, firmware, status and the condition by the firmware rule.
+    fake.sendVersion2(a.mac, a.ip, 24,
+                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("getDeviceCfg")},
+                                  {QStringLiteral("APName"), QStringLiteral("lobby")},
+                                  {QStringLiteral("Ipaddr"), a.ip},
+                                  {QStringLiteral("Gateway"), QStringLiteral("192.168.1.1")},
+                                  {QStringLiteral("YPID"), QStringLiteral("HV-C120")},
+                                  {QStringLiteral("Svn"), QStringLiteral("250")},
+                                  {QStringLiteral("ApStatus"), QStringLiteral("1")}});
+    QTRY_COMPARE(ended.count(), 2);
+    QCOMPARE(int(ended.at(1).at(1).value<APAction>()), int(APActionGetDeviceCfg));
+    QCOMPARE(int(ended.at(1).at(2).value<ActionResult>()), 0);
+    QCOMPARE(ap->info().APName, QStringLiteral("lobby"));
+    QCOMPARE(ap->info().Gateway, QStringLiteral("192.168.1.1"));
+    QCOMPARE(ap->info().Svn, 250u);
+    QCOMPARE(int(ap->apStatus()), 0);
+    QVERIFY(ap->isIdle());
+    QCOMPARE(int(ap->condition()), int(OperateNormal));
+    QCOMPARE(returned.count(), 1); // the refresh is not an action answer
+    QCOMPARE(controller.apMap().size(), 1);
+}
+
+void TestController::addressChangeIsRerated()
+{
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy ipChanged(&controller, &Controller::ipChanged);
+    FakeAps fake;
+    const ApSpec a = spec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HV-C120", 250);
+    const ApSpec b = spec(0xB2, "192.168.1.31", "255.255.255.0", 23);
+
+    QVERIFY(controller.scan());
+    answer(fake, a);
+    answer(fake, b);
+    scanAndWait(controller, endScan);
+    const APPointer ap = controller.ap(a.mac);
+    QCOMPARE(int(ap->condition()), int(OperateNormal));
+
+    auto moveTo = [&](const QString &address) {
+        APInfo wanted = ap->info();
+        wanted.Ipaddr = address;
+        ap->startAction(wanted, APActionQuickSetting);
+        fake.sendVersion2(a.mac, a.ip, 24,
+                          QJsonObject{{QStringLiteral("Action"), QStringLiteral("QuickSetting")},
+                                      {QStringLiteral("Result"), QStringLiteral("0")}});
+    };
+
+    moveTo(b.ip);
+    QTRY_COMPARE(ipChanged.count(), 1);
+    QCOMPARE(ipChanged.at(0).at(0).value<MAC>(), a.mac);
+    QCOMPARE(ap->info().Ipaddr, b.ip);
+    QCOMPARE(int(ap->condition()), int(OperateIpRepeated));
+
+    // Unlike the scan, the tool's own address does not count here.
+    moveTo(toolAddressText());
+    QTRY_COMPARE(ipChanged.count(), 2);
+    QCOMPARE(int(ap->condition()), int(OperateNormal));
+
+    moveTo(QStringLiteral("10.0.0.30"));
+    QTRY_COMPARE(ipChanged.count(), 3);
+    QCOMPARE(int(ap->condition()), int(OperateDifferentSegment));
+}
+
+void TestController::acServiceMessages_data()
+{
+    QTest::addColumn<int>("res");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("success") << 0 << QStringLiteral("Operation success");
+    QTest::newRow("failed") << 1 << QStringLiteral("Operation failed");
+    QTest::newRow("no answer") << 2 << QStringLiteral("Overtime");
+    QTest::newRow("unknown") << 3 << QStringLiteral("Unknow");
+    QTest::newRow("out of range") << 7 << QString();
+}
+
+void TestController::acServiceMessages()
+{
+    QFETCH(int, res);
+    QFETCH(QString, text);
+    Controller controller(m_firmware.applicationDir());
+    QSignalSpy messages(&controller, &Controller::acServiceMsg);
+    controller.onFinishedACService(ServiceResult(res));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), text);
+}
+
+void TestController::newScanStartsOver()
+{
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    FakeAps fake;
+
+    QVERIFY(controller.scan());
+    answer(fake, spec(0x01, "192.168.1.21", "255.255.255.0", 23));
+    QTest::qWait(timings().scanListenMs / 2);
+    QVERIFY(controller.scan());
+    answer(fake, spec(0x02, "192.168.1.22", "255.255.255.0", 23));
+
+    // Only the second scan ends, with only what answered it.
+    QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
+    QVERIFY(!controller.contains(0x01));
+    QVERIFY(controller.contains(0x02));
+    QTest::qWait(timings().scanListenMs);
+    QCOMPARE(endScan.count(), 1);
+}
+
+void TestController::failedSocketSetup()
+{
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+
+    {
+        // Someone else holds the version 1 reply port exclusively.
+        QUdpSocket squatter;
+        QVERIFY(squatter.bind(QHostAddress::AnyIPv4, 41986, QUdpSocket::DontShareAddress));
+        QVERIFY(!controller.scan());
+        QCOMPARE(int(controller.scanPhase()), int(Controller::Listening));
+        QTest::qWait(timings().scanListenMs * 2);
+        QCOMPARE(endScan.count(), 0);
+    }
+    QVERIFY(controller.scan());
+    QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
+}
+
+int main(int argc, char **argv)
+{
+    // Before any socket exists.
+    QString whyNot;
+    const bool privateNetwork = enterScanNetwork(&whyNot);
+    QCoreApplication app(argc, argv);
+    TestController test(privateNetwork, whyNot);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_controller.moc"
