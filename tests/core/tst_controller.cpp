@@ -149,6 +149,10 @@ private slots:
     void relayedApsOnlyDuringSecondPhase();
     void replyRouting();
     void addressChangeIsRerated();
+    void proxyUpgradeAnswerStandsForItsGroup();
+    void proxyUpgradeTimeOutDropsItsGroup();
+    void scanAndLedRequestsCarryTheToolAddress_data();
+    void scanAndLedRequestsCarryTheToolAddress();
     void acServiceMessages_data();
     void acServiceMessages();
     void newScanStartsOver();
@@ -156,6 +160,8 @@ private slots:
 private:
     bool useTool(const QString &cidr);
     void scanAndWait(Controller &controller, QSignalSpy &endScan);
+    // Scans three relaying APs that are offered an update and upgrades them as one group.
+    void startProxyUpgrade(Controller &controller, FakeAps &fake, QList<MAC> *macs);
 
     bool m_privateNetwork;
     QString m_whyNot;
@@ -642,6 +648,112 @@ void TestController::addressChangeIsRerated()
     moveTo(QStringLiteral("10.0.0.30"));
     QTRY_COMPARE(ipChanged.count(), 3);
     QCOMPARE(int(ap->condition()), int(OperateDifferentSegment));
+}
+
+void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QList<MAC> *macs)
+{
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    QVERIFY(controller.scan());
+    *macs = {0x11, 0x12, 0x13};
+    for (MAC mac : qAsConst(*macs))
+        answer(fake, spec(mac, qPrintable(QStringLiteral("192.168.1.%1").arg(mac)), "255.255.255.0", 24,
+                          "HV-C120", 200));
+    scanAndWait(controller, endScan);
+    for (MAC mac : qAsConst(*macs))
+        QCOMPARE(int(controller.ap(mac)->condition()), int(OperateUpdateOffered));
+
+    QVERIFY(controller.upgradeAll(*macs, QStringLiteral("pw")));
+    const QMap<MAC, QList<MAC>> groups{{0x11, QList<MAC>{0x12, 0x13}}};
+    QCOMPARE(controller.upgradeGroups(), groups);
+}
+
+void TestController::proxyUpgradeAnswerStandsForItsGroup()
+{
+    Controller controller(m_firmware.applicationDir());
+    FakeAps fake;
+    QList<MAC> macs;
+    startProxyUpgrade(controller, fake, &macs);
+    if (QTest::currentTestFailed())
+        return;
+    QSignalSpy returned(&controller, &Controller::apReturnAction);
+    QList<QSharedPointer<QSignalSpy>> ended;
+    for (MAC mac : qAsConst(macs))
+        ended << QSharedPointer<QSignalSpy>::create(controller.ap(mac).data(), &AP::endAction);
+
+    const QJsonObject upgraded{{QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW")},
+                               {QStringLiteral("Result"), QStringLiteral("0")}};
+    fake.sendVersion2(0x11, QStringLiteral("192.168.1.17"), 24, upgraded);
+    QTRY_COMPARE(returned.count(), 1);
+    for (const auto &spy : qAsConst(ended)) {
+        QCOMPARE(spy->count(), 1);
+        QCOMPARE(int(spy->at(0).at(1).value<APAction>()), int(APActionUpgrade));
+        QCOMPARE(int(spy->at(0).at(2).value<ActionResult>()), 0);
+    }
+    QCOMPARE(returned.at(0).at(0).value<MAC>(), MAC(0x11));
+    QVERIFY(controller.upgradeGroups().isEmpty());
+
+    // The group was used up: a second answer reaches the proxy alone.
+    fake.sendVersion2(0x11, QStringLiteral("192.168.1.17"), 24, upgraded);
+    QTRY_COMPARE(returned.count(), 2);
+    QCOMPARE(ended.at(0)->count(), 2);
+    QCOMPARE(ended.at(1)->count(), 1);
+    QCOMPARE(ended.at(2)->count(), 1);
+}
+
+void TestController::proxyUpgradeTimeOutDropsItsGroup()
+{
+    Timings t = shortScan();
+    t.apUpgradeAnswerMs = 300;
+    overrideTimings(t);
+    Controller controller(m_firmware.applicationDir());
+    FakeAps fake;
+    QList<MAC> macs;
+    startProxyUpgrade(controller, fake, &macs);
+    if (QTest::currentTestFailed())
+        return;
+    QSignalSpy member(controller.ap(0x12).data(), &AP::endAction);
+
+    QTRY_VERIFY_WITH_TIMEOUT(controller.upgradeGroups().isEmpty(), t.apUpgradeAnswerMs * 10);
+    // The members end by their own timers, offered the update again.
+    QTRY_COMPARE(member.count(), 1);
+    QCOMPARE(int(member.at(0).at(2).value<ActionResult>()), int(ResultTimeout));
+    QCOMPARE(int(controller.ap(0x12)->condition()), int(OperateUpdateOffered));
+}
+
+void TestController::scanAndLedRequestsCarryTheToolAddress_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QByteArray>("addressAndMask");
+    QTest::newRow("/24") << QStringLiteral("192.168.0.100/24") << QByteArray::fromHex("c0a8006416ffffff00");
+    QTest::newRow("/16") << QStringLiteral("10.20.30.40/16") << QByteArray::fromHex("0a141e2816ffff0000");
+}
+
+void TestController::scanAndLedRequestsCarryTheToolAddress()
+{
+    QFETCH(QString, tool);
+    QFETCH(QByteArray, addressAndMask);
+    QVERIFY(useTool(tool));
+    LoopbackCapture capture;
+    QString error;
+    QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+
+    QVERIFY(controller.scan());
+    controller.lightControlAll(LightTwinkle);
+    QTest::qWait(50);
+
+    QList<QByteArray> binary;
+    for (const LoopbackCapture::Datagram &d : capture.take()) {
+        if (d.destination == QHostAddress(QStringLiteral("239.255.255.254")) && d.destinationPort == 41998
+            && d.payload.size() == 20)
+            binary << d.payload;
+    }
+    const QByteArray head = QByteArray::fromHex("1000111111111111");
+    QCOMPARE(binary, (QList<QByteArray>{head + addressAndMask + QByteArray::fromHex("000000"),
+                                        head + addressAndMask + QByteArray::fromHex("020000")}));
 }
 
 void TestController::acServiceMessages_data()
