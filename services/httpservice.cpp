@@ -57,8 +57,7 @@ QByteArray loggable(QJsonObject json)
 } // namespace
 
 HttpService::HttpService(QObject *parent)
-    : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    : QObject(parent), m_manager(new QNetworkAccessManager(this))
 {
     registerServiceMetaTypes();
 }
@@ -68,8 +67,9 @@ HttpService::~HttpService() = default;
 void HttpService::request(const QString &host, const QJsonObject &json, ServerType type)
 {
     if (type == ServerType::Cloud) {
-        m_interface = json.value(kBindKey).toString() == kRegisterValue ? ServiceInterface::Register
-                                                                         : ServiceInterface::Unregister;
+        m_interface = json.value(kBindKey).toString() == kRegisterValue
+                ? ServiceInterface::Register
+                : ServiceInterface::Unregister;
         m_acHost = json.value(kCloudHostKey).toString();
     } else if (type == ServerType::Gateway) {
         m_acHost = json.value(kGatewayHostKey).toString();
@@ -105,7 +105,8 @@ void HttpService::onFinishedReply()
         return;
     }
     if (m_reply->error() != QNetworkReply::NoError) {
-        qCDebug(lcServices) << "AC service reply error" << m_reply->error() << m_reply->errorString();
+        qCDebug(lcServices) << "AC service reply error" << m_reply->error()
+                            << m_reply->errorString();
         finish(ServiceResult::NoAnswer);
         return;
     }

@@ -89,9 +89,7 @@ MqttClient *clientOf(void *obj)
 } // namespace
 
 MqttClient::MqttClient(const QString &host, quint16 port, QObject *parent)
-    : QObject(parent)
-    , m_host(host)
-    , m_port(port)
+    : QObject(parent), m_host(host), m_port(port)
 {
     qRegisterMetaType<ClientError>();
 }
@@ -128,7 +126,8 @@ void MqttClient::connectToHost()
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublishCallback);
     mosquitto_message_callback_set(m_mosq, &MqttClient::onMessageCallback);
 
-    const int rc = mosquitto_connect_async(m_mosq, m_host.toLatin1().constData(), m_port, m_keepAlive);
+    const int rc
+            = mosquitto_connect_async(m_mosq, m_host.toLatin1().constData(), m_port, m_keepAlive);
     const int err = errno;
     if (rc != MOSQ_ERR_SUCCESS) {
         // Refused at once (e.g. nobody listens on loopback): the library reports no callback.
@@ -151,7 +150,8 @@ void MqttClient::disconnectFromHost()
     }
     m_state = State::Closed;
     releaseLibrary();
-    QMetaObject::invokeMethod(this, [this] { emit disconnected(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this] { emit disconnected(); }, Qt::QueuedConnection);
 }
 
 bool MqttClient::subscribe(const QString &topic, int qos)
@@ -210,13 +210,15 @@ QString MqttClient::errorText(ClientError code)
 void MqttClient::onConnectCallback(mosquitto *, void *obj, int rc)
 {
     if (MqttClient *self = clientOf(obj))
-        QMetaObject::invokeMethod(self, [self, rc] { self->handleConnack(rc); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                self, [self, rc] { self->handleConnack(rc); }, Qt::QueuedConnection);
 }
 
 void MqttClient::onDisconnectCallback(mosquitto *, void *obj, int rc)
 {
     if (MqttClient *self = clientOf(obj))
-        QMetaObject::invokeMethod(self, [self, rc] { self->handleDisconnect(rc); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                self, [self, rc] { self->handleDisconnect(rc); }, Qt::QueuedConnection);
 }
 
 void MqttClient::onSubscribeCallback(mosquitto *, void *obj, int mid, int count, const int *granted)
@@ -224,14 +226,15 @@ void MqttClient::onSubscribeCallback(mosquitto *, void *obj, int mid, int count,
     // 0x80 is the broker's refusal of a subscription.
     const bool ok = count > 0 && granted && granted[0] >= 0 && granted[0] <= 2;
     if (MqttClient *self = clientOf(obj))
-        QMetaObject::invokeMethod(self, [self, mid, ok] { self->handleSuback(mid, ok); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                self, [self, mid, ok] { self->handleSuback(mid, ok); }, Qt::QueuedConnection);
 }
 
 void MqttClient::onPublishCallback(mosquitto *, void *obj, int mid)
 {
     if (MqttClient *self = clientOf(obj))
-        QMetaObject::invokeMethod(self, [self, mid] { self->handlePuback(mid); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                self, [self, mid] { self->handlePuback(mid); }, Qt::QueuedConnection);
 }
 
 void MqttClient::onMessageCallback(mosquitto *, void *obj, const mosquitto_message *message)
@@ -241,10 +244,13 @@ void MqttClient::onMessageCallback(mosquitto *, void *obj, const mosquitto_messa
         return;
     const QString topic = QString::fromUtf8(message->topic ? message->topic : "");
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
-    QMetaObject::invokeMethod(self, [self, topic, payload] {
-            if (self->m_state == State::Connected)
-                emit self->received(topic, payload);
-        }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            self,
+            [self, topic, payload] {
+                if (self->m_state == State::Connected)
+                    emit self->received(topic, payload);
+            },
+            Qt::QueuedConnection);
 }
 
 void MqttClient::handleConnack(int rc)
@@ -265,7 +271,8 @@ void MqttClient::handleDisconnect(int rc)
     if (m_state == State::Closed)
         return;
     qCDebug(lcServices) << "MQTT connection closed, code" << rc;
-    fail(m_state == State::Connected ? ClientError::ConnectionLost : ClientError::ConnectionRefused);
+    fail(m_state == State::Connected ? ClientError::ConnectionLost
+                                     : ClientError::ConnectionRefused);
 }
 
 void MqttClient::handleSuback(int mid, bool granted)
@@ -335,7 +342,7 @@ void MqttClient::syncNotifiers()
         // The library may close (and a later socket may reuse) the descriptor inside any call;
         // Qt 5 notifiers cannot move to another descriptor, so they are replaced. The old ones
         // may be the sender of the running slot: disable now, delete later.
-        for (QSocketNotifier *notifier : {m_readNotifier, m_writeNotifier}) {
+        for (QSocketNotifier *notifier : { m_readNotifier, m_writeNotifier }) {
             if (notifier) {
                 notifier->setEnabled(false);
                 notifier->deleteLater();
@@ -368,7 +375,8 @@ void MqttClient::fail(ClientError code)
 
 void MqttClient::failLater(ClientError code)
 {
-    QMetaObject::invokeMethod(this, [this, code] { fail(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this, code] { fail(code); }, Qt::QueuedConnection);
 }
 
 void MqttClient::releaseLibrary()
@@ -380,7 +388,7 @@ void MqttClient::releaseLibrary()
     mosquitto_user_data_set(m_mosq, nullptr);
     mosquitto_disconnect(m_mosq);
     // May run inside a notifier's own slot: disable now, delete later.
-    for (QSocketNotifier *notifier : {m_readNotifier, m_writeNotifier}) {
+    for (QSocketNotifier *notifier : { m_readNotifier, m_writeNotifier }) {
         if (notifier) {
             notifier->setEnabled(false);
             notifier->deleteLater();

@@ -23,20 +23,20 @@ class MqttClient final : public QObject
 
 public:
     enum class State {
-        Idle,       // not connected yet
+        Idle, // not connected yet
         Connecting, // socket open, waiting for the broker's acknowledgement
         Connected,
-        Closed,     // disconnected, failed or refused; a client is not reused
+        Closed, // disconnected, failed or refused; a client is not reused
     };
     Q_ENUM(State)
 
     enum class ClientError {
-        HostUnreachable,    // no route, time-out, or a host that is not a numeric address
-        ConnectionRefused,  // nobody listens, or the broker rejected the connection
-        ConnectionLost,     // the broker or the network dropped an open connection
+        HostUnreachable, // no route, time-out, or a host that is not a numeric address
+        ConnectionRefused, // nobody listens, or the broker rejected the connection
+        ConnectionLost, // the broker or the network dropped an open connection
         SubscriptionRefused,
         ProtocolError,
-        InvalidRequest,     // bad topic, payload or call in the wrong state
+        InvalidRequest, // bad topic, payload or call in the wrong state
         OutOfMemory,
         UnknownError,
     };
@@ -75,7 +75,8 @@ signals:
 private:
     static void onConnectCallback(mosquitto *mosq, void *obj, int rc);
     static void onDisconnectCallback(mosquitto *mosq, void *obj, int rc);
-    static void onSubscribeCallback(mosquitto *mosq, void *obj, int mid, int count, const int *granted);
+    static void onSubscribeCallback(mosquitto *mosq, void *obj, int mid, int count,
+                                    const int *granted);
     static void onPublishCallback(mosquitto *mosq, void *obj, int mid);
     static void onMessageCallback(mosquitto *mosq, void *obj, const mosquitto_message *message);
 

@@ -18,10 +18,10 @@ enum class ServiceInterface : int {
 
 // Outcome of one AC request.
 enum class ServiceResult : int {
-    Success = 0,  // a JSON object whose "success" is the boolean true
-    Failed = 1,   // a JSON object whose "success" is missing, false or not a boolean
+    Success = 0, // a JSON object whose "success" is the boolean true
+    Failed = 1, // a JSON object whose "success" is missing, false or not a boolean
     NoAnswer = 2, // network error, a body that is not a JSON object, or no reply in time
-    Unknown = 3,  // never produced by the service; treated like NoAnswer by its users
+    Unknown = 3, // never produced by the service; treated like NoAnswer by its users
 };
 
 // Registers the three enums as meta-types under their plain names ("ServerType", ...).

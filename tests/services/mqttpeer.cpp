@@ -1,7 +1,7 @@
 #include "mqttpeer.h"
 
-#include <QCoreApplication>
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -34,7 +34,7 @@ bool MqttPeer::start(quint16 port, const QStringList &topics, QString *error)
     // Unique per peer: the broker drops an older session with the same id.
     static QAtomicInt serial;
     const QByteArray id = "peer-" + QByteArray::number(QCoreApplication::applicationPid()) + '-'
-        + QByteArray::number(serial.fetchAndAddRelaxed(1));
+            + QByteArray::number(serial.fetchAndAddRelaxed(1));
     m_mosq = mosquitto_new(id.constData(), true, this);
     if (!m_mosq) {
         *error = QStringLiteral("mosquitto_new failed");
@@ -55,7 +55,8 @@ bool MqttPeer::start(quint16 port, const QStringList &topics, QString *error)
     for (const QString &topic : topics) {
         rc = mosquitto_subscribe(m_mosq, nullptr, topic.toUtf8().constData(), 0);
         if (rc != MOSQ_ERR_SUCCESS) {
-            *error = QStringLiteral("peer subscribe: %1").arg(QString::fromUtf8(mosquitto_strerror(rc)));
+            *error = QStringLiteral("peer subscribe: %1")
+                             .arg(QString::fromUtf8(mosquitto_strerror(rc)));
             return false;
         }
     }
@@ -82,7 +83,7 @@ bool MqttPeer::publish(const QString &topic, const QByteArray &payload)
 {
     return mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
                              payload.constData(), 0, false)
-        == MOSQ_ERR_SUCCESS;
+            == MOSQ_ERR_SUCCESS;
 }
 
 QList<MqttPeer::Message> MqttPeer::received() const
@@ -106,12 +107,13 @@ void MqttPeer::onMessage(mosquitto *mosq, void *obj, const mosquitto_message *me
     QList<QByteArray> answers;
     {
         QMutexLocker lock(&self->m_mutex);
-        self->m_received.append({topic, payload});
+        self->m_received.append({ topic, payload });
         answers = self->m_answers;
     }
     const QByteArray replyTopic = topic.toUtf8() + "/R";
     for (const QByteArray &answer : answers)
-        mosquitto_publish(mosq, nullptr, replyTopic.constData(), answer.size(), answer.constData(), 0, false);
+        mosquitto_publish(mosq, nullptr, replyTopic.constData(), answer.size(), answer.constData(),
+                          0, false);
 }
 
 void MqttPeer::onSubscribe(mosquitto *, void *obj, int, int, const int *)

@@ -26,7 +26,8 @@ public:
     MqttPeer();
     ~MqttPeer();
 
-    // Connects to the broker on loopback and subscribes to topics; blocks until both are acknowledged.
+    // Connects to the broker on loopback and subscribes to topics; blocks until both are
+    // acknowledged.
     bool start(quint16 port, const QStringList &topics, QString *error);
 
     // Payloads to publish on "<request topic>/R" for each request received; none: stay silent.

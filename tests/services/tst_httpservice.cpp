@@ -18,12 +18,12 @@ constexpr int kAnswerMs = 400; // shortened reply time-out
 
 QJsonObject cloudRequest(const QString &bind)
 {
-    return QJsonObject{
-        {QStringLiteral("cloudac_host"), QStringLiteral("ac.example.net")},
-        {QStringLiteral("cloudac_port"), QStringLiteral("8080")},
-        {QStringLiteral("cloudac_user"), QStringLiteral("admin")},
-        {QStringLiteral("cloudac_passwd"), QStringLiteral("s3cr3t-Pa55")},
-        {QStringLiteral("cloudac_bind"), bind},
+    return QJsonObject {
+        { QStringLiteral("cloudac_host"), QStringLiteral("ac.example.net") },
+        { QStringLiteral("cloudac_port"), QStringLiteral("8080") },
+        { QStringLiteral("cloudac_user"), QStringLiteral("admin") },
+        { QStringLiteral("cloudac_passwd"), QStringLiteral("s3cr3t-Pa55") },
+        { QStringLiteral("cloudac_bind"), bind },
     };
 }
 
@@ -60,8 +60,8 @@ private slots:
     void destroyedServiceReportsNothing();
 
 private:
-    QList<QVariantList> runRequest(HttpService &service, const QString &host, const QJsonObject &json,
-                                   ServerType type);
+    QList<QVariantList> runRequest(HttpService &service, const QString &host,
+                                   const QJsonObject &json, ServerType type);
 
     HttpFixture *m_server = nullptr;
 };
@@ -108,9 +108,10 @@ void TestHttpService::readsSuccess_data()
     QTest::addColumn<ServiceResult>("expected");
 
     QTest::newRow("success true") << QByteArray(R"({"success": true})") << ServiceResult::Success;
-    QTest::newRow("success true among others") << QByteArray(R"({"error": "", "success": true})")
-                                               << ServiceResult::Success;
-    QTest::newRow("success as text") << QByteArray(R"({"success": "true"})") << ServiceResult::Failed;
+    QTest::newRow("success true among others")
+            << QByteArray(R"({"error": "", "success": true})") << ServiceResult::Success;
+    QTest::newRow("success as text")
+            << QByteArray(R"({"success": "true"})") << ServiceResult::Failed;
     QTest::newRow("success false") << QByteArray(R"({"success": false})") << ServiceResult::Failed;
     QTest::newRow("success as number") << QByteArray(R"({"success": 1})") << ServiceResult::Failed;
     QTest::newRow("empty object") << QByteArray("{}") << ServiceResult::Failed;
@@ -126,8 +127,9 @@ void TestHttpService::readsSuccess()
     m_server->setReply(body);
 
     HttpService service;
-    const QList<QVariantList> results =
-        runRequest(service, m_server->hostText(), cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+    const QList<QVariantList> results
+            = runRequest(service, m_server->hostText(), cloudRequest(QStringLiteral("Register")),
+                         ServerType::Cloud);
 
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).value<ServiceResult>(), expected);
@@ -146,41 +148,42 @@ void TestHttpService::sendsRequest_data()
 
     // The body is the object with "topicurl" added, indented, keys in sorted order.
     QTest::newRow("cloud register")
-        << ServerType::Cloud << cloudRequest(QStringLiteral("Register"))
-        << QByteArray("{\n"
-                      "    \"cloudac_bind\": \"Register\",\n"
-                      "    \"cloudac_host\": \"ac.example.net\",\n"
-                      "    \"cloudac_passwd\": \"s3cr3t-Pa55\",\n"
-                      "    \"cloudac_port\": \"8080\",\n"
-                      "    \"cloudac_user\": \"admin\",\n"
-                      "    \"topicurl\": \"setting/cloudAcBind\"\n"
-                      "}\n")
-        << ServiceInterface::Register << QStringLiteral("ac.example.net");
+            << ServerType::Cloud << cloudRequest(QStringLiteral("Register"))
+            << QByteArray("{\n"
+                          "    \"cloudac_bind\": \"Register\",\n"
+                          "    \"cloudac_host\": \"ac.example.net\",\n"
+                          "    \"cloudac_passwd\": \"s3cr3t-Pa55\",\n"
+                          "    \"cloudac_port\": \"8080\",\n"
+                          "    \"cloudac_user\": \"admin\",\n"
+                          "    \"topicurl\": \"setting/cloudAcBind\"\n"
+                          "}\n")
+            << ServiceInterface::Register << QStringLiteral("ac.example.net");
     QTest::newRow("cloud unregister")
-        << ServerType::Cloud << cloudRequest(QStringLiteral("Unregister"))
-        << QByteArray("{\n"
-                      "    \"cloudac_bind\": \"Unregister\",\n"
-                      "    \"cloudac_host\": \"ac.example.net\",\n"
-                      "    \"cloudac_passwd\": \"s3cr3t-Pa55\",\n"
-                      "    \"cloudac_port\": \"8080\",\n"
-                      "    \"cloudac_user\": \"admin\",\n"
-                      "    \"topicurl\": \"setting/cloudAcBind\"\n"
-                      "}\n")
-        << ServiceInterface::Unregister << QStringLiteral("ac.example.net");
+            << ServerType::Cloud << cloudRequest(QStringLiteral("Unregister"))
+            << QByteArray("{\n"
+                          "    \"cloudac_bind\": \"Unregister\",\n"
+                          "    \"cloudac_host\": \"ac.example.net\",\n"
+                          "    \"cloudac_passwd\": \"s3cr3t-Pa55\",\n"
+                          "    \"cloudac_port\": \"8080\",\n"
+                          "    \"cloudac_user\": \"admin\",\n"
+                          "    \"topicurl\": \"setting/cloudAcBind\"\n"
+                          "}\n")
+            << ServiceInterface::Unregister << QStringLiteral("ac.example.net");
     QTest::newRow("gateway register")
-        << ServerType::Gateway << QJsonObject{{QStringLiteral("host"), QStringLiteral("10.0.0.9")}}
-        << QByteArray("{\n"
-                      "    \"host\": \"10.0.0.9\",\n"
-                      "    \"topicurl\": \"setting/setGatewayAcCfg\"\n"
-                      "}\n")
-        << ServiceInterface::Register << QStringLiteral("10.0.0.9");
+            << ServerType::Gateway
+            << QJsonObject { { QStringLiteral("host"), QStringLiteral("10.0.0.9") } }
+            << QByteArray("{\n"
+                          "    \"host\": \"10.0.0.9\",\n"
+                          "    \"topicurl\": \"setting/setGatewayAcCfg\"\n"
+                          "}\n")
+            << ServiceInterface::Register << QStringLiteral("10.0.0.9");
     QTest::newRow("gateway cancel")
-        << ServerType::Gateway << QJsonObject{{QStringLiteral("host"), QString()}}
-        << QByteArray("{\n"
-                      "    \"host\": \"\",\n"
-                      "    \"topicurl\": \"setting/setGatewayAcCfg\"\n"
-                      "}\n")
-        << ServiceInterface::Register << QString();
+            << ServerType::Gateway << QJsonObject { { QStringLiteral("host"), QString() } }
+            << QByteArray("{\n"
+                          "    \"host\": \"\",\n"
+                          "    \"topicurl\": \"setting/setGatewayAcCfg\"\n"
+                          "}\n")
+            << ServiceInterface::Register << QString();
 }
 
 void TestHttpService::sendsRequest()
@@ -218,7 +221,8 @@ void TestHttpService::noUsableAnswer_data()
     QTest::newRow("never answers") << QString() << 200 << false;
     QTest::newRow("server error") << QString() << 500 << true;
     QTest::newRow("not found") << QString() << 404 << true;
-    QTest::newRow("refused") << QStringLiteral("127.0.0.1:%1").arg(HttpFixture::unusedPort()) << 200 << true;
+    QTest::newRow("refused") << QStringLiteral("127.0.0.1:%1").arg(HttpFixture::unusedPort()) << 200
+                             << true;
 }
 
 void TestHttpService::noUsableAnswer()
@@ -233,8 +237,8 @@ void TestHttpService::noUsableAnswer()
         host = m_server->hostText();
 
     HttpService service;
-    const QList<QVariantList> results = runRequest(service, host, cloudRequest(QStringLiteral("Unregister")),
-                                                   ServerType::Cloud);
+    const QList<QVariantList> results = runRequest(
+            service, host, cloudRequest(QStringLiteral("Unregister")), ServerType::Cloud);
 
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).value<ServiceResult>(), ServiceResult::NoAnswer);
@@ -252,7 +256,8 @@ void TestHttpService::replyAfterTimeOutIsIgnored()
     QSignalSpy results(&service, &HttpService::result);
     QElapsedTimer clock;
     clock.start();
-    service.request(m_server->hostText(), cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+    service.request(m_server->hostText(), cloudRequest(QStringLiteral("Register")),
+                    ServerType::Cloud);
 
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 3 * kAnswerMs);
     QVERIFY2(clock.elapsed() >= kAnswerMs - 50, "time-out came before the answer window ended");
@@ -268,8 +273,8 @@ void TestHttpService::hostCannotChangeThePath()
 
     HttpService service;
     const QString host = m_server->hostText() + QStringLiteral("/other.cgi?x=");
-    const QList<QVariantList> results =
-        runRequest(service, host, cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+    const QList<QVariantList> results = runRequest(
+            service, host, cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
 
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).value<ServiceResult>(), ServiceResult::NoAnswer);
@@ -281,8 +286,9 @@ void TestHttpService::logMasksOperationPassword()
     m_server->setReply(QByteArray(R"({"success": true})"));
 
     HttpService service;
-    const QList<QVariantList> results =
-        runRequest(service, m_server->hostText(), cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+    const QList<QVariantList> results
+            = runRequest(service, m_server->hostText(), cloudRequest(QStringLiteral("Register")),
+                         ServerType::Cloud);
     QCOMPARE(results.size(), 1);
 
     // The AP gets the password; the log names the key but never shows the value.
@@ -302,7 +308,8 @@ void TestHttpService::destroyedServiceReportsNothing()
     QObject observer;
     auto *service = new HttpService;
     connect(service, &HttpService::result, &observer, [&results] { ++results; });
-    service->request(m_server->hostText(), cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+    service->request(m_server->hostText(), cloudRequest(QStringLiteral("Register")),
+                     ServerType::Cloud);
     QVERIFY(received.wait(2000));
     delete service;
 

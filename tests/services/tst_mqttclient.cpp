@@ -1,8 +1,8 @@
 #include "services/mqttclient.h"
 
+#include "mqttpeer.h"
 #include "support/brokerfixture.h"
 #include "support/httpfixture.h"
-#include "mqttpeer.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -61,7 +61,7 @@ void TestMqttClient::initTestCase()
 {
     QString error;
     QVERIFY2(m_broker.start(kFirstBrokerPort, &error), qPrintable(error));
-    QVERIFY2(m_peer.start(m_broker.port(), {kToPeer}, &error), qPrintable(error));
+    QVERIFY2(m_peer.start(m_broker.port(), { kToPeer }, &error), qPrintable(error));
     m_refusingBroker.setRefuseAnonymous(true);
     QVERIFY2(m_refusingBroker.start(kFirstRefusingBrokerPort, &error), qPrintable(error));
 }
@@ -142,8 +142,9 @@ void TestMqttClient::failedConnectionEndsInOneError_data()
     QTest::newRow("host name") << QStringLiteral("broker.invalid") << int(m_broker.port())
                                << MqttClient::ClientError::HostUnreachable;
     // TCP accepted, then the broker's acknowledgement says no.
-    QTest::newRow("broker refuses the session") << QStringLiteral("127.0.0.1") << int(m_refusingBroker.port())
-                                                << MqttClient::ClientError::ConnectionRefused;
+    QTest::newRow("broker refuses the session")
+            << QStringLiteral("127.0.0.1") << int(m_refusingBroker.port())
+            << MqttClient::ClientError::ConnectionRefused;
 }
 
 void TestMqttClient::failedConnectionEndsInOneError()
@@ -182,7 +183,8 @@ void TestMqttClient::droppedConnectionEndsInOneError()
 
     spare.kill();
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 5000);
-    QCOMPARE(errors.at(0).at(0).value<MqttClient::ClientError>(), MqttClient::ClientError::ConnectionLost);
+    QCOMPARE(errors.at(0).at(0).value<MqttClient::ClientError>(),
+             MqttClient::ClientError::ConnectionLost);
     QCOMPARE(client.state(), MqttClient::State::Closed);
     QVERIFY(!client.publish(kToPeer, QByteArray("late")));
     QTest::qWait(1500);

@@ -84,12 +84,13 @@ bool BrokerFixture::startOn(quint16 port, QString *error)
                                 "user root\n"
                                 "log_dest file %3\n"
                                 "log_type all\n")
-                     .arg(port)
-                     .arg(m_refuseAnonymous ? QStringLiteral("false") : QStringLiteral("true"), m_logPath)
-                     .toUtf8());
+                         .arg(port)
+                         .arg(m_refuseAnonymous ? QStringLiteral("false") : QStringLiteral("true"),
+                              m_logPath)
+                         .toUtf8());
     config.close();
 
-    m_process.start(QLatin1String(executable), {QStringLiteral("-c"), configPath});
+    m_process.start(QLatin1String(executable), { QStringLiteral("-c"), configPath });
     if (!m_process.waitForStarted(kStartWaitMs)) {
         *error = m_process.errorString();
         return false;

@@ -40,7 +40,8 @@ bool parseRequest(const QByteArray &buffer, RecordedRequest *request)
     for (int i = 1; i < lines.size(); ++i) {
         const int colon = lines.at(i).indexOf(':');
         if (colon > 0)
-            parsed.headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
+            parsed.headers.append(
+                    { lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed() });
     }
     const int length = parsed.header(QByteArrayLiteral("Content-Length")).toInt();
     const int bodyStart = headEnd + kHeaderEnd.size();
@@ -63,8 +64,7 @@ QByteArray RecordedRequest::header(const QByteArray &name) const
 }
 
 HttpFixture::HttpFixture(QObject *parent)
-    : QObject(parent)
-    , m_contentType(QByteArrayLiteral("application/json"))
+    : QObject(parent), m_contentType(QByteArrayLiteral("application/json"))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &HttpFixture::onNewConnection);
 }
@@ -149,7 +149,8 @@ void HttpFixture::onReadyRead(QTcpSocket *socket)
 
 void HttpFixture::answer(QTcpSocket *socket)
 {
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_status) + ' ' + reasonPhrase(m_status) + "\r\n";
+    QByteArray reply
+            = "HTTP/1.1 " + QByteArray::number(m_status) + ' ' + reasonPhrase(m_status) + "\r\n";
     reply += "Content-Type: " + m_contentType + "\r\n";
     reply += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
     reply += "Connection: close\r\n\r\n";

@@ -35,7 +35,7 @@ class HttpFixture final : public QObject
 public:
     enum class Answer {
         AtOnce,
-        Late,  // after the configured delay
+        Late, // after the configured delay
         Never, // the connection stays open without a reply
     };
 
