@@ -153,6 +153,11 @@ void ToolSide::sendV2Group(const QByteArray &bytes, quint16 groupPort)
     m_v2Group.writeDatagram(bytes, m_address, groupPort);
 }
 
+void ToolSide::sendV2Multicast(const QByteArray &bytes, const QHostAddress &group, quint16 port)
+{
+    m_v2Group.writeDatagram(bytes, group, port);
+}
+
 void ToolSide::sendV2Unicast(const QByteArray &bytes, const QHostAddress &to)
 {
     m_v2.writeDatagram(bytes, to, 41996);

@@ -60,6 +60,8 @@ public:
     // As the tool: version 2 multicast from its group port, unicast from its unicast port.
     void sendV2Group(const QByteArray &bytes, quint16 groupPort = 41998);
     void sendV2Unicast(const QByteArray &bytes, const QHostAddress &to);
+    // To a real multicast group, from the tool's group port.
+    void sendV2Multicast(const QByteArray &bytes, const QHostAddress &group, quint16 port);
 
     // Waits until at least count datagrams arrived (or ms passed); returns all so far.
     QList<Datagram> waitFor(int count, int ms);
