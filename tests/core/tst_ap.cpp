@@ -20,8 +20,8 @@ Timings shortTimings()
 {
     Timings t;
     t.apAnswerMs = 60;
-    t.apUpgradeAnswerMs = 250;
-    t.apBusyMs = 250;
+    t.apUpgradeAnswerMs = 600;
+    t.apBusyMs = 600;
     t.httpAnswerMs = 300;
     return t;
 }
