@@ -48,7 +48,10 @@ find_apsim() {
     echo "$candidate"
 }
 
-ns_exists() { ip netns list | awk '{print $1}' | grep -qx "$1"; }
+# Output is taken whole before it is searched: with pipefail, grep -q leaving early would turn the
+# writer's broken pipe into a failure.
+contains() { grep -q -- "$2" <<<"$1"; }
+ns_exists() { contains "$(ip netns list | awk '{print $1}')" "^$1\$"; }
 in_pc() { ip netns exec "$NS_PC" "$@"; }
 in_ap() { ip netns exec "$NS_AP" "$@"; }
 # Background processes start through nsenter, which replaces itself with the program, so that $!
@@ -108,9 +111,9 @@ setup_links() {
     in_ap ip link set "$SEGMENT_PORT" up
     in_ap ip link set "$RELAY_LINK" up
     in_ap ip link set "$SEGMENT" up
-    in_pc ip -4 addr show dev "$PC_IF" | grep -q "inet $PC_ADDR " || in_pc ip addr add "$PC_ADDR" dev "$PC_IF"
-    in_ap ip -4 addr show dev "$BRIDGE" | grep -q "inet $BRIDGE_ADDR " || in_ap ip addr add "$BRIDGE_ADDR" dev "$BRIDGE"
-    in_ap ip -4 addr show dev "$SEGMENT" | grep -q "inet $SEGMENT_ADDR " || in_ap ip addr add "$SEGMENT_ADDR" dev "$SEGMENT"
+    contains "$(in_pc ip -4 addr show dev "$PC_IF")" "inet $PC_ADDR " || in_pc ip addr add "$PC_ADDR" dev "$PC_IF"
+    contains "$(in_ap ip -4 addr show dev "$BRIDGE")" "inet $BRIDGE_ADDR " || in_ap ip addr add "$BRIDGE_ADDR" dev "$BRIDGE"
+    contains "$(in_ap ip -4 addr show dev "$SEGMENT")" "inet $SEGMENT_ADDR " || in_ap ip addr add "$SEGMENT_ADDR" dev "$SEGMENT"
     # Every AP address, whatever its subnet, is on the wire: both sides treat everything as on-link.
     in_pc ip route replace 224.0.0.0/4 dev "$PC_IF"
     in_pc ip route replace default dev "$PC_IF"
@@ -124,7 +127,7 @@ setup_links() {
 wait_running() {
     local run="$1" link="$2"
     for _ in $(seq 50); do
-        "$run" ip -o link show "$link" | grep -q 'state UP' && return 0
+        contains "$("$run" ip -o link show "$link")" 'state UP' && return 0
         sleep 0.1
     done
     die "$link did not come up"
@@ -147,13 +150,7 @@ start_brokers() {
 start_simulator() {
     local apsim="$1" config="$2" pid
     pid="$(read_pid "$STATE_DIR/apsim.pid")"
-    if pid_alive "$pid"; then
-        if [ "$(cat "$STATE_DIR/config" 2>/dev/null)" = "$config" ]; then
-            return 0
-        fi
-        say "another configuration was running; restarting the simulator with $config"
-        stop_simulator
-    fi
+    pid_alive "$pid" && return 0
     in_ap "$apsim" --config "$config" --check
     in_ap "$apsim" --config "$config" --add-addresses
     start_brokers "$apsim" "$config"
@@ -191,6 +188,13 @@ cmd_up() {
     local apsim
     apsim="$(find_apsim)"
     mkdir -p "$STATE_DIR"
+    if pid_alive "$(read_pid "$STATE_DIR/apsim.pid")" && [ "$(cat "$STATE_DIR/config" 2>/dev/null)" != "$config" ]; then
+        # Another LAN was playing: its APs and their addresses go before the new ones come.
+        say "another configuration was running; replacing it with $config"
+        stop_simulator
+        in_ap ip -4 addr flush dev "$BRIDGE"
+        in_ap ip -4 addr flush dev "$SEGMENT"
+    fi
     setup_links
     start_simulator "$apsim" "$config"
     say "up: PC ${PC_ADDR%/*} in namespace $NS_PC; APs of $(basename "$config") in namespace $NS_AP"
