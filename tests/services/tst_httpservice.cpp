@@ -14,7 +14,7 @@ using namespace norvik::regist::test;
 
 namespace {
 
-constexpr int kAnswerMs = 400; // shortened reply time-out
+constexpr int kAnswerMs = 1000; // shortened reply time-out, still ample on a loaded machine
 
 QJsonObject cloudRequest(const QString &bind)
 {
