@@ -77,6 +77,26 @@ SeenVersion1Request decodeVersion1Request(const QString &to, const QByteArray &d
     return seen;
 }
 
+QString wireMac(MAC mac)
+{
+    QStringList groups;
+    for (int shift = 40; shift >= 0; shift -= 8)
+        groups << QStringLiteral("%1").arg(uint((mac >> shift) & 0xFF), 2, 16, QLatin1Char('0')).toUpper();
+    return groups.join(QLatin1Char(':'));
+}
+
+FleetAp fleetAp(const char *name, MAC mac, const char *ip, int kind, const char *ypid, uint svn)
+{
+    FleetAp ap;
+    ap.name = QLatin1String(name);
+    ap.mac = mac;
+    ap.ip = QLatin1String(ip);
+    ap.kind = kind;
+    ap.ypid = QLatin1String(ypid);
+    ap.svn = svn;
+    return ap;
+}
+
 Fleet::Fleet() = default;
 
 Fleet::~Fleet() = default;

@@ -55,6 +55,12 @@ struct FleetAp
     QString relayedBy; // kind 22: known only from the "ApList" of this relaying AP
 };
 
+// The MAC text the wire carries, written out here rather than taken from the tool.
+QString wireMac(MAC mac);
+
+FleetAp fleetAp(const char *name, MAC mac, const char *ip, int kind, const char *ypid = "NOFW",
+                uint svn = 1);
+
 // A controller that has scanned a fleet of played APs on a private loopback network, with every
 // AP port and the version 2 group watched by peers. The tool sits at 192.168.1.100/24.
 class Fleet final

@@ -19,46 +19,25 @@ const QString NotSupported = QStringLiteral("The AP that is selected don't suppo
 const QString Exists = QStringLiteral("The IP address already exists!");
 const QString Unchanged = QStringLiteral("The IP address has not changed!");
 
-// The MAC text the wire carries, written out here rather than taken from the tool.
-QString wireMac(MAC mac)
-{
-    QStringList groups;
-    for (int shift = 40; shift >= 0; shift -= 8)
-        groups << QStringLiteral("%1").arg(uint((mac >> shift) & 0xFF), 2, 16, QLatin1Char('0')).toUpper();
-    return groups.join(QLatin1Char(':'));
-}
-
-FleetAp v2Ap(const char *name, MAC mac, const char *ip, int kind, const char *ypid = "NOFW", uint svn = 1)
-{
-    FleetAp ap;
-    ap.name = QLatin1String(name);
-    ap.mac = mac;
-    ap.ip = QLatin1String(ip);
-    ap.kind = kind;
-    ap.ypid = QLatin1String(ypid);
-    ap.svn = svn;
-    return ap;
-}
-
 // One AP of every condition. Relaying APs without a file in the library are "normal"; the
 // others are offered an update, are busy, share an address or sit outside the tool's subnet.
 QList<FleetAp> mixedFleet()
 {
-    FleetAp busy = v2Ap("C", 0x0200000000C3ULL, "192.168.1.13", 24);
+    FleetAp busy = fleetAp("C", 0x0200000000C3ULL, "192.168.1.13", 24);
     busy.busy = true;
-    FleetAp otherSegment = v2Ap("D", 0x0200000000D4ULL, "192.168.1.14", 24);
+    FleetAp otherSegment = fleetAp("D", 0x0200000000D4ULL, "192.168.1.14", 24);
     otherSegment.mask = QStringLiteral("255.255.255.255");
-    FleetAp relayed = v2Ap("R", 0x0200000000F9ULL, "192.168.1.19", KindRequest, "");
+    FleetAp relayed = fleetAp("R", 0x0200000000F9ULL, "192.168.1.19", KindRequest, "");
     relayed.relayedBy = QStringLiteral("A");
     relayed.svn = 0;
-    return {v2Ap("A", 0x0200000000A1ULL, "192.168.1.11", 24),
-            v2Ap("B", 0x0200000000B2ULL, "192.168.1.12", 24),
+    return {fleetAp("A", 0x0200000000A1ULL, "192.168.1.11", 24),
+            fleetAp("B", 0x0200000000B2ULL, "192.168.1.12", 24),
             busy,
             otherSegment,
-            v2Ap("E", 0x0200000000E5ULL, "192.168.1.15", 24),
-            v2Ap("F", 0x0200000000E6ULL, "192.168.1.15", 24),
-            v2Ap("G", 0x0200000000A7ULL, "192.168.1.17", KindReply),
-            v2Ap("H", 0x0200000000A8ULL, "192.168.1.18", 24, "M1", 100),
+            fleetAp("E", 0x0200000000E5ULL, "192.168.1.15", 24),
+            fleetAp("F", 0x0200000000E6ULL, "192.168.1.15", 24),
+            fleetAp("G", 0x0200000000A7ULL, "192.168.1.17", KindReply),
+            fleetAp("H", 0x0200000000A8ULL, "192.168.1.18", 24, "M1", 100),
             relayed};
 }
 
@@ -468,7 +447,7 @@ void TestControllerOperations::changeApIp()
 
 void TestControllerOperations::changeApIpToToolAddressWithoutOtherAps()
 {
-    QVERIFY(scanFleet({v2Ap("A", 0x0200000000A1ULL, "192.168.1.11", 24)}));
+    QVERIFY(scanFleet({fleetAp("A", 0x0200000000A1ULL, "192.168.1.11", 24)}));
     QString text;
     QVERIFY(m_fleet->controller()->changeApIp(QStringLiteral("192.168.1.100"), m_fleet->mac(QStringLiteral("A")),
                                               Password, &text));
