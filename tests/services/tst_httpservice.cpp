@@ -15,6 +15,8 @@ using namespace norvik::regist::test;
 namespace {
 
 constexpr int kAnswerMs = 1000; // shortened reply time-out, still ample on a loaded machine
+// The answer timer is a coarse timer: it may fire up to 5 % early, so "not before" checks allow 10
+// %.
 
 QJsonObject cloudRequest(const QString &bind)
 {
@@ -260,7 +262,7 @@ void TestHttpService::replyAfterTimeOutIsIgnored()
                     ServerType::Cloud);
 
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 3 * kAnswerMs);
-    QVERIFY2(clock.elapsed() >= kAnswerMs - 50, "time-out came before the answer window ended");
+    QVERIFY2(clock.elapsed() >= kAnswerMs * 9 / 10, "time-out came before the answer window ended");
     QCOMPARE(results.at(0).at(0).value<ServiceResult>(), ServiceResult::NoAnswer);
     QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 3 * kAnswerMs);
     QTest::qWait(200);
