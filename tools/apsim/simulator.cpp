@@ -259,6 +259,7 @@ void Simulator::startTelnetAgents()
             },
             this);
         m_agents.append(agent);
+        connect(agent, &TelnetAgent::subscribed, this, [this, mac = ap.mac] { emit telnetAgentReady(mac); });
         agent->start();
     }
 }

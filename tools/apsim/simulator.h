@@ -51,6 +51,8 @@ signals:
     // An AP finished an action (its answer may still be on its way when the AP is slow).
     void actionDone(quint64 mac, const QString &action, int result);
     void stateChanged();
+    // The AP's telnet agent is subscribed at its broker and answers from now on.
+    void telnetAgentReady(quint64 mac);
 
 private:
     struct Endpoint
