@@ -223,7 +223,7 @@ cmd_status() {
     if ns_exists "$NS_PC" && ns_exists "$NS_AP"; then
         say "namespaces $NS_PC and $NS_AP exist"
         in_pc ip -4 -brief addr show dev "$PC_IF" 2>/dev/null | sed 's/^/simlan:   PC /'
-        say "  AP addresses: $(in_ap ip -4 -o addr show | grep -vc ' lo ') on $BRIDGE and $SEGMENT"
+        say "  $(in_ap ip -4 -o addr show | grep -vc ' lo ') IPv4 addresses on $BRIDGE and $SEGMENT (APs and the two segments' own)"
         up=1
     else
         say "namespaces are not there"

@@ -338,6 +338,11 @@ void Simulator::handleV2(const QNetworkDatagram &datagram, bool group, const QSt
         qCWarning(lcApsim).noquote() << "request from" << from.address.toString() << ":" << request.formWarning;
     }
     if (request.binary) {
+        // The request carries the tool's own address; an AP may well answer there, so say when the
+        // two differ.
+        if (QHostAddress(request.toolAddress) != from.address)
+            qCWarning(lcApsim).noquote() << "binary request names" << QHostAddress(request.toolAddress).toString()
+                                         << "but comes from" << from.address.toString();
         handleBinary(request.code, from, group, local);
         return;
     }
