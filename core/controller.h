@@ -162,8 +162,7 @@ private:
     bool addressTaken(const QString &newIp, MAC except) const;
 
     // ---- firmware upgrade ----
-    QList<APInfo> upgradeCandidates(const QList<MAC> &macs,
-                                    bool (*accepts)(const APInfo &)) const;
+    QList<APInfo> upgradeCandidates(const QList<MAC> &macs, bool (*accepts)(const APInfo &)) const;
     bool firmwareFor(const APInfo &info, QString *url, QString *md5) const;
     void startUpgradeAction(MAC mac, const QString &password);
     void upgradeVersion1(const QList<APInfo> &selected);

@@ -12,14 +12,14 @@ namespace norvik::regist {
 
 namespace {
 
-const char *const NoActionableAp = QT_TRANSLATE_NOOP("norvik::regist::Controller",
-                                                     "No actionable AP selected!");
+const char *const NoActionableAp
+        = QT_TRANSLATE_NOOP("norvik::regist::Controller", "No actionable AP selected!");
 const char *const NotSupported = QT_TRANSLATE_NOOP(
-    "norvik::regist::Controller", "The AP that is selected don't support this operation!");
-const char *const AddressExists = QT_TRANSLATE_NOOP("norvik::regist::Controller",
-                                                    "The IP address already exists!");
-const char *const AddressUnchanged = QT_TRANSLATE_NOOP("norvik::regist::Controller",
-                                                       "The IP address has not changed!");
+        "norvik::regist::Controller", "The AP that is selected don't support this operation!");
+const char *const AddressExists
+        = QT_TRANSLATE_NOOP("norvik::regist::Controller", "The IP address already exists!");
+const char *const AddressUnchanged
+        = QT_TRANSLATE_NOOP("norvik::regist::Controller", "The IP address has not changed!");
 
 const QLatin1String IpaddrKey("Ipaddr");
 const QLatin1String ModifyPasswordKey("ModifyPassword");
@@ -41,29 +41,33 @@ struct Controller::RequestKind
 
     Selection selection;
     const char *emptySelectionError;
-    bool checkAddress;      // only for a single target
+    bool checkAddress; // only for a single target
     QLatin1String action;
-    bool parseSettings;     // the record the AP is to hold takes the requested settings
+    bool parseSettings; // the record the AP is to hold takes the requested settings
     PasswordSource password;
     APAction apAction;
-    bool alwaysEndGroup;    // otherwise only when batch
+    bool alwaysEndGroup; // otherwise only when batch
 };
 
+// clang-format off
+// selection, empty-selection error, address check, "Action", settings parsed, password stored,
+// pending action, endGroupOperate whatever batch says
 const Controller::RequestKind Controller::QuickSettingRequest{
-    RequestKind::Targets, NoActionableAp, true, ActionName::QuickSetting,
-    true, RequestKind::OperatorPassword, APActionQuickSetting, false};
+    RequestKind::Targets, NoActionableAp, true,  ActionName::QuickSetting,    true,
+    RequestKind::OperatorPassword, APActionQuickSetting,   false};
 const Controller::RequestKind Controller::ModifyPasswordRequest{
-    RequestKind::Targets, NoActionableAp, false, ActionName::QuickSetting,
-    false, RequestKind::NewPassword, APActionModifyPassword, false};
+    RequestKind::Targets, NoActionableAp, false, ActionName::QuickSetting,    false,
+    RequestKind::NewPassword,      APActionModifyPassword, false};
 const Controller::RequestKind Controller::LedStateRequest{
-    RequestKind::Targets, NoActionableAp, false, ActionName::SetLedState,
-    false, RequestKind::OperatorPassword, APActionLedState, false};
+    RequestKind::Targets, NoActionableAp, false, ActionName::SetLedState,     false,
+    RequestKind::OperatorPassword, APActionLedState,       false};
 const Controller::RequestKind Controller::RebootRequest{
-    RequestKind::Ready, NotSupported, false, ActionName::RebootSystem,
-    false, RequestKind::OperatorPassword, APActionReboot, true};
+    RequestKind::Ready,   NotSupported,   false, ActionName::RebootSystem,    false,
+    RequestKind::OperatorPassword, APActionReboot,         true};
 const Controller::RequestKind Controller::ResetRequest{
-    RequestKind::Ready, NotSupported, false, ActionName::LoadDefSettings,
-    false, RequestKind::OperatorPassword, APActionReset, true};
+    RequestKind::Ready,   NotSupported,   false, ActionName::LoadDefSettings, false,
+    RequestKind::OperatorPassword, APActionReset,          true};
+// clang-format on
 
 QList<APInfo> Controller::targetApInfos(bool batch, const QList<MAC> &macs) const
 {
@@ -126,9 +130,8 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
                               const QList<MAC> &macs, const QString &password, bool batch,
                               QString *error)
 {
-    const QList<APInfo> targets = kind.selection == RequestKind::Ready
-                                      ? readyApInfos(macs)
-                                      : targetApInfos(batch, macs);
+    const QList<APInfo> targets = kind.selection == RequestKind::Ready ? readyApInfos(macs)
+                                                                       : targetApInfos(batch, macs);
     if (targets.isEmpty()) {
         setError(error, kind.emptySelectionError);
         return false;
@@ -142,8 +145,8 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
     QJsonObject request = json;
     request.insert(EnvelopeKey::Action, kind.action);
     const QString newPassword = kind.password == RequestKind::NewPassword
-                                    ? json.value(ModifyPasswordKey).toString()
-                                    : password;
+            ? json.value(ModifyPasswordKey).toString()
+            : password;
     CommunicationCenter *center = CommunicationCenter::instance();
     for (const APInfo &target : targets) {
         APInfo newInfo = target;
@@ -183,18 +186,17 @@ bool Controller::setLedState(const QJsonObject &json, const QList<MAC> &macs,
 
 bool Controller::rebootAps(const QList<MAC> &macs, const QString &password, QString *error)
 {
-    const QJsonObject json{{EnvelopeKey::AuthPassword, password}};
+    const QJsonObject json { { EnvelopeKey::AuthPassword, password } };
     return sendRequests(RebootRequest, json, macs, password, true, error);
 }
 
 bool Controller::resetAps(const QList<MAC> &macs, const QString &password, QString *error)
 {
-    const QJsonObject json{{EnvelopeKey::AuthPassword, password}};
+    const QJsonObject json { { EnvelopeKey::AuthPassword, password } };
     return sendRequests(ResetRequest, json, macs, password, true, error);
 }
 
-bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &password,
-                            QString *error)
+bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &password, QString *error)
 {
     if (newIp.isEmpty()) {
         setError(error, AddressUnchanged);
@@ -212,10 +214,10 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
     }
 
     const APInfo info = ap->info();
-    QJsonObject request{{EnvelopeKey::AuthPassword, password}, {IpaddrKey, newIp}};
+    QJsonObject request { { EnvelopeKey::AuthPassword, password }, { IpaddrKey, newIp } };
     if (info.kind < KindProxyReply) {
         request.insert(EnvelopeKey::Action, ActionName::QuickSetting);
-        request.insert(EnvelopeKey::ApMacList, QJsonArray{macToString(mac)});
+        request.insert(EnvelopeKey::ApMacList, QJsonArray { macToString(mac) });
     } else {
         request.insert(EnvelopeKey::Action, ActionName::SetNetwork);
         request.insert(EnvelopeKey::ApMac, macToString(mac));
@@ -229,8 +231,8 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
     return true;
 }
 
-bool Controller::acService(const QJsonObject &json, const QList<MAC> &macs,
-                           const QString &password, bool batch, QString *error, ServerType type)
+bool Controller::acService(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
+                           bool batch, QString *error, ServerType type)
 {
     Q_UNUSED(password) // the AC request carries its own credentials
     const QList<APInfo> targets = targetApInfos(batch, macs);

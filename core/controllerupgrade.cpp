@@ -36,9 +36,9 @@ QString version1Command(const QString &url)
 
 QJsonObject upgradeRequest(const QString &password)
 {
-    return QJsonObject{{EnvelopeKey::AuthPassword, password},
-                       {EnvelopeKey::Action, ActionName::RemoteUpgradeFW},
-                       {PortKey, WebServerPort}};
+    return QJsonObject { { EnvelopeKey::AuthPassword, password },
+                         { EnvelopeKey::Action, ActionName::RemoteUpgradeFW },
+                         { PortKey, WebServerPort } };
 }
 
 } // namespace
@@ -84,12 +84,12 @@ bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
 {
     // Every path selects from the state before any of them starts, so that a version 1 AP that
     // the text command has just made busy still gets its place in a multicast request.
-    const QList<APInfo> version1 =
-        upgradeCandidates(macs, [](const APInfo &info) { return !info.isVersion2; });
-    const QList<APInfo> multicast =
-        upgradeCandidates(macs, [](const APInfo &info) { return info.kind < KindProxyReply; });
-    const QList<APInfo> proxied =
-        upgradeCandidates(macs, [](const APInfo &info) { return info.kind >= KindProxyReply; });
+    const QList<APInfo> version1
+            = upgradeCandidates(macs, [](const APInfo &info) { return !info.isVersion2; });
+    const QList<APInfo> multicast = upgradeCandidates(
+            macs, [](const APInfo &info) { return info.kind < KindProxyReply; });
+    const QList<APInfo> proxied = upgradeCandidates(
+            macs, [](const APInfo &info) { return info.kind >= KindProxyReply; });
 
     upgradeVersion1(version1);
     upgradeByMulticast(multicast, password);
@@ -189,9 +189,9 @@ void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk
     QList<MAC> relayed;
     const APInfo &proxy = chunk.first();
     for (const APInfo &info : chunk) {
-        members << QJsonObject{{EnvelopeKey::ApMac, macToString(info.mac)},
-                               {ApIpKey, info.Ipaddr},
-                               {EnvelopeKey::AuthPassword, password}};
+        members << QJsonObject { { EnvelopeKey::ApMac, macToString(info.mac) },
+                                 { ApIpKey, info.Ipaddr },
+                                 { EnvelopeKey::AuthPassword, password } };
         if (info.mac != proxy.mac)
             relayed << info.mac;
     }
@@ -227,7 +227,7 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
     request.insert(UrlKey, url);
     request.insert(MagicIdKey, md5);
     if (info.kind == KindRequest || info.kind == KindReply) {
-        request.insert(EnvelopeKey::ApMacList, QJsonArray{macToString(info.mac)});
+        request.insert(EnvelopeKey::ApMacList, QJsonArray { macToString(info.mac) });
         center->sendVersion2Multicast(request);
     } else if (info.kind == KindProxyReply) {
         request.insert(EnvelopeKey::ApMac, macToString(info.mac));

@@ -37,13 +37,16 @@ SeenRequest decodeVersion2Request(const QString &to, const QByteArray &datagram)
     seen.datagram = datagram;
     static const QByteArray header = QByteArray::fromHex("10010019DEBD01C7");
     if (datagram.size() < 10 || !datagram.startsWith(header)) {
-        seen.fault = QStringLiteral("header is %1").arg(QString::fromLatin1(datagram.left(10).toHex(' ')));
+        seen.fault = QStringLiteral("header is %1")
+                             .arg(QString::fromLatin1(datagram.left(10).toHex(' ')));
         return seen;
     }
     const int length = u16(datagram, 8);
     seen.jsonText = datagram.mid(10);
     if (seen.jsonText.size() != length) {
-        seen.fault = QStringLiteral("length field %1, %2 bytes follow").arg(length).arg(seen.jsonText.size());
+        seen.fault = QStringLiteral("length field %1, %2 bytes follow")
+                             .arg(length)
+                             .arg(seen.jsonText.size());
         return seen;
     }
     QJsonParseError error;
@@ -61,16 +64,17 @@ SeenVersion1Request decodeVersion1Request(const QString &to, const QByteArray &d
     SeenVersion1Request seen;
     seen.to = to;
     if (datagram.size() < 8 || quint8(datagram.at(0)) != 0x10 || datagram.at(1) != 0) {
-        seen.fault = QStringLiteral("header is %1").arg(QString::fromLatin1(datagram.left(8).toHex(' ')));
+        seen.fault = QStringLiteral("header is %1")
+                             .arg(QString::fromLatin1(datagram.left(8).toHex(' ')));
         return seen;
     }
     seen.type = u16(datagram, 4);
     const int valueLength = u16(datagram, 6);
     if (u16(datagram, 2) != 4 + valueLength || datagram.size() != 8 + valueLength) {
         seen.fault = QStringLiteral("lengths %1/%2 for %3 bytes")
-                         .arg(u16(datagram, 2))
-                         .arg(valueLength)
-                         .arg(datagram.size());
+                             .arg(u16(datagram, 2))
+                             .arg(valueLength)
+                             .arg(datagram.size());
         return seen;
     }
     seen.value = datagram.mid(8);
@@ -81,7 +85,9 @@ QString wireMac(MAC mac)
 {
     QStringList groups;
     for (int shift = 40; shift >= 0; shift -= 8)
-        groups << QStringLiteral("%1").arg(uint((mac >> shift) & 0xFF), 2, 16, QLatin1Char('0')).toUpper();
+        groups << QStringLiteral("%1")
+                          .arg(uint((mac >> shift) & 0xFF), 2, 16, QLatin1Char('0'))
+                          .toUpper();
     return groups.join(QLatin1Char(':'));
 }
 
@@ -104,13 +110,14 @@ Fleet::~Fleet() = default;
 bool Fleet::prepareNetwork(QString *whyNot)
 {
     return enterScanNetwork(whyNot)
-        && useToolAddress(QLatin1String(ToolAddress) + QStringLiteral("/24"), whyNot);
+            && useToolAddress(QLatin1String(ToolAddress) + QStringLiteral("/24"), whyNot);
 }
 
 bool Fleet::firmwareFile(const QString &model, QString *fileName, QString *md5) const
 {
-    const QDir dir(m_firmware.applicationDir() + QStringLiteral("/webserver/routes/build_firmwares"));
-    const QStringList names = dir.entryList({QStringLiteral("*.web")}, QDir::Files, QDir::Name);
+    const QDir dir(m_firmware.applicationDir()
+                   + QStringLiteral("/webserver/routes/build_firmwares"));
+    const QStringList names = dir.entryList({ QStringLiteral("*.web") }, QDir::Files, QDir::Name);
     for (const QString &name : names) {
         if (name.split(QLatin1Char('_')).value(1) != model)
             continue;
@@ -118,7 +125,8 @@ bool Fleet::firmwareFile(const QString &model, QString *fileName, QString *md5) 
         if (!file.open(QIODevice::ReadOnly))
             return false;
         *fileName = name;
-        *md5 = QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+        *md5 = QString::fromLatin1(
+                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
         return true;
     }
     return false;
@@ -156,15 +164,16 @@ bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
         }
         if (!ap.relayedBy.isEmpty())
             continue;
-        QJsonObject extra{{QStringLiteral("YPID"), ap.ypid},
-                          {QStringLiteral("Svn"), QString::number(ap.svn)},
-                          {QStringLiteral("ApStatus"), ap.busy ? QStringLiteral("0") : QStringLiteral("1")}};
+        QJsonObject extra { { QStringLiteral("YPID"), ap.ypid },
+                            { QStringLiteral("Svn"), QString::number(ap.svn) },
+                            { QStringLiteral("ApStatus"),
+                              ap.busy ? QStringLiteral("0") : QStringLiteral("1") } };
         QJsonArray relayed;
         for (const FleetAp &behind : aps) {
             if (behind.relayedBy == ap.name)
-                relayed << QJsonObject{{QStringLiteral("APMAC"), macToString(behind.mac)},
-                                       {QStringLiteral("APIP"), behind.ip},
-                                       {QStringLiteral("Mask"), behind.mask}};
+                relayed << QJsonObject { { QStringLiteral("APMAC"), macToString(behind.mac) },
+                                         { QStringLiteral("APIP"), behind.ip },
+                                         { QStringLiteral("Mask"), behind.mask } };
         }
         if (!relayed.isEmpty())
             extra.insert(QStringLiteral("ApList"), relayed);
@@ -180,17 +189,17 @@ bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
         m_aps.sendVersion1Version(ap.mac, ap.ip, text);
     }
     const bool complete = QTest::qWaitFor(
-        [this] {
-            if (m_controller->scanPhase() != Controller::Idle)
-                return false;
-            for (const FleetAp &ap : qAsConst(m_fleet)) {
-                const APPointer known = m_controller->ap(ap.mac);
-                if (!known || known->info().YPID != ap.ypid)
+            [this] {
+                if (m_controller->scanPhase() != Controller::Idle)
                     return false;
-            }
-            return true;
-        },
-        timings().scanRelayMs + 5000);
+                for (const FleetAp &ap : qAsConst(m_fleet)) {
+                    const APPointer known = m_controller->ap(ap.mac);
+                    if (!known || known->info().YPID != ap.ypid)
+                        return false;
+                }
+                return true;
+            },
+            timings().scanRelayMs + 5000);
     clearReceived();
     return complete;
 }
@@ -229,7 +238,8 @@ QList<SeenRequest> Fleet::unicastRequests() const
 {
     QList<SeenRequest> seen;
     for (const QString &ip : m_addresses) {
-        const QList<QNetworkDatagram> datagrams = const_cast<Fleet *>(this)->peer(ip, ApVersion2Port)->received();
+        const QList<QNetworkDatagram> datagrams
+                = const_cast<Fleet *>(this)->peer(ip, ApVersion2Port)->received();
         for (const QNetworkDatagram &datagram : datagrams)
             seen << decodeVersion2Request(ip, datagram.data());
     }
@@ -249,7 +259,8 @@ QList<SeenVersion1Request> Fleet::version1Requests() const
 {
     QList<SeenVersion1Request> seen;
     for (const QString &ip : m_addresses) {
-        const QList<QNetworkDatagram> datagrams = const_cast<Fleet *>(this)->peer(ip, ApVersion1Port)->received();
+        const QList<QNetworkDatagram> datagrams
+                = const_cast<Fleet *>(this)->peer(ip, ApVersion1Port)->received();
         for (const QNetworkDatagram &datagram : datagrams)
             seen << decodeVersion1Request(ip, datagram.data());
     }
@@ -274,11 +285,13 @@ void Fleet::settle(int ms) const
 void Fleet::reply(const QString &name, const QString &action, const QString &result)
 {
     const FleetAp &ap = byName(name);
-    const QJsonObject object{{QStringLiteral("Action"), action}, {QStringLiteral("Result"), result}};
+    const QJsonObject object { { QStringLiteral("Action"), action },
+                               { QStringLiteral("Result"), result } };
     const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
     peer(ap.ip, ApVersion2Port)
-        ->send(ApPeer::v2Reply(macBytes(ap.mac), ipv4Bytes(ap.ip), quint8(ap.kind == KindVersion1 ? 23 : ap.kind), json),
-               QHostAddress(QLatin1String(ToolAddress)), ToolVersion2UnicastPort);
+            ->send(ApPeer::v2Reply(macBytes(ap.mac), ipv4Bytes(ap.ip),
+                                   quint8(ap.kind == KindVersion1 ? 23 : ap.kind), json),
+                   QHostAddress(QLatin1String(ToolAddress)), ToolVersion2UnicastPort);
 }
 
 } // namespace norvik::regist::test

@@ -20,11 +20,11 @@ namespace norvik::regist::test {
 // 10 01 00 19 DE BD 01 C7, 16-bit big-endian length, JSON text) without the tool's codec.
 struct SeenRequest
 {
-    QString to;          // address of the receiving AP peer; the group for multicast
+    QString to; // address of the receiving AP peer; the group for multicast
     QByteArray datagram; // the whole datagram
     QByteArray jsonText; // the bytes after the header
     QJsonObject json;
-    QString fault;       // why the bytes are not a well-formed request; empty when they are
+    QString fault; // why the bytes are not a well-formed request; empty when they are
 };
 
 SeenRequest decodeVersion2Request(const QString &to, const QByteArray &datagram);

@@ -15,7 +15,8 @@ namespace {
 
 const QString Password = QStringLiteral("s3cret");
 const QString NoActionable = QStringLiteral("No actionable AP selected!");
-const QString NotSupported = QStringLiteral("The AP that is selected don't support this operation!");
+const QString NotSupported
+        = QStringLiteral("The AP that is selected don't support this operation!");
 const QString Exists = QStringLiteral("The IP address already exists!");
 const QString Unchanged = QStringLiteral("The IP address has not changed!");
 
@@ -30,15 +31,15 @@ QList<FleetAp> mixedFleet()
     FleetAp relayed = fleetAp("R", 0x0200000000F9ULL, "192.168.1.19", KindRequest, "");
     relayed.relayedBy = QStringLiteral("A");
     relayed.svn = 0;
-    return {fleetAp("A", 0x0200000000A1ULL, "192.168.1.11", 24),
-            fleetAp("B", 0x0200000000B2ULL, "192.168.1.12", 24),
-            busy,
-            otherSegment,
-            fleetAp("E", 0x0200000000E5ULL, "192.168.1.15", 24),
-            fleetAp("F", 0x0200000000E6ULL, "192.168.1.15", 24),
-            fleetAp("G", 0x0200000000A7ULL, "192.168.1.17", KindReply),
-            fleetAp("H", 0x0200000000A8ULL, "192.168.1.18", 24, "M1", 100),
-            relayed};
+    return { fleetAp("A", 0x0200000000A1ULL, "192.168.1.11", 24),
+             fleetAp("B", 0x0200000000B2ULL, "192.168.1.12", 24),
+             busy,
+             otherSegment,
+             fleetAp("E", 0x0200000000E5ULL, "192.168.1.15", 24),
+             fleetAp("F", 0x0200000000E6ULL, "192.168.1.15", 24),
+             fleetAp("G", 0x0200000000A7ULL, "192.168.1.17", KindReply),
+             fleetAp("H", 0x0200000000A8ULL, "192.168.1.18", 24, "M1", 100),
+             relayed };
 }
 
 QJsonObject obj(std::initializer_list<QPair<QString, QJsonValue>> members)
@@ -60,8 +61,7 @@ class TestControllerOperations : public QObject
 
 public:
     TestControllerOperations(bool networkReady, const QString &whyNot)
-        : m_networkReady(networkReady)
-        , m_whyNot(whyNot)
+        : m_networkReady(networkReady), m_whyNot(whyNot)
     {
     }
 
@@ -97,7 +97,8 @@ void TestControllerOperations::initTestCase()
 {
     registerCoreMetaTypes();
     if (!m_networkReady)
-        QSKIP(qPrintable(QStringLiteral("needs a private loopback network (root): %1").arg(m_whyNot)));
+        QSKIP(qPrintable(
+                QStringLiteral("needs a private loopback network (root): %1").arg(m_whyNot)));
 }
 
 void TestControllerOperations::init()
@@ -128,12 +129,17 @@ bool TestControllerOperations::scanFleet(const QList<FleetAp> &aps, bool withInt
 void TestControllerOperations::fleetHasEveryCondition()
 {
     QVERIFY(scanFleet(mixedFleet()));
-    const QList<QPair<QString, ActionOperate>> expected{
-        {QStringLiteral("A"), OperateNormal},        {QStringLiteral("B"), OperateNormal},
-        {QStringLiteral("C"), OperateBusy},          {QStringLiteral("D"), OperateDifferentSegment},
-        {QStringLiteral("E"), OperateIpRepeated},    {QStringLiteral("F"), OperateIpRepeated},
-        {QStringLiteral("G"), OperateUpdateOffered}, {QStringLiteral("H"), OperateUpdateOffered},
-        {QStringLiteral("R"), OperateUpdateOffered}};
+    const QList<QPair<QString, ActionOperate>> expected {
+        { QStringLiteral("A"), OperateNormal },
+        { QStringLiteral("B"), OperateNormal },
+        { QStringLiteral("C"), OperateBusy },
+        { QStringLiteral("D"), OperateDifferentSegment },
+        { QStringLiteral("E"), OperateIpRepeated },
+        { QStringLiteral("F"), OperateIpRepeated },
+        { QStringLiteral("G"), OperateUpdateOffered },
+        { QStringLiteral("H"), OperateUpdateOffered },
+        { QStringLiteral("R"), OperateUpdateOffered }
+    };
     for (const auto &entry : expected) {
         const APPointer ap = m_fleet->ap(entry.first);
         QVERIFY2(ap, qPrintable(entry.first));
@@ -158,85 +164,108 @@ void TestControllerOperations::requestFamily_data()
     QTest::addColumn<int>("endGroup");
 
     const QStringList none;
-    const QJsonObject auth = obj({{QStringLiteral("AuthPassword"), Password}});
-    const QJsonObject settings = obj({{QStringLiteral("AuthPassword"), Password},
-                                      {QStringLiteral("APName"), QStringLiteral("hall")},
-                                      {QStringLiteral("Ssid2g"), QStringLiteral("guests")}});
+    const QJsonObject auth = obj({ { QStringLiteral("AuthPassword"), Password } });
+    const QJsonObject settings = obj({ { QStringLiteral("AuthPassword"), Password },
+                                       { QStringLiteral("APName"), QStringLiteral("hall") },
+                                       { QStringLiteral("Ssid2g"), QStringLiteral("guests") } });
     auto withIp = [&settings](const char *ip) {
         QJsonObject json = settings;
         json.insert(QStringLiteral("Ipaddr"), QLatin1String(ip));
         return json;
     };
-    const QJsonObject newPassword = obj({{QStringLiteral("AuthPassword"), Password},
-                                         {QStringLiteral("ModifyPassword"), QStringLiteral("n3w-pass")}});
+    const QJsonObject newPassword
+            = obj({ { QStringLiteral("AuthPassword"), Password },
+                    { QStringLiteral("ModifyPassword"), QStringLiteral("n3w-pass") } });
     QJsonObject newPasswordWithIp = newPassword;
     newPasswordWithIp.insert(QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.12"));
-    const QJsonObject led = obj({{QStringLiteral("AuthPassword"), Password},
-                                 {QStringLiteral("Ledstate"), QStringLiteral("2")}});
+    const QJsonObject led = obj({ { QStringLiteral("AuthPassword"), Password },
+                                  { QStringLiteral("Ledstate"), QStringLiteral("2") } });
     QJsonObject staleAction = settings;
     staleAction.insert(QStringLiteral("Action"), QStringLiteral("RebootSystem"));
 
-    const QStringList all{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
-                          QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H")};
-    const QStringList ab{QStringLiteral("A"), QStringLiteral("B")};
+    const QStringList all { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                            QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
+                            QStringLiteral("G"), QStringLiteral("H") };
+    const QStringList ab { QStringLiteral("A"), QStringLiteral("B") };
 
     QTest::newRow("reboot serves the idle normal APs only")
-        << "reboot" << true << all << auth << QString() << ab << "RebootSystem" << 6 << Password << 1;
+            << "reboot" << true << all << auth << QString() << ab << "RebootSystem" << 6 << Password
+            << 1;
     QTest::newRow("reboot of busy APs only")
-        << "reboot" << true << QStringList{QStringLiteral("C")} << auth << NotSupported << none << "" << 0 << "" << 0;
+            << "reboot" << true << QStringList { QStringLiteral("C") } << auth << NotSupported
+            << none << "" << 0 << "" << 0;
     QTest::newRow("reboot of APs in conditions 1, 2, 3")
-        << "reboot" << true << QStringList{QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("G"), QStringLiteral("H")}
-        << auth << NotSupported << none << "" << 0 << "" << 0;
+            << "reboot" << true
+            << QStringList { QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("G"),
+                             QStringLiteral("H") }
+            << auth << NotSupported << none << "" << 0 << "" << 0;
     QTest::newRow("reboot of an unknown MAC")
-        << "reboot" << true << QStringList{QStringLiteral("unknown")} << auth << NotSupported << none << "" << 0 << "" << 0;
+            << "reboot" << true << QStringList { QStringLiteral("unknown") } << auth << NotSupported
+            << none << "" << 0 << "" << 0;
     QTest::newRow("reset of one ready AP among busy ones")
-        << "reset" << true << QStringList{QStringLiteral("C"), QStringLiteral("B")} << auth << QString()
-        << QStringList{QStringLiteral("B")} << "LoadDefSettings" << 7 << Password << 1;
+            << "reset" << true << QStringList { QStringLiteral("C"), QStringLiteral("B") } << auth
+            << QString() << QStringList { QStringLiteral("B") } << "LoadDefSettings" << 7
+            << Password << 1;
     QTest::newRow("quick setting of one busy AP is not state-checked")
-        << "quick" << false << QStringList{QStringLiteral("C")} << settings << QString()
-        << QStringList{QStringLiteral("C")} << "QuickSetting" << 3 << Password << 0;
+            << "quick" << false << QStringList { QStringLiteral("C") } << settings << QString()
+            << QStringList { QStringLiteral("C") } << "QuickSetting" << 3 << Password << 0;
     QTest::newRow("quick setting in batch skips the busy AP")
-        << "quick" << true << QStringList{QStringLiteral("C")} << settings << NoActionable << none << "" << 0 << "" << 0;
+            << "quick" << true << QStringList { QStringLiteral("C") } << settings << NoActionable
+            << none << "" << 0 << "" << 0;
     QTest::newRow("quick setting in batch serves the ready APs")
-        << "quick" << true << QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("G")}
-        << settings << QString() << ab << "QuickSetting" << 3 << Password << 1;
+            << "quick" << true
+            << QStringList { QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B"),
+                             QStringLiteral("G") }
+            << settings << QString() << ab << "QuickSetting" << 3 << Password << 1;
     QTest::newRow("quick setting whose first MAC is unknown")
-        << "quick" << false << QStringList{QStringLiteral("unknown"), QStringLiteral("A")} << settings << NoActionable
-        << none << "" << 0 << "" << 0;
+            << "quick" << false << QStringList { QStringLiteral("unknown"), QStringLiteral("A") }
+            << settings << NoActionable << none << "" << 0 << "" << 0;
     QTest::newRow("quick setting to another AP's address")
-        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.12") << Exists << none << "" << 0 << "" << 0;
+            << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.12")
+            << Exists << none << "" << 0 << "" << 0;
     QTest::newRow("quick setting to the address two APs share")
-        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.15") << Exists << none << "" << 0 << "" << 0;
+            << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.15")
+            << Exists << none << "" << 0 << "" << 0;
     QTest::newRow("quick setting to the tool's own address")
-        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.100") << Exists << none << "" << 0 << "" << 0;
+            << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.100")
+            << Exists << none << "" << 0 << "" << 0;
     QTest::newRow("quick setting keeping the AP's own address")
-        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.11") << QString()
-        << QStringList{QStringLiteral("A")} << "QuickSetting" << 3 << Password << 0;
+            << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.11")
+            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting" << 3 << Password
+            << 0;
     QTest::newRow("quick setting to a free address")
-        << "quick" << false << QStringList{QStringLiteral("A")} << withIp("192.168.1.77") << QString()
-        << QStringList{QStringLiteral("A")} << "QuickSetting" << 3 << Password << 0;
+            << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.77")
+            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting" << 3 << Password
+            << 0;
     QTest::newRow("quick setting in batch makes no address check")
-        << "quick" << true << ab << withIp("192.168.1.12") << QString() << ab << "QuickSetting" << 3 << Password << 1;
+            << "quick" << true << ab << withIp("192.168.1.12") << QString() << ab << "QuickSetting"
+            << 3 << Password << 1;
     QTest::newRow("quick setting replaces the caller's Action")
-        << "quick" << false << QStringList{QStringLiteral("A")} << staleAction << QString()
-        << QStringList{QStringLiteral("A")} << "QuickSetting" << 3 << Password << 0;
+            << "quick" << false << QStringList { QStringLiteral("A") } << staleAction << QString()
+            << QStringList { QStringLiteral("A") } << "QuickSetting" << 3 << Password << 0;
     QTest::newRow("password change of one AP")
-        << "password" << false << QStringList{QStringLiteral("A")} << newPassword << QString()
-        << QStringList{QStringLiteral("A")} << "QuickSetting" << 2 << "n3w-pass" << 0;
+            << "password" << false << QStringList { QStringLiteral("A") } << newPassword
+            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting" << 2 << "n3w-pass"
+            << 0;
     QTest::newRow("password change in batch")
-        << "password" << true << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("G"), QStringLiteral("D")}
-        << newPassword << QString() << ab << "QuickSetting" << 2 << "n3w-pass" << 1;
+            << "password" << true
+            << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("G"),
+                             QStringLiteral("D") }
+            << newPassword << QString() << ab << "QuickSetting" << 2 << "n3w-pass" << 1;
     QTest::newRow("password change makes no address check")
-        << "password" << false << QStringList{QStringLiteral("A")} << newPasswordWithIp << QString()
-        << QStringList{QStringLiteral("A")} << "QuickSetting" << 2 << "n3w-pass" << 0;
+            << "password" << false << QStringList { QStringLiteral("A") } << newPasswordWithIp
+            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting" << 2 << "n3w-pass"
+            << 0;
     QTest::newRow("LED of one AP offered an update")
-        << "led" << false << QStringList{QStringLiteral("G")} << led << QString()
-        << QStringList{QStringLiteral("G")} << "setledState" << 10 << Password << 0;
-    QTest::newRow("LED in batch")
-        << "led" << true << QStringList{QStringLiteral("A"), QStringLiteral("D"), QStringLiteral("E")} << led << QString()
-        << QStringList{QStringLiteral("A")} << "setledState" << 10 << Password << 1;
+            << "led" << false << QStringList { QStringLiteral("G") } << led << QString()
+            << QStringList { QStringLiteral("G") } << "setledState" << 10 << Password << 0;
+    QTest::newRow("LED in batch") << "led" << true
+                                  << QStringList { QStringLiteral("A"), QStringLiteral("D"),
+                                                   QStringLiteral("E") }
+                                  << led << QString() << QStringList { QStringLiteral("A") }
+                                  << "setledState" << 10 << Password << 1;
     QTest::newRow("LED with nothing selected")
-        << "led" << false << QStringList() << led << NoActionable << none << "" << 0 << "" << 0;
+            << "led" << false << QStringList() << led << NoActionable << none << "" << 0 << "" << 0;
 }
 
 void TestControllerOperations::requestFamily()
@@ -288,7 +317,8 @@ void TestControllerOperations::requestFamily()
     const QList<SeenRequest> requests = m_fleet->unicastRequests();
     for (const SeenRequest &request : requests) {
         QVERIFY2(request.fault.isEmpty(), qPrintable(request.fault));
-        seen << request.to + QLatin1Char('/') + request.json.value(QStringLiteral("APMAC")).toString();
+        seen << request.to + QLatin1Char('/')
+                        + request.json.value(QStringLiteral("APMAC")).toString();
         QJsonObject body = request.json;
         body.remove(QStringLiteral("APMAC"));
         QCOMPARE(body, expectedBody);
@@ -317,12 +347,13 @@ void TestControllerOperations::answeredQuickSettingTakesTheRequestedSettings()
     const APPointer ap = m_fleet->ap(QStringLiteral("A"));
     QSignalSpy endAction(ap.data(), &AP::endAction);
     QSignalSpy ipChanged(controller, &Controller::ipChanged);
-    const QJsonObject json = obj({{QStringLiteral("AuthPassword"), Password},
-                                  {QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.21")},
-                                  {QStringLiteral("APName"), QStringLiteral("lobby")},
-                                  {QStringLiteral("Ssid2g"), QStringLiteral("guests")}});
+    const QJsonObject json = obj({ { QStringLiteral("AuthPassword"), Password },
+                                   { QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.21") },
+                                   { QStringLiteral("APName"), QStringLiteral("lobby") },
+                                   { QStringLiteral("Ssid2g"), QStringLiteral("guests") } });
     QString error;
-    QVERIFY(controller->quickSetting(json, m_fleet->macs({QStringLiteral("A")}), Password, false, &error));
+    QVERIFY(controller->quickSetting(json, m_fleet->macs({ QStringLiteral("A") }), Password, false,
+                                     &error));
     QCOMPARE(ap->pendingInfo().Ipaddr, QStringLiteral("192.168.1.21"));
     QCOMPARE(ap->pendingInfo().Ssid2g, QStringLiteral("guests"));
     QCOMPARE(ap->pendingInfo().password, Password);
@@ -342,8 +373,8 @@ void TestControllerOperations::nullLocalAddress_data()
     QTest::addColumn<QJsonObject>("json");
     QTest::addColumn<QString>("error");
 
-    const QJsonObject name = obj({{QStringLiteral("AuthPassword"), Password},
-                                  {QStringLiteral("APName"), QStringLiteral("hall")}});
+    const QJsonObject name = obj({ { QStringLiteral("AuthPassword"), Password },
+                                   { QStringLiteral("APName"), QStringLiteral("hall") } });
     QJsonObject otherApsAddress = name;
     otherApsAddress.insert(QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.12"));
     QJsonObject freeAddress = name;
@@ -365,7 +396,8 @@ void TestControllerOperations::nullLocalAddress()
     QVERIFY(controller->localAddress().isNull());
 
     QString text;
-    const bool ok = controller->quickSetting(json, m_fleet->macs({QStringLiteral("A")}), Password, false, &text);
+    const bool ok = controller->quickSetting(json, m_fleet->macs({ QStringLiteral("A") }), Password,
+                                             false, &text);
     QCOMPARE(ok, error.isEmpty());
     m_fleet->settle();
     const QList<SeenRequest> requests = m_fleet->unicastRequests();
@@ -376,8 +408,10 @@ void TestControllerOperations::nullLocalAddress()
     }
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).to, QStringLiteral("192.168.1.11"));
-    QCOMPARE(requests.at(0).json.value(QStringLiteral("Action")).toString(), QStringLiteral("QuickSetting"));
-    QCOMPARE(requests.at(0).json.value(QStringLiteral("APName")).toString(), QStringLiteral("hall"));
+    QCOMPARE(requests.at(0).json.value(QStringLiteral("Action")).toString(),
+             QStringLiteral("QuickSetting"));
+    QCOMPARE(requests.at(0).json.value(QStringLiteral("APName")).toString(),
+             QStringLiteral("hall"));
 }
 
 void TestControllerOperations::changeApIp_data()
@@ -385,17 +419,27 @@ void TestControllerOperations::changeApIp_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("newIp");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("listForm"); // "APMACLIST" with "QuickSetting", else "APMAC" with "setNetwork"
+    QTest::addColumn<bool>(
+            "listForm"); // "APMACLIST" with "QuickSetting", else "APMAC" with "setNetwork"
 
-    QTest::newRow("kind 22") << "R" << "192.168.1.31" << QString() << true;
-    QTest::newRow("kind 23") << "G" << "192.168.1.32" << QString() << true;
-    QTest::newRow("kind 24") << "A" << "192.168.1.33" << QString() << false;
-    QTest::newRow("busy kind 24 (not state-checked)") << "C" << "192.168.1.34" << QString() << false;
-    QTest::newRow("the AP's own address") << "A" << "192.168.1.11" << QString() << false;
-    QTest::newRow("empty address") << "A" << "" << Unchanged << false;
-    QTest::newRow("another AP's address") << "A" << "192.168.1.12" << Exists << false;
-    QTest::newRow("the tool's own address") << "A" << "192.168.1.100" << Exists << false;
-    QTest::newRow("unknown AP") << "unknown" << "192.168.1.35" << NoActionable << false;
+    QTest::newRow("kind 22") << "R"
+                             << "192.168.1.31" << QString() << true;
+    QTest::newRow("kind 23") << "G"
+                             << "192.168.1.32" << QString() << true;
+    QTest::newRow("kind 24") << "A"
+                             << "192.168.1.33" << QString() << false;
+    QTest::newRow("busy kind 24 (not state-checked)") << "C"
+                                                      << "192.168.1.34" << QString() << false;
+    QTest::newRow("the AP's own address") << "A"
+                                          << "192.168.1.11" << QString() << false;
+    QTest::newRow("empty address") << "A"
+                                   << "" << Unchanged << false;
+    QTest::newRow("another AP's address") << "A"
+                                          << "192.168.1.12" << Exists << false;
+    QTest::newRow("the tool's own address") << "A"
+                                            << "192.168.1.100" << Exists << false;
+    QTest::newRow("unknown AP") << "unknown"
+                                << "192.168.1.35" << NoActionable << false;
 }
 
 void TestControllerOperations::changeApIp()
@@ -425,10 +469,11 @@ void TestControllerOperations::changeApIp()
         return;
     }
 
-    QJsonObject expected = obj({{QStringLiteral("AuthPassword"), Password}, {QStringLiteral("Ipaddr"), newIp}});
+    QJsonObject expected = obj(
+            { { QStringLiteral("AuthPassword"), Password }, { QStringLiteral("Ipaddr"), newIp } });
     if (listForm) {
         expected.insert(QStringLiteral("Action"), QStringLiteral("QuickSetting"));
-        expected.insert(QStringLiteral("APMACLIST"), QJsonArray{wireMac(mac)});
+        expected.insert(QStringLiteral("APMACLIST"), QJsonArray { wireMac(mac) });
     } else {
         expected.insert(QStringLiteral("Action"), QStringLiteral("setNetwork"));
         expected.insert(QStringLiteral("APMAC"), wireMac(mac));
@@ -447,14 +492,15 @@ void TestControllerOperations::changeApIp()
 
 void TestControllerOperations::changeApIpToToolAddressWithoutOtherAps()
 {
-    QVERIFY(scanFleet({fleetAp("A", 0x0200000000A1ULL, "192.168.1.11", 24)}));
+    QVERIFY(scanFleet({ fleetAp("A", 0x0200000000A1ULL, "192.168.1.11", 24) }));
     QString text;
-    QVERIFY(m_fleet->controller()->changeApIp(QStringLiteral("192.168.1.100"), m_fleet->mac(QStringLiteral("A")),
-                                              Password, &text));
+    QVERIFY(m_fleet->controller()->changeApIp(QStringLiteral("192.168.1.100"),
+                                              m_fleet->mac(QStringLiteral("A")), Password, &text));
     m_fleet->settle();
     const QList<SeenRequest> requests = m_fleet->multicastRequests();
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.at(0).json.value(QStringLiteral("Ipaddr")).toString(), QStringLiteral("192.168.1.100"));
+    QCOMPARE(requests.at(0).json.value(QStringLiteral("Ipaddr")).toString(),
+             QStringLiteral("192.168.1.100"));
 }
 
 void TestControllerOperations::acServiceStartsOnTargetsOnly_data()
@@ -464,11 +510,15 @@ void TestControllerOperations::acServiceStartsOnTargetsOnly_data()
     QTest::addColumn<QStringList>("served");
 
     QTest::newRow("batch serves the ready APs")
-        << true << QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("B")}
-        << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+            << true
+            << QStringList { QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"),
+                             QStringLiteral("B") }
+            << QStringList { QStringLiteral("A"), QStringLiteral("B") };
     QTest::newRow("single serves the first MAC whatever its state")
-        << false << QStringList{QStringLiteral("C"), QStringLiteral("A")} << QStringList{QStringLiteral("C")};
-    QTest::newRow("batch without a ready AP") << true << QStringList{QStringLiteral("C"), QStringLiteral("D")} << QStringList();
+            << false << QStringList { QStringLiteral("C"), QStringLiteral("A") }
+            << QStringList { QStringLiteral("C") };
+    QTest::newRow("batch without a ready AP")
+            << true << QStringList { QStringLiteral("C"), QStringLiteral("D") } << QStringList();
 }
 
 void TestControllerOperations::acServiceStartsOnTargetsOnly()
@@ -481,12 +531,15 @@ void TestControllerOperations::acServiceStartsOnTargetsOnly()
     Controller *controller = m_fleet->controller();
     QSignalSpy endGroupSpy(controller, &Controller::endGroupOperate);
     QMap<QString, QSharedPointer<QSignalSpy>> spies;
-    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("G")})
-        spies.insert(name, QSharedPointer<QSignalSpy>::create(m_fleet->ap(name).data(), &AP::endAction));
+    for (const QString &name :
+         { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("G") })
+        spies.insert(name,
+                     QSharedPointer<QSignalSpy>::create(m_fleet->ap(name).data(), &AP::endAction));
 
-    const QJsonObject json = obj({{QStringLiteral("acHost"), QStringLiteral("ac.example")}});
+    const QJsonObject json = obj({ { QStringLiteral("acHost"), QStringLiteral("ac.example") } });
     QString text;
-    const bool ok = controller->acService(json, m_fleet->macs(targets), Password, batch, &text, ServerType::Cloud);
+    const bool ok = controller->acService(json, m_fleet->macs(targets), Password, batch, &text,
+                                          ServerType::Cloud);
     QCOMPARE(ok, !served.isEmpty());
     if (!ok)
         QCOMPARE(text, NoActionable);
@@ -511,12 +564,15 @@ void TestControllerOperations::readiness_data()
     QTest::addColumn<bool>("ready");
     QTest::addColumn<bool>("upgradable");
 
-    QTest::newRow("normal AP") << QStringList{QStringLiteral("A")} << true << false;
-    QTest::newRow("update offered") << QStringList{QStringLiteral("H")} << false << true;
+    QTest::newRow("normal AP") << QStringList { QStringLiteral("A") } << true << false;
+    QTest::newRow("update offered") << QStringList { QStringLiteral("H") } << false << true;
     QTest::newRow("busy, other segment, repeated address")
-        << QStringList{QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")} << false << false;
-    QTest::newRow("one of each") << QStringList{QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("B")} << true << true;
-    QTest::newRow("unknown MAC") << QStringList{QStringLiteral("unknown")} << false << false;
+            << QStringList { QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E") }
+            << false << false;
+    QTest::newRow("one of each") << QStringList { QStringLiteral("C"), QStringLiteral("G"),
+                                                  QStringLiteral("B") }
+                                 << true << true;
+    QTest::newRow("unknown MAC") << QStringList { QStringLiteral("unknown") } << false << false;
     QTest::newRow("nothing") << QStringList() << false << false;
 }
 
@@ -538,7 +594,7 @@ void TestControllerOperations::rebootingApIsNotReadyWhateverItsCondition()
 {
     QVERIFY(scanFleet(mixedFleet()));
     Controller *controller = m_fleet->controller();
-    const QList<MAC> a = m_fleet->macs({QStringLiteral("A")});
+    const QList<MAC> a = m_fleet->macs({ QStringLiteral("A") });
     QString text;
     QVERIFY(controller->rebootAps(a, Password, &text));
     m_fleet->reply(QStringLiteral("A"), QStringLiteral("RebootSystem"), QStringLiteral("0"));

@@ -24,9 +24,10 @@ FleetAp numbered(const QString &prefix, int number, int kind, const QString &ypi
     ap.name = prefix + QString::number(number);
     ap.mac = (MAC(kind) << 32) | (MAC(prefix.at(0).unicode()) << 8) | MAC(number);
     // Each group of names has its own block of addresses, clear of the tool's .100.
-    static const QMap<QChar, int> blocks{{QLatin1Char('T'), 10}, {QLatin1Char('G'), 20}, {QLatin1Char('X'), 30},
-                                         {QLatin1Char('Y'), 35}, {QLatin1Char('V'), 40}, {QLatin1Char('W'), 45},
-                                         {QLatin1Char('P'), 50}, {QLatin1Char('Q'), 70}};
+    static const QMap<QChar, int> blocks { { QLatin1Char('T'), 10 }, { QLatin1Char('G'), 20 },
+                                           { QLatin1Char('X'), 30 }, { QLatin1Char('Y'), 35 },
+                                           { QLatin1Char('V'), 40 }, { QLatin1Char('W'), 45 },
+                                           { QLatin1Char('P'), 50 }, { QLatin1Char('Q'), 70 } };
     ap.ip = QStringLiteral("192.168.1.%1").arg(blocks.value(prefix.at(0)) + number);
     ap.kind = kind;
     ap.ypid = ypid;
@@ -59,8 +60,7 @@ class TestControllerUpgrade : public QObject
 
 public:
     TestControllerUpgrade(bool networkReady, const QString &whyNot)
-        : m_networkReady(networkReady)
-        , m_whyNot(whyNot)
+        : m_networkReady(networkReady), m_whyNot(whyNot)
     {
     }
 
@@ -98,7 +98,8 @@ void TestControllerUpgrade::initTestCase()
 {
     registerCoreMetaTypes();
     if (!m_networkReady)
-        QSKIP(qPrintable(QStringLiteral("needs a private loopback network (root): %1").arg(m_whyNot)));
+        QSKIP(qPrintable(
+                QStringLiteral("needs a private loopback network (root): %1").arg(m_whyNot)));
 }
 
 void TestControllerUpgrade::init()
@@ -126,21 +127,23 @@ QJsonObject TestControllerUpgrade::baseRequest(const QString &model) const
     QString md5;
     if (!m_fleet->firmwareFile(model, &file, &md5))
         return QJsonObject();
-    return QJsonObject{{QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW")},
-                       {QStringLiteral("AuthPassword"), Password},
-                       {QStringLiteral("Port"), QStringLiteral("9001")},
-                       {QStringLiteral("Url"), QString(QStringLiteral("/firmwares/self/") + file)},
-                       {QStringLiteral("magicid"), md5}};
+    return QJsonObject { { QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW") },
+                         { QStringLiteral("AuthPassword"), Password },
+                         { QStringLiteral("Port"), QStringLiteral("9001") },
+                         { QStringLiteral("Url"),
+                           QString(QStringLiteral("/firmwares/self/") + file) },
+                         { QStringLiteral("magicid"), md5 } };
 }
 
-QJsonObject TestControllerUpgrade::proxyRequest(const QString &model, const QStringList &chunk) const
+QJsonObject TestControllerUpgrade::proxyRequest(const QString &model,
+                                                const QStringList &chunk) const
 {
     QJsonObject request = baseRequest(model);
     QJsonArray members;
     for (const QString &name : chunk)
-        members << QJsonObject{{QStringLiteral("APMAC"), wireMac(m_fleet->mac(name))},
-                               {QStringLiteral("APIP"), m_fleet->byName(name).ip},
-                               {QStringLiteral("AuthPassword"), Password}};
+        members << QJsonObject { { QStringLiteral("APMAC"), wireMac(m_fleet->mac(name)) },
+                                 { QStringLiteral("APIP"), m_fleet->byName(name).ip },
+                                 { QStringLiteral("AuthPassword"), Password } };
     request.insert(QStringLiteral("APMACLIST"), members);
     request.insert(QStringLiteral("APMAC"), wireMac(m_fleet->mac(chunk.first())));
     request.insert(QStringLiteral("ProxyEnabled"), QStringLiteral("1"));
@@ -150,7 +153,7 @@ QJsonObject TestControllerUpgrade::proxyRequest(const QString &model, const QStr
 bool TestControllerUpgrade::carriesStringValues(const SeenRequest &request, bool proxy)
 {
     return request.jsonText.contains("\"Port\": \"9001\"")
-        && (!proxy || request.jsonText.contains("\"ProxyEnabled\": \"1\""));
+            && (!proxy || request.jsonText.contains("\"ProxyEnabled\": \"1\""));
 }
 
 void TestControllerUpgrade::proxyChunks_data()
@@ -158,12 +161,13 @@ void TestControllerUpgrade::proxyChunks_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QList<QStringList>>("chunks");
 
-    QTest::newRow("eight APs: one request")
-        << 8 << QList<QStringList>{names(proxies(8))};
+    QTest::newRow("eight APs: one request") << 8 << QList<QStringList> { names(proxies(8)) };
     QTest::newRow("nine APs: eight and one")
-        << 9 << QList<QStringList>{names(proxies(8)), QStringList{QStringLiteral("P9")}};
+            << 9 << QList<QStringList> { names(proxies(8)), QStringList { QStringLiteral("P9") } };
     QTest::newRow("ten APs: eight and two")
-        << 10 << QList<QStringList>{names(proxies(8)), QStringList{QStringLiteral("P9"), QStringLiteral("P10")}};
+            << 10
+            << QList<QStringList> { names(proxies(8)),
+                                    QStringList { QStringLiteral("P9"), QStringLiteral("P10") } };
 }
 
 void TestControllerUpgrade::proxyChunks()
@@ -199,7 +203,8 @@ void TestControllerUpgrade::proxyChunks()
         QCOMPARE(request.to, m_fleet->byName(chunks.at(i).first()).ip);
         QCOMPARE(request.json, proxyRequest(QStringLiteral("M1"), chunks.at(i)));
         QVERIFY(carriesStringValues(request, true));
-        expectedGroups.insert(m_fleet->mac(chunks.at(i).first()), m_fleet->macs(chunks.at(i).mid(1)));
+        expectedGroups.insert(m_fleet->mac(chunks.at(i).first()),
+                              m_fleet->macs(chunks.at(i).mid(1)));
     }
     QCOMPARE(controller->upgradeGroups(), expectedGroups);
     QVERIFY(m_fleet->multicastRequests().isEmpty());
@@ -212,7 +217,7 @@ void TestControllerUpgrade::proxyChunks()
         QCOMPARE(ap->condition(), OperateBusy);
         QCOMPARE(ap->info().password, Password);
     }
-    for (const QString &name : {QStringLiteral("X1"), QStringLiteral("Y1")}) {
+    for (const QString &name : { QStringLiteral("X1"), QStringLiteral("Y1") }) {
         QCOMPARE(m_fleet->ap(name)->pendingAction(), APActionNone);
         QCOMPARE(m_fleet->ap(name)->info().password, defaultManagementPassword());
     }
@@ -224,8 +229,8 @@ void TestControllerUpgrade::proxyRequestSetPerFile()
     const QList<FleetAp> m1 = proxies(3);
     const QList<FleetAp> m2 = proxies(2, QStringLiteral("Q"), QStringLiteral("M2"));
     QVERIFY(m_fleet->scan(m1 + m2));
-    const QStringList order{QStringLiteral("Q1"), QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("Q2"),
-                            QStringLiteral("P3")};
+    const QStringList order { QStringLiteral("Q1"), QStringLiteral("P1"), QStringLiteral("P2"),
+                              QStringLiteral("Q2"), QStringLiteral("P3") };
     Controller *controller = m_fleet->controller();
     QVERIFY(controller->upgradeAll(m_fleet->macs(order), Password));
     m_fleet->settle();
@@ -238,12 +243,15 @@ void TestControllerUpgrade::proxyRequestSetPerFile()
         byAddress.insert(request.to, request.json);
     }
     QCOMPARE(byAddress.value(m_fleet->byName(QStringLiteral("P1")).ip),
-             proxyRequest(QStringLiteral("M1"), {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")}));
+             proxyRequest(QStringLiteral("M1"),
+                          { QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3") }));
     QCOMPARE(byAddress.value(m_fleet->byName(QStringLiteral("Q1")).ip),
-             proxyRequest(QStringLiteral("M2"), {QStringLiteral("Q1"), QStringLiteral("Q2")}));
-    const QMap<MAC, QList<MAC>> expectedGroups{
-        {m_fleet->mac(QStringLiteral("P1")), m_fleet->macs({QStringLiteral("P2"), QStringLiteral("P3")})},
-        {m_fleet->mac(QStringLiteral("Q1")), m_fleet->macs({QStringLiteral("Q2")})}};
+             proxyRequest(QStringLiteral("M2"), { QStringLiteral("Q1"), QStringLiteral("Q2") }));
+    const QMap<MAC, QList<MAC>> expectedGroups {
+        { m_fleet->mac(QStringLiteral("P1")),
+          m_fleet->macs({ QStringLiteral("P2"), QStringLiteral("P3") }) },
+        { m_fleet->mac(QStringLiteral("Q1")), m_fleet->macs({ QStringLiteral("Q2") }) }
+    };
     QCOMPARE(controller->upgradeGroups(), expectedGroups);
 }
 
@@ -251,36 +259,39 @@ void TestControllerUpgrade::multicastRequestPerFile()
 {
     // Kind 23 APs on two files, one without a file, one busy; and two relaying APs whose group
     // from an earlier upgrade must outlive an upgrade that involves no relaying AP.
-    QList<FleetAp> fleet{numbered(QStringLiteral("G"), 1, 23, QStringLiteral("M1")),
-                         numbered(QStringLiteral("G"), 2, 23, QStringLiteral("M2")),
-                         numbered(QStringLiteral("G"), 3, 23, QStringLiteral("M1")),
-                         numbered(QStringLiteral("G"), 4, 23, QStringLiteral("NOFW")),
-                         numbered(QStringLiteral("G"), 5, 23, QStringLiteral("M1"))};
+    QList<FleetAp> fleet { numbered(QStringLiteral("G"), 1, 23, QStringLiteral("M1")),
+                           numbered(QStringLiteral("G"), 2, 23, QStringLiteral("M2")),
+                           numbered(QStringLiteral("G"), 3, 23, QStringLiteral("M1")),
+                           numbered(QStringLiteral("G"), 4, 23, QStringLiteral("NOFW")),
+                           numbered(QStringLiteral("G"), 5, 23, QStringLiteral("M1")) };
     fleet[4].busy = true;
     fleet << proxies(2);
     QVERIFY(m_fleet->scan(fleet));
     Controller *controller = m_fleet->controller();
     QCOMPARE(m_fleet->ap(QStringLiteral("G4"))->condition(), OperateUpdateOffered);
 
-    QVERIFY(controller->upgradeAll(m_fleet->macs({QStringLiteral("P1"), QStringLiteral("P2")}), Password));
+    QVERIFY(controller->upgradeAll(m_fleet->macs({ QStringLiteral("P1"), QStringLiteral("P2") }),
+                                   Password));
     const QMap<MAC, QList<MAC>> proxyGroups = controller->upgradeGroups();
     QCOMPARE(proxyGroups.size(), 1);
     m_fleet->settle();
     m_fleet->clearReceived();
 
     QSignalSpy endGroup(controller, &Controller::endGroupOperate);
-    const QStringList selected{QStringLiteral("G5"), QStringLiteral("G3"), QStringLiteral("G4"), QStringLiteral("G2"),
-                               QStringLiteral("G1")};
+    const QStringList selected { QStringLiteral("G5"), QStringLiteral("G3"), QStringLiteral("G4"),
+                                 QStringLiteral("G2"), QStringLiteral("G1") };
     QVERIFY(controller->upgradeAll(m_fleet->macs(selected), Password));
     QCOMPARE(endGroup.count(), 1);
     m_fleet->settle();
 
     // One request per file, in file name order, the MACs in selection order.
     QJsonObject m1 = baseRequest(QStringLiteral("M1"));
-    m1.insert(QStringLiteral("APMACLIST"), QJsonArray{wireMac(m_fleet->mac(QStringLiteral("G3"))),
-                                                      wireMac(m_fleet->mac(QStringLiteral("G1")))});
+    m1.insert(QStringLiteral("APMACLIST"),
+              QJsonArray { wireMac(m_fleet->mac(QStringLiteral("G3"))),
+                           wireMac(m_fleet->mac(QStringLiteral("G1"))) });
     QJsonObject m2 = baseRequest(QStringLiteral("M2"));
-    m2.insert(QStringLiteral("APMACLIST"), QJsonArray{wireMac(m_fleet->mac(QStringLiteral("G2")))});
+    m2.insert(QStringLiteral("APMACLIST"),
+              QJsonArray { wireMac(m_fleet->mac(QStringLiteral("G2"))) });
     const QList<SeenRequest> requests = m_fleet->multicastRequests();
     QCOMPARE(requests.size(), 2);
     for (const SeenRequest &request : requests) {
@@ -292,7 +303,8 @@ void TestControllerUpgrade::multicastRequestPerFile()
     QVERIFY(m_fleet->unicastRequests().isEmpty());
     QCOMPARE(controller->upgradeGroups(), proxyGroups);
 
-    for (const QString &name : {QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")}) {
+    for (const QString &name :
+         { QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3") }) {
         QCOMPARE(m_fleet->ap(name)->apStatus(), StatusUpgrading);
         QCOMPARE(m_fleet->ap(name)->condition(), OperateBusy);
         QCOMPARE(m_fleet->ap(name)->info().password, Password);
@@ -309,10 +321,11 @@ void TestControllerUpgrade::version1Command_data()
     QTest::addColumn<QStringList>("inMulticast");
 
     QTest::newRow("both APs of one address selected")
-        << QStringList{QStringLiteral("V1"), QStringLiteral("V2"), QStringLiteral("W1")}
-        << QStringList{QStringLiteral("V1"), QStringLiteral("V2")};
+            << QStringList { QStringLiteral("V1"), QStringLiteral("V2"), QStringLiteral("W1") }
+            << QStringList { QStringLiteral("V1"), QStringLiteral("V2") };
     QTest::newRow("one AP of that address selected")
-        << QStringList{QStringLiteral("V2"), QStringLiteral("W1")} << QStringList{QStringLiteral("V2")};
+            << QStringList { QStringLiteral("V2"), QStringLiteral("W1") }
+            << QStringList { QStringLiteral("V2") };
 }
 
 void TestControllerUpgrade::version1Command()
@@ -325,10 +338,10 @@ void TestControllerUpgrade::version1Command()
     FleetAp v2 = numbered(QStringLiteral("V"), 2, KindVersion1, QStringLiteral("M1"));
     v2.ip = v1.ip;
     const FleetAp w1 = numbered(QStringLiteral("W"), 1, KindVersion1, QStringLiteral("M2"));
-    QVERIFY(m_fleet->scan({v1, v2, w1}));
+    QVERIFY(m_fleet->scan({ v1, v2, w1 }));
     // The scan rates a shared address as repeated; the table may still offer their update
     // (for example after one of them moved), which is the case the text command is built for.
-    for (const QString &name : {QStringLiteral("V1"), QStringLiteral("V2")}) {
+    for (const QString &name : { QStringLiteral("V1"), QStringLiteral("V2") }) {
         QCOMPARE(m_fleet->ap(name)->condition(), OperateIpRepeated);
         if (selected.contains(name))
             m_fleet->ap(name)->setCondition(OperateUpdateOffered);
@@ -356,7 +369,8 @@ void TestControllerUpgrade::version1Command()
     QCOMPARE(byAddress.value(w1.ip), "9001:/firmwares/self/" + m2File.toUtf8());
 
     // Every AP at an addressed place is upgrading, selected or not.
-    for (const QString &name : {QStringLiteral("V1"), QStringLiteral("V2"), QStringLiteral("W1")}) {
+    for (const QString &name :
+         { QStringLiteral("V1"), QStringLiteral("V2"), QStringLiteral("W1") }) {
         const APPointer ap = m_fleet->ap(name);
         QCOMPARE(ap->pendingAction(), APActionUpgrade);
         QCOMPARE(ap->apStatus(), StatusUpgrading);
@@ -372,7 +386,7 @@ void TestControllerUpgrade::version1Command()
         m1Macs << wireMac(m_fleet->mac(name));
     m1.insert(QStringLiteral("APMACLIST"), m1Macs);
     QJsonObject m2 = baseRequest(QStringLiteral("M2"));
-    m2.insert(QStringLiteral("APMACLIST"), QJsonArray{wireMac(w1.mac)});
+    m2.insert(QStringLiteral("APMACLIST"), QJsonArray { wireMac(w1.mac) });
     QCOMPARE(requests.at(0).json, m1);
     QCOMPARE(requests.at(1).json, m2);
 }
@@ -383,7 +397,8 @@ void TestControllerUpgrade::proxyReplyEndsItsGroupOnce()
     Controller *controller = m_fleet->controller();
     QMap<QString, QSharedPointer<QSignalSpy>> spies;
     for (const QString &name : names(proxies(10)))
-        spies.insert(name, QSharedPointer<QSignalSpy>::create(m_fleet->ap(name).data(), &AP::endAction));
+        spies.insert(name,
+                     QSharedPointer<QSignalSpy>::create(m_fleet->ap(name).data(), &AP::endAction));
     QSignalSpy routed(controller, &Controller::apReturnAction);
     QVERIFY(controller->upgradeAll(m_fleet->macs(names(proxies(10))), Password));
 
@@ -395,7 +410,7 @@ void TestControllerUpgrade::proxyReplyEndsItsGroupOnce()
     };
 
     m_fleet->reply(QStringLiteral("P1"), QStringLiteral("RemoteUpgradeFW"), QStringLiteral("0"));
-    QTRY_COMPARE(counts(), (QList<int>{1, 1, 1, 1, 1, 1, 1, 1, 0, 0}));
+    QTRY_COMPARE(counts(), (QList<int> { 1, 1, 1, 1, 1, 1, 1, 1, 0, 0 }));
     for (int i = 1; i <= 8; ++i) {
         const QList<QVariant> end = spies.value(QStringLiteral("P%1").arg(i))->at(0);
         QCOMPARE(end.at(0).value<MAC>(), m_fleet->mac(QStringLiteral("P%1").arg(i)));
@@ -408,11 +423,12 @@ void TestControllerUpgrade::proxyReplyEndsItsGroupOnce()
     m_fleet->reply(QStringLiteral("P1"), QStringLiteral("RemoteUpgradeFW"), QStringLiteral("0"));
     QTRY_COMPARE(routed.count(), 2);
     m_fleet->settle();
-    QCOMPARE(counts(), (QList<int>{2, 1, 1, 1, 1, 1, 1, 1, 0, 0}));
+    QCOMPARE(counts(), (QList<int> { 2, 1, 1, 1, 1, 1, 1, 1, 0, 0 }));
 
     m_fleet->reply(QStringLiteral("P9"), QStringLiteral("RemoteUpgradeFW"), QStringLiteral("1"));
-    QTRY_COMPARE(counts(), (QList<int>{2, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
-    QCOMPARE(spies.value(QStringLiteral("P10"))->at(0).at(2).value<ActionResult>(), ResultPasswordError);
+    QTRY_COMPARE(counts(), (QList<int> { 2, 1, 1, 1, 1, 1, 1, 1, 1, 1 }));
+    QCOMPARE(spies.value(QStringLiteral("P10"))->at(0).at(2).value<ActionResult>(),
+             ResultPasswordError);
     QVERIFY(controller->upgradeGroups().isEmpty());
 }
 
@@ -464,7 +480,7 @@ void TestControllerUpgrade::upgradeOne()
 
     FleetAp target = numbered(QStringLiteral("T"), 1, kind, ypid);
     target.busy = busy;
-    QVERIFY(m_fleet->scan({target, numbered(QStringLiteral("T"), 2, 24, QStringLiteral("M1"))}));
+    QVERIFY(m_fleet->scan({ target, numbered(QStringLiteral("T"), 2, 24, QStringLiteral("M1")) }));
     Controller *controller = m_fleet->controller();
     QSignalSpy endGroup(controller, &Controller::endGroupOperate);
     const APPointer ap = m_fleet->ap(target.name);
@@ -488,11 +504,12 @@ void TestControllerUpgrade::upgradeOne()
         QCOMPARE(commands.size(), 1);
         QCOMPARE(commands.at(0).to, target.ip);
         QCOMPARE(commands.at(0).type, quint16(0x0037));
-        QCOMPARE(commands.at(0).value, "9001:" + expected.value(QStringLiteral("Url")).toString().toUtf8());
+        QCOMPARE(commands.at(0).value,
+                 "9001:" + expected.value(QStringLiteral("Url")).toString().toUtf8());
         QCOMPARE(ap->info().password, defaultManagementPassword()); // version 1 carries none
     } else if (kind == KindReply) {
         QVERIFY(unicast.isEmpty() && commands.isEmpty());
-        expected.insert(QStringLiteral("APMACLIST"), QJsonArray{wireMac(target.mac)});
+        expected.insert(QStringLiteral("APMACLIST"), QJsonArray { wireMac(target.mac) });
         QCOMPARE(multicast.size(), 1);
         QCOMPARE(multicast.at(0).json, expected);
         QVERIFY(carriesStringValues(multicast.at(0), false));
@@ -517,8 +534,10 @@ void TestControllerUpgrade::importThroughController_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("ten-field name") << "HV_M7_a_b_c_d_e_2.0.700_f_g.web" << QString();
-    QTest::newRow("other suffix") << "HV_M7_a_b_c_d_e_2.0.700_f_g.bin" << "The file format is incorrect!";
-    QTest::newRow("eleven fields") << "HV_M7_a_b_c_d_e_2.0.700_f_g_h.web" << "The file format is incorrect!";
+    QTest::newRow("other suffix") << "HV_M7_a_b_c_d_e_2.0.700_f_g.bin"
+                                  << "The file format is incorrect!";
+    QTest::newRow("eleven fields") << "HV_M7_a_b_c_d_e_2.0.700_f_g_h.web"
+                                   << "The file format is incorrect!";
 }
 
 void TestControllerUpgrade::importThroughController()
