@@ -97,13 +97,14 @@ private:
 void TestControllerUpgrade::initTestCase()
 {
     registerCoreMetaTypes();
-    if (!m_networkReady)
-        QSKIP(qPrintable(
-                QStringLiteral("needs a private loopback network (root): %1").arg(m_whyNot)));
 }
 
 void TestControllerUpgrade::init()
 {
+    // Only the import works without played APs.
+    if (!m_networkReady && qstrcmp(QTest::currentTestFunction(), "importThroughController") != 0)
+        QSKIP(qPrintable(
+                QStringLiteral("needs a private loopback network (root): %1").arg(m_whyNot)));
     Timings t;
     t.scanListenMs = 300;
     t.scanRelayMs = 100;
