@@ -155,9 +155,11 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
             parseApInfo(json, newInfo, &direct);
         }
         newInfo.password = newPassword;
-        const APPointer ap = m_apMap.value(target.mac);
-        ap->setPassword(newPassword);
-        ap->startAction(newInfo, kind.apAction);
+        // A slot of an earlier AP's signals may have changed the list meanwhile.
+        if (const APPointer ap = m_apMap.value(target.mac)) {
+            ap->setPassword(newPassword);
+            ap->startAction(newInfo, kind.apAction);
+        }
         request.insert(EnvelopeKey::ApMac, macToString(target.mac));
         center->sendVersion2Unicast(target.Ipaddr, request);
     }
