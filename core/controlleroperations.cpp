@@ -4,7 +4,6 @@
 #include "protocol/actionnames.h"
 #include "protocol/communicationcenter.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonValue>
 
