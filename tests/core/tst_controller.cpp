@@ -141,6 +141,7 @@ private slots:
     void failedSocketSetup();
     void rating_data();
     void rating();
+    void libraryReloadedAtScanStart();
     void relayGrouping_data();
     void relayGrouping();
     void bothVersionsEndAsVersion1Object();
@@ -272,6 +273,30 @@ void TestController::rating()
                  qPrintable(QStringLiteral("%1: condition %2, expected %3")
                                 .arg(aps.at(i).ip).arg(int(ap->condition())).arg(conditions.at(i))));
     }
+}
+
+void TestController::libraryReloadedAtScanStart()
+{
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    FirmwareDir library;
+    Controller controller(library.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    FakeAps fake;
+    const ApSpec ap = spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HV-C220", 4);
+
+    QVERIFY(controller.scan());
+    answer(fake, ap);
+    scanAndWait(controller, endScan);
+    QCOMPARE(int(controller.ap(ap.mac)->condition()), int(OperateNormal)); // nothing to offer yet
+
+    // A file that arrives later is offered from the next scan on.
+    QVERIFY(library.add(QStringLiteral("HV-C220"), 5));
+    endScan.clear();
+    QVERIFY(controller.scan());
+    answer(fake, ap);
+    scanAndWait(controller, endScan);
+    QCOMPARE(int(controller.ap(ap.mac)->condition()), int(OperateUpdateOffered));
 }
 
 void TestController::relayGrouping_data()
