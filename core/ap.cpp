@@ -43,9 +43,7 @@ ActionResult actionResultFor(ServiceResult res)
 
 } // namespace
 
-AP::AP(const APInfo &info, QObject *parent)
-    : QObject(parent)
-    , m_info(info)
+AP::AP(const APInfo &info, QObject *parent) : QObject(parent), m_info(info)
 {
     registerCoreMetaTypes();
 }
@@ -240,7 +238,8 @@ void AP::timerEvent(QTimerEvent *event)
             m_condition = OperateUpdateOffered; // offer the update again
             emit upgradeTimeOut(mac());
         }
-        qCDebug(lcCore) << "no answer in time from" << macToString(mac()) << "for action" << int(action);
+        qCDebug(lcCore) << "no answer in time from" << macToString(mac()) << "for action"
+                        << int(action);
         emit endAction(mac(), action, ResultTimeout);
         backToNormal();
         return;

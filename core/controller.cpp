@@ -26,14 +26,14 @@ quint32 ipv4(const QString &text)
 
 QJsonObject relayScanRequest()
 {
-    return QJsonObject{{EnvelopeKey::Action, ActionName::Scan},
-                       {EnvelopeKey::ProxyEnabled, QStringLiteral("1")}};
+    return QJsonObject { { EnvelopeKey::Action, ActionName::Scan },
+                         { EnvelopeKey::ProxyEnabled, QStringLiteral("1") } };
 }
 
 QJsonObject deviceConfigRequest(MAC mac)
 {
-    return QJsonObject{{EnvelopeKey::Action, ActionName::GetDeviceCfg},
-                       {EnvelopeKey::ApMac, macToString(mac)}};
+    return QJsonObject { { EnvelopeKey::Action, ActionName::GetDeviceCfg },
+                         { EnvelopeKey::ApMac, macToString(mac) } };
 }
 
 // The network a relaying AP stands for: its own mask when narrower than a /24, else its /24.
@@ -45,14 +45,12 @@ quint32 relayNetwork(const APInfo &candidate)
 
 } // namespace
 
-Controller::Controller(QObject *parent)
-    : Controller(QCoreApplication::applicationDirPath(), parent)
+Controller::Controller(QObject *parent) : Controller(QCoreApplication::applicationDirPath(), parent)
 {
 }
 
 Controller::Controller(const QString &applicationDir, QObject *parent)
-    : QObject(parent)
-    , m_firmwareManager(new FirmwareManager(applicationDir, this))
+    : QObject(parent), m_firmwareManager(new FirmwareManager(applicationDir, this))
 {
     registerCoreMetaTypes();
     m_firmwareManager->load();
@@ -120,7 +118,7 @@ ActionOperate Controller::firmwareCondition(const APInfo &record) const
     if (record.kind != KindProxyReply)
         return OperateUpdateOffered;
     const bool offered = !m_firmwareManager->isLatest(record.YPID, record.Svn)
-        && m_firmwareManager->hasModel(record.YPID);
+            && m_firmwareManager->hasModel(record.YPID);
     return offered ? OperateUpdateOffered : OperateNormal;
 }
 
@@ -140,7 +138,8 @@ void Controller::lightControlAll(LightControllerCode code)
 {
     updateLocalAddress();
     updateLocalNetmask();
-    CommunicationCenter::instance()->sendVersion2Binary(m_localAddress, m_localNetmask, quint8(code));
+    CommunicationCenter::instance()->sendVersion2Binary(m_localAddress, m_localNetmask,
+                                                        quint8(code));
 }
 
 bool Controller::scan()
@@ -228,7 +227,7 @@ void Controller::collectScanResults()
 
     // The tool's own address counts: an AP that uses it is as good as a repeated address. One
     // address per AP object: an AP that answered both versions is one AP, not a conflict.
-    QStringList addresses{localAddressText()};
+    QStringList addresses { localAddressText() };
     addresses << apAddresses();
     for (const APPointer &ap : qAsConst(m_apMap))
         ap->setCondition(conditionFor(*ap, addresses));
@@ -294,7 +293,8 @@ APPointer Controller::addRelayedAp(const APInfo &entry)
         ap->setPassword(before.password);
     }
     if (isSameSegment(entry))
-        CommunicationCenter::instance()->sendVersion2Unicast(entry.Ipaddr, deviceConfigRequest(entry.mac));
+        CommunicationCenter::instance()->sendVersion2Unicast(entry.Ipaddr,
+                                                             deviceConfigRequest(entry.mac));
     m_apMap.insert(entry.mac, ap);
     return ap;
 }

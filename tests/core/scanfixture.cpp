@@ -23,9 +23,11 @@ bool runIp(const QStringList &arguments, QString *error)
     QProcess ip;
     ip.setProcessChannelMode(QProcess::MergedChannels);
     ip.start(QStringLiteral("ip"), arguments);
-    if (!ip.waitForFinished(10000) || ip.exitStatus() != QProcess::NormalExit || ip.exitCode() != 0) {
-        *error = QStringLiteral("ip %1: %2").arg(arguments.join(QLatin1Char(' ')),
-                                                 QString::fromLocal8Bit(ip.readAll()).trimmed());
+    if (!ip.waitForFinished(10000) || ip.exitStatus() != QProcess::NormalExit
+        || ip.exitCode() != 0) {
+        *error = QStringLiteral("ip %1: %2")
+                         .arg(arguments.join(QLatin1Char(' ')),
+                              QString::fromLocal8Bit(ip.readAll()).trimmed());
         return false;
     }
     return true;
@@ -41,14 +43,17 @@ bool enterScanNetwork(QString *whyNot)
 bool useToolAddress(const QString &cidr, QString *error)
 {
     const QString lo = QLatin1String(kLoopback);
-    if (!runIp({QStringLiteral("-4"), QStringLiteral("addr"), QStringLiteral("flush"), QStringLiteral("dev"), lo},
+    if (!runIp({ QStringLiteral("-4"), QStringLiteral("addr"), QStringLiteral("flush"),
+                 QStringLiteral("dev"), lo },
                error)
-        || !runIp({QStringLiteral("addr"), QStringLiteral("add"), cidr, QStringLiteral("dev"), lo}, error))
+        || !runIp(
+                { QStringLiteral("addr"), QStringLiteral("add"), cidr, QStringLiteral("dev"), lo },
+                error))
         return false;
     // The flush may take the group route with it.
     QString ignored;
-    runIp({QStringLiteral("route"), QStringLiteral("replace"), QStringLiteral("224.0.0.0/4"),
-           QStringLiteral("dev"), lo},
+    runIp({ QStringLiteral("route"), QStringLiteral("replace"), QStringLiteral("224.0.0.0/4"),
+            QStringLiteral("dev"), lo },
           &ignored);
     g_toolAddress = cidr.section(QLatin1Char('/'), 0, 0);
     return true;
@@ -119,15 +124,15 @@ ApPeer *FakeAps::at(const QString &ip, quint16 port)
 void FakeAps::sendVersion1Discover(MAC mac, const QString &ip)
 {
     at(ip, kToolVersion1UnicastPort)
-        ->send(ApPeer::v1Reply(0x11, macBytes(mac), 0xFFFE), QHostAddress(toolAddressText()),
-               kToolVersion1UnicastPort);
+            ->send(ApPeer::v1Reply(0x11, macBytes(mac), 0xFFFE), QHostAddress(toolAddressText()),
+                   kToolVersion1UnicastPort);
 }
 
 void FakeAps::sendVersion1Version(MAC mac, const QString &ip, const QByteArray &text)
 {
     at(ip, kToolVersion1UnicastPort)
-        ->send(ApPeer::v1VersionReply(macBytes(mac), text), QHostAddress(toolAddressText()),
-               kToolVersion1UnicastPort);
+            ->send(ApPeer::v1VersionReply(macBytes(mac), text), QHostAddress(toolAddressText()),
+                   kToolVersion1UnicastPort);
 }
 
 FirmwareDir::FirmwareDir()
@@ -138,7 +143,8 @@ FirmwareDir::FirmwareDir()
 bool FirmwareDir::add(const QString &model, uint svn)
 {
     // Eleven '_' fields: the model second, the version eighth (its last piece is the svn).
-    const QString name = QStringLiteral("HV_%1_x_x_x_x_x_2.0.%2_x_x_Stable.web").arg(model).arg(svn);
+    const QString name
+            = QStringLiteral("HV_%1_x_x_x_x_x_2.0.%2_x_x_Stable.web").arg(model).arg(svn);
     QFile file(m_dir.path() + QStringLiteral("/webserver/routes/build_firmwares/") + name);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -68,19 +68,17 @@ struct EndedAction
 EndedAction ended(const QSignalSpy &spy, int index)
 {
     const QList<QVariant> &args = spy.at(index);
-    return {args.at(0).value<MAC>(), int(args.at(1).value<APAction>()), int(args.at(2).value<ActionResult>())};
+    return { args.at(0).value<MAC>(), int(args.at(1).value<APAction>()),
+             int(args.at(2).value<ActionResult>()) };
 }
 
 // One AP with a spy on every signal it has.
 struct Probe
 {
     explicit Probe(int kind)
-        : ap(discovered(kind))
-        , status(&ap, &AP::statusChanged)
-        , end(&ap, &AP::endAction)
-        , upgradeTimeOut(&ap, &AP::upgradeTimeOut)
-        , ipChanged(&ap, &AP::ipChanged)
-        , acFinished(&ap, &AP::finishedACService)
+        : ap(discovered(kind)), status(&ap, &AP::statusChanged), end(&ap, &AP::endAction),
+          upgradeTimeOut(&ap, &AP::upgradeTimeOut), ipChanged(&ap, &AP::ipChanged),
+          acFinished(&ap, &AP::finishedACService)
     {
         ap.setCondition(OperateNormal);
     }
@@ -153,40 +151,43 @@ void TestAP::answeredAction_data()
     const QString newAc = QStringLiteral("ac.example.net");
     const QString resetPass = QStringLiteral("vodez");
 
-    for (int kind : {KindVersion1, int(KindProxyReply)}) {
+    for (int kind : { KindVersion1, int(KindProxyReply) }) {
         const QByteArray k = QByteArray::number(kind);
-        auto row = [&](const char *name) { return &QTest::newRow(QByteArray(k + ' ' + name).constData()); };
+        auto row = [&](const char *name) {
+            return &QTest::newRow(QByteArray(k + ' ' + name).constData());
+        };
         *row("ip change confirmed") << kind << 1 << 1 << 0 << QList<int>() << true << 5 << false
                                     << oldPass << newIp << oldMask << oldAc << 0;
         // The password change travels as "QuickSetting": the pending action decides what is taken.
         *row("password confirmed by a QuickSetting answer")
-            << kind << 2 << 3 << 0 << QList<int>() << true << 5 << false << newPass << oldIp << oldMask
-            << oldAc << 0;
+                << kind << 2 << 3 << 0 << QList<int>() << true << 5 << false << newPass << oldIp
+                << oldMask << oldAc << 0;
         *row("base settings confirmed") << kind << 3 << 3 << 0 << QList<int>() << true << 5 << false
                                         << oldPass << newIp << newMask << oldAc << 1;
-        *row("reboot confirmed") << kind << 6 << 6 << 0 << QList<int>{1} << false << 0 << true << oldPass
-                                 << oldIp << oldMask << oldAc << 0;
-        *row("reset confirmed") << kind << 7 << 7 << 0 << QList<int>{2} << false << 0 << true << resetPass
-                                << oldIp << oldMask << oldAc << 0;
-        *row("upgrade confirmed") << kind << 8 << 8 << 0 << QList<int>{3} << false << 0 << false << oldPass
-                                  << oldIp << oldMask << oldAc << 0;
-        *row("ac binding confirmed") << kind << 9 << 9 << 0 << QList<int>() << true << 5 << false << oldPass
-                                     << oldIp << oldMask << newAc << 0;
-        *row("led state confirmed") << kind << 10 << 10 << 0 << QList<int>() << true << 5 << false << oldPass
-                                    << oldIp << oldMask << oldAc << 0;
-        *row("password refused") << kind << 2 << 3 << 1 << QList<int>() << true << 5 << false << oldPass
-                                 << oldIp << oldMask << oldAc << 0;
-        *row("base settings failed") << kind << 3 << 3 << 2 << QList<int>() << true << 5 << false << oldPass
-                                     << oldIp << oldMask << oldAc << 0;
-        *row("ip conflict") << kind << 1 << 1 << 3 << QList<int>() << true << 5 << false << oldPass << oldIp
-                            << oldMask << oldAc << 0;
-        *row("reboot refused") << kind << 6 << 6 << 1 << QList<int>() << true << 5 << false << oldPass
-                               << oldIp << oldMask << oldAc << 0;
-        *row("reset refused keeps the password") << kind << 7 << 7 << 1 << QList<int>() << true << 5 << false
-                                                 << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("reboot confirmed") << kind << 6 << 6 << 0 << QList<int> { 1 } << false << 0 << true
+                                 << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("reset confirmed") << kind << 7 << 7 << 0 << QList<int> { 2 } << false << 0 << true
+                                << resetPass << oldIp << oldMask << oldAc << 0;
+        *row("upgrade confirmed") << kind << 8 << 8 << 0 << QList<int> { 3 } << false << 0 << false
+                                  << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("ac binding confirmed") << kind << 9 << 9 << 0 << QList<int>() << true << 5 << false
+                                     << oldPass << oldIp << oldMask << newAc << 0;
+        *row("led state confirmed") << kind << 10 << 10 << 0 << QList<int>() << true << 5 << false
+                                    << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("password refused") << kind << 2 << 3 << 1 << QList<int>() << true << 5 << false
+                                 << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("base settings failed") << kind << 3 << 3 << 2 << QList<int>() << true << 5 << false
+                                     << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("ip conflict") << kind << 1 << 1 << 3 << QList<int>() << true << 5 << false << oldPass
+                            << oldIp << oldMask << oldAc << 0;
+        *row("reboot refused") << kind << 6 << 6 << 1 << QList<int>() << true << 5 << false
+                               << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("reset refused keeps the password")
+                << kind << 7 << 7 << 1 << QList<int>() << true << 5 << false << oldPass << oldIp
+                << oldMask << oldAc << 0;
         // A refused upgrade leaves the old firmware in place: offered again, no longer upgrading.
-        *row("upgrade refused") << kind << 8 << 8 << 2 << QList<int>{3, 0} << true << 3 << false << oldPass
-                                << oldIp << oldMask << oldAc << 0;
+        *row("upgrade refused") << kind << 8 << 8 << 2 << QList<int> { 3, 0 } << true << 3 << false
+                                << oldPass << oldIp << oldMask << oldAc << 0;
     }
 }
 
@@ -267,7 +268,7 @@ void TestAP::busyPeriod()
     p.ap.startAction(requested(p.ap.info()), APAction(action));
     if (answer)
         p.ap.onAPReturnAction(APAction(action), ResultSuccess);
-    QCOMPARE(statuses(p.status), QList<int>{busyStatus});
+    QCOMPARE(statuses(p.status), QList<int> { busyStatus });
     QCOMPARE(int(p.ap.apStatus()), busyStatus);
     QVERIFY(!p.ap.isIdle());
     QCOMPARE(int(p.ap.condition()), int(OperateBusy));
@@ -298,19 +299,21 @@ void TestAP::actionOnSilentKind_data()
     QTest::addColumn<int>("condition");
     QTest::addColumn<bool>("busyTimer");
 
-    for (int kind : {int(KindRequest), int(KindReply)}) {
+    for (int kind : { int(KindRequest), int(KindReply) }) {
         const QByteArray k = QByteArray::number(kind);
-        auto row = [&](const char *name) { return &QTest::newRow(QByteArray(k + ' ' + name).constData()); };
-        for (int action : {1, 2, 3, 4, 9}) {
+        auto row = [&](const char *name) {
+            return &QTest::newRow(QByteArray(k + ' ' + name).constData());
+        };
+        for (int action : { 1, 2, 3, 4, 9 }) {
             const QByteArray a = QByteArray::number(action);
             QTest::newRow(QByteArray(k + " action " + a + " on a normal AP").constData())
-                << kind << action << 0 << QList<int>() << true << 5 << false;
+                    << kind << action << 0 << QList<int>() << true << 5 << false;
             QTest::newRow(QByteArray(k + " action " + a + " on an upgrading AP").constData())
-                << kind << action << 3 << QList<int>{0} << true << 5 << false;
+                    << kind << action << 3 << QList<int> { 0 } << true << 5 << false;
         }
-        *row("reboot") << kind << 6 << 0 << QList<int>{1} << false << 0 << true;
-        *row("reset") << kind << 7 << 0 << QList<int>{2} << false << 0 << true;
-        *row("upgrade") << kind << 8 << 0 << QList<int>{3} << false << 0 << true;
+        *row("reboot") << kind << 6 << 0 << QList<int> { 1 } << false << 0 << true;
+        *row("reset") << kind << 7 << 0 << QList<int> { 2 } << false << 0 << true;
+        *row("upgrade") << kind << 8 << 0 << QList<int> { 3 } << false << 0 << true;
         *row("reboot while away") << kind << 6 << 2 << QList<int>() << false << 0 << false;
         *row("led state") << kind << 10 << 0 << QList<int>() << true << 5 << false;
     }
@@ -352,8 +355,8 @@ void TestAP::timeout_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("action");
 
-    for (int kind : {KindVersion1, int(KindProxyReply)}) {
-        for (int action : {1, 2, 3, 6, 7, 8, 9, 10})
+    for (int kind : { KindVersion1, int(KindProxyReply) }) {
+        for (int action : { 1, 2, 3, 6, 7, 8, 9, 10 })
             QTest::addRow("%d action %d", kind, action) << kind << action;
     }
 }
@@ -366,7 +369,7 @@ void TestAP::timeout()
 
     Probe p(kind);
     p.ap.startAction(requested(p.ap.info()), APAction(action));
-    QCOMPARE(statuses(p.status), upgrade ? QList<int>{3} : QList<int>());
+    QCOMPARE(statuses(p.status), upgrade ? QList<int> { 3 } : QList<int>());
     QCOMPARE(p.ap.isIdle(), !upgrade);
     QCOMPARE(int(p.ap.condition()), upgrade ? 0 : 5);
 
@@ -385,7 +388,7 @@ void TestAP::timeout()
     QCOMPARE(p.upgradeTimeOut.count(), upgrade ? 1 : 0);
     if (upgrade)
         QCOMPARE(p.upgradeTimeOut.at(0).at(0).value<MAC>(), kMac);
-    QCOMPARE(statuses(p.status), upgrade ? QList<int>({3, 0}) : QList<int>());
+    QCOMPARE(statuses(p.status), upgrade ? QList<int>({ 3, 0 }) : QList<int>());
     QCOMPARE(int(p.ap.apStatus()), 0);
     QVERIFY(p.ap.isIdle());
     QCOMPARE(int(p.ap.condition()), upgrade ? 3 : 5);
@@ -504,7 +507,7 @@ void TestAP::statusChangedSeesPreviousStatus()
     p.ap.startAction(requested(p.ap.info()), APActionUpgrade);
     p.ap.onAPReturnAction(APActionUpgrade, ResultPasswordError);
 
-    const QList<QPair<int, int>> expected{{3, 0}, {0, 3}};
+    const QList<QPair<int, int>> expected { { 3, 0 }, { 0, 3 } };
     QCOMPARE(seen, expected);
 }
 
@@ -517,7 +520,8 @@ void TestAP::acService_data()
     QTest::addColumn<bool>("hostTaken");
 
     QTest::newRow("success") << QByteArrayLiteral("{\"success\": true}") << true << 0 << 0 << true;
-    QTest::newRow("refused") << QByteArrayLiteral("{\"success\": false}") << true << 1 << 2 << false;
+    QTest::newRow("refused") << QByteArrayLiteral("{\"success\": false}") << true << 1 << 2
+                             << false;
     QTest::newRow("not json") << QByteArrayLiteral("OK") << true << 2 << 4 << false;
     QTest::newRow("no answer") << QByteArray() << false << 2 << 4 << false;
 }
@@ -534,8 +538,7 @@ void TestAP::acService()
     QString error;
     QVERIFY2(server.listen(&error), qPrintable(error));
     server.setReply(body);
-    server.setAnswer(answer ? test::HttpFixture::Answer::AtOnce
-                            : test::HttpFixture::Answer::Never);
+    server.setAnswer(answer ? test::HttpFixture::Answer::AtOnce : test::HttpFixture::Answer::Never);
 
     APInfo info = discovered(KindReply);
     info.Ipaddr = server.hostText();
@@ -545,11 +548,12 @@ void TestAP::acService()
     QSignalSpy end(&ap, &AP::endAction);
     QSignalSpy finished(&ap, &AP::finishedACService);
 
-    const QJsonObject request{{QStringLiteral("cloudac_host"), QStringLiteral("ac.example.net")},
-                              {QStringLiteral("cloudac_port"), QStringLiteral("8080")},
-                              {QStringLiteral("cloudac_user"), QStringLiteral("operator")},
-                              {QStringLiteral("cloudac_passwd"), QStringLiteral("secret")},
-                              {QStringLiteral("cloudac_bind"), QStringLiteral("Register")}};
+    const QJsonObject request { { QStringLiteral("cloudac_host"),
+                                  QStringLiteral("ac.example.net") },
+                                { QStringLiteral("cloudac_port"), QStringLiteral("8080") },
+                                { QStringLiteral("cloudac_user"), QStringLiteral("operator") },
+                                { QStringLiteral("cloudac_passwd"), QStringLiteral("secret") },
+                                { QStringLiteral("cloudac_bind"), QStringLiteral("Register") } };
     ap.startACService(request, ServerType::Cloud);
 
     QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, timings().httpAnswerMs * 10);
@@ -562,7 +566,7 @@ void TestAP::acService()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(int(finished.at(0).at(0).value<ServiceResult>()), serviceResult);
     QCOMPARE(ap.info().acHost, hostTaken ? QStringLiteral("ac.example.net") : defaultAcHost());
-    QCOMPARE(statuses(status), QList<int>{0});
+    QCOMPARE(statuses(status), QList<int> { 0 });
     QVERIFY(ap.isIdle());
 }
 
@@ -581,7 +585,7 @@ void TestAP::supersededAcServiceStaysSilent()
     info.Ipaddr = slow.hostText();
     AP ap(info);
     QSignalSpy end(&ap, &AP::endAction);
-    const QJsonObject request{{QStringLiteral("host"), QStringLiteral("192.168.9.9")}};
+    const QJsonObject request { { QStringLiteral("host"), QStringLiteral("192.168.9.9") } };
     ap.startACService(request, ServerType::Gateway);
     QTRY_COMPARE(slow.requests().count(), 1);
 

@@ -28,8 +28,8 @@ struct ApSpec
     QString status; // "ApStatus"; null: absent
 };
 
-ApSpec spec(MAC mac, const char *ip, const char *mask, int kind, const char *ypid = "", uint svn = 0,
-            const char *status = nullptr)
+ApSpec spec(MAC mac, const char *ip, const char *mask, int kind, const char *ypid = "",
+            uint svn = 0, const char *status = nullptr)
 {
     ApSpec s;
     s.mac = mac;
@@ -66,10 +66,11 @@ QJsonObject apList(const QList<ApSpec> &entries)
 {
     QJsonArray list;
     for (const ApSpec &s : entries)
-        list.append(QJsonObject{{QStringLiteral("APMAC"), macToString(s.mac, QLatin1Char('-'), false)},
-                                {QStringLiteral("APIP"), s.ip},
-                                {QStringLiteral("Mask"), s.mask}});
-    return QJsonObject{{QStringLiteral("ApList"), list}};
+        list.append(QJsonObject {
+                { QStringLiteral("APMAC"), macToString(s.mac, QLatin1Char('-'), false) },
+                { QStringLiteral("APIP"), s.ip },
+                { QStringLiteral("Mask"), s.mask } });
+    return QJsonObject { { QStringLiteral("ApList"), list } };
 }
 
 // The members of a version 2 JSON request (form 1), or an empty object for anything else.
@@ -90,7 +91,7 @@ QStringList relayQueries(const QList<LoopbackCapture::Datagram> &captured)
             continue;
         if (d.destinationPort == 41996)
             queries << QStringLiteral("unicast ") + d.destination.toString()
-                    + o.value(QStringLiteral("APMAC")).toString();
+                            + o.value(QStringLiteral("APMAC")).toString();
         else if (d.destinationPort == 41998)
             queries << QStringLiteral("multicast ") + o.value(QStringLiteral("APMAC")).toString();
     }
@@ -98,7 +99,7 @@ QStringList relayQueries(const QList<LoopbackCapture::Datagram> &captured)
 }
 
 QList<LoopbackCapture::Datagram> requestsTo(const QList<LoopbackCapture::Datagram> &captured,
-                                           const QString &action)
+                                            const QString &action)
 {
     QList<LoopbackCapture::Datagram> found;
     for (const LoopbackCapture::Datagram &d : captured) {
@@ -127,8 +128,7 @@ class TestController : public QObject
 
 public:
     TestController(bool privateNetwork, const QString &whyNot)
-        : m_privateNetwork(privateNetwork)
-        , m_whyNot(whyNot)
+        : m_privateNetwork(privateNetwork), m_whyNot(whyNot)
     {
     }
 
@@ -207,44 +207,44 @@ void TestController::rating_data()
     QTest::addColumn<QList<int>>("conditions");
 
     QTest::newRow("repeated addresses, the tool's own included")
-        << QStringLiteral("192.168.1.100/24")
-        << QList<ApSpec>{spec(0x01, "192.168.1.20", "255.255.255.0", 23),
-                         spec(0x02, "192.168.1.20", "255.255.255.0", 23),
-                         spec(0x03, "192.168.1.100", "255.255.255.0", 23),
-                         spec(0x04, "192.168.1.21", "255.255.255.0", 23)}
-        << QList<int>{1, 1, 1, 3};
+            << QStringLiteral("192.168.1.100/24")
+            << QList<ApSpec> { spec(0x01, "192.168.1.20", "255.255.255.0", 23),
+                               spec(0x02, "192.168.1.20", "255.255.255.0", 23),
+                               spec(0x03, "192.168.1.100", "255.255.255.0", 23),
+                               spec(0x04, "192.168.1.21", "255.255.255.0", 23) }
+            << QList<int> { 1, 1, 1, 3 };
     QTest::newRow("a busy AP is busy before anything else")
-        << QStringLiteral("192.168.1.100/24")
-        << QList<ApSpec>{spec(0x01, "192.168.1.20", "255.255.255.0", 24, "HV-C120", 250, "0"),
-                         spec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
-                         spec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2")}
-        << QList<int>{0, 1, 0};
+            << QStringLiteral("192.168.1.100/24")
+            << QList<ApSpec> { spec(0x01, "192.168.1.20", "255.255.255.0", 24, "HV-C120", 250, "0"),
+                               spec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
+                               spec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2") }
+            << QList<int> { 0, 1, 0 };
     QTest::newRow("the narrower mask decides the segment")
-        << QStringLiteral("192.168.1.100/24")
-        << QList<ApSpec>{spec(0x01, "192.168.2.20", "255.255.0.0", 23),
-                         spec(0x02, "192.168.1.130", "255.255.255.128", 23),
-                         spec(0x03, "192.168.1.20", nullptr, 23),
-                         spec(0x04, "10.0.0.5", "255.0.0.0", 23),
-                         spec(0x05, "192.168.1.30", "255.255.0.0", 23),
-                         spec(0x06, "192.168.1.40", "255.255.255.128", 23)}
-        << QList<int>{2, 2, 3, 2, 3, 3};
+            << QStringLiteral("192.168.1.100/24")
+            << QList<ApSpec> { spec(0x01, "192.168.2.20", "255.255.0.0", 23),
+                               spec(0x02, "192.168.1.130", "255.255.255.128", 23),
+                               spec(0x03, "192.168.1.20", nullptr, 23),
+                               spec(0x04, "10.0.0.5", "255.0.0.0", 23),
+                               spec(0x05, "192.168.1.30", "255.255.0.0", 23),
+                               spec(0x06, "192.168.1.40", "255.255.255.128", 23) }
+            << QList<int> { 2, 2, 3, 2, 3, 3 };
     QTest::newRow("a tool on a /16")
-        << QStringLiteral("192.168.1.100/16")
-        << QList<ApSpec>{spec(0x01, "192.168.2.20", "255.255.0.0", 23),
-                         spec(0x02, "192.168.2.21", "255.255.255.0", 23),
-                         spec(0x03, "192.168.2.22", nullptr, 23),
-                         spec(0x04, "192.168.1.22", nullptr, 23)}
-        << QList<int>{3, 2, 2, 3};
+            << QStringLiteral("192.168.1.100/16")
+            << QList<ApSpec> { spec(0x01, "192.168.2.20", "255.255.0.0", 23),
+                               spec(0x02, "192.168.2.21", "255.255.255.0", 23),
+                               spec(0x03, "192.168.2.22", nullptr, 23),
+                               spec(0x04, "192.168.1.22", nullptr, 23) }
+            << QList<int> { 3, 2, 2, 3 };
     QTest::newRow("firmware rule")
-        << QStringLiteral("192.168.1.100/24")
-        << QList<ApSpec>{spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HV-C120", 250),
-                         spec(0x02, "192.168.1.22", "255.255.255.0", 24, "HV-C120", 200),
-                         spec(0x03, "192.168.1.23", "255.255.255.0", 24, "HV-X999", 1),
-                         spec(0x04, "192.168.1.24", "255.255.255.0", 23, "HV-C120", 250),
-                         spec(0x05, "192.168.1.25", "255.255.255.0", 24, "HV-C130", 1),
-                         spec(0x06, "192.168.1.26", "255.255.255.0", 24),
-                         spec(0x07, "192.168.1.27", "255.255.255.0", 24, "HV-C120", 300)}
-        << QList<int>{5, 3, 5, 3, 5, 5, 3};
+            << QStringLiteral("192.168.1.100/24")
+            << QList<ApSpec> { spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HV-C120", 250),
+                               spec(0x02, "192.168.1.22", "255.255.255.0", 24, "HV-C120", 200),
+                               spec(0x03, "192.168.1.23", "255.255.255.0", 24, "HV-X999", 1),
+                               spec(0x04, "192.168.1.24", "255.255.255.0", 23, "HV-C120", 250),
+                               spec(0x05, "192.168.1.25", "255.255.255.0", 24, "HV-C130", 1),
+                               spec(0x06, "192.168.1.26", "255.255.255.0", 24),
+                               spec(0x07, "192.168.1.27", "255.255.255.0", 24, "HV-C120", 300) }
+            << QList<int> { 5, 3, 5, 3, 5, 5, 3 };
 }
 
 void TestController::rating()
@@ -271,7 +271,9 @@ void TestController::rating()
         QCOMPARE(ap->info().Ipaddr, aps.at(i).ip);
         QVERIFY2(int(ap->condition()) == conditions.at(i),
                  qPrintable(QStringLiteral("%1: condition %2, expected %3")
-                                .arg(aps.at(i).ip).arg(int(ap->condition())).arg(conditions.at(i))));
+                                    .arg(aps.at(i).ip)
+                                    .arg(int(ap->condition()))
+                                    .arg(conditions.at(i))));
     }
 }
 
@@ -306,38 +308,39 @@ void TestController::relayGrouping_data()
     QTest::addColumn<QStringList>("queries");
 
     QTest::newRow("a /8 is narrowed to a /24; networks in ascending order")
-        << QStringLiteral("192.168.1.100/24")
-        << QList<ApSpec>{spec(0x30, "192.168.1.10", "255.255.255.0", 24),
-                         spec(0x20, "192.168.1.20", "255.255.255.0", 24),
-                         spec(0x10, "10.0.0.5", "255.0.0.0", 24)}
-        << QStringList{QStringLiteral("multicast 00:00:00:00:00:10"),
-                       QStringLiteral("unicast 192.168.1.10")};
+            << QStringLiteral("192.168.1.100/24")
+            << QList<ApSpec> { spec(0x30, "192.168.1.10", "255.255.255.0", 24),
+                               spec(0x20, "192.168.1.20", "255.255.255.0", 24),
+                               spec(0x10, "10.0.0.5", "255.0.0.0", 24) }
+            << QStringList { QStringLiteral("multicast 00:00:00:00:00:10"),
+                             QStringLiteral("unicast 192.168.1.10") };
     QTest::newRow("the first to answer speaks for its network, whatever its MAC")
-        << QStringLiteral("192.168.1.100/24")
-        << QList<ApSpec>{spec(0x20, "192.168.1.20", "255.255.255.0", 24),
-                         spec(0x10, "192.168.1.10", "255.255.255.0", 24)}
-        << QStringList{QStringLiteral("unicast 192.168.1.20")};
+            << QStringLiteral("192.168.1.100/24")
+            << QList<ApSpec> { spec(0x20, "192.168.1.20", "255.255.255.0", 24),
+                               spec(0x10, "192.168.1.10", "255.255.255.0", 24) }
+            << QStringList { QStringLiteral("unicast 192.168.1.20") };
     QTest::newRow("/16 relaying APs form one group per /24")
-        << QStringLiteral("192.168.1.100/24")
-        << QList<ApSpec>{spec(0x01, "192.168.1.10", "255.255.0.0", 24),
-                         spec(0x02, "192.168.2.10", "255.255.0.0", 24)}
-        << QStringList{QStringLiteral("unicast 192.168.1.10"),
-                       QStringLiteral("multicast 00:00:00:00:00:02")};
+            << QStringLiteral("192.168.1.100/24")
+            << QList<ApSpec> { spec(0x01, "192.168.1.10", "255.255.0.0", 24),
+                               spec(0x02, "192.168.2.10", "255.255.0.0", 24) }
+            << QStringList { QStringLiteral("unicast 192.168.1.10"),
+                             QStringLiteral("multicast 00:00:00:00:00:02") };
     QTest::newRow("a /25 forms its own group")
-        << QStringLiteral("192.168.1.100/24")
-        << QList<ApSpec>{spec(0x02, "192.168.1.130", "255.255.255.128", 24),
-                         spec(0x01, "192.168.1.10", "255.255.255.0", 24)}
-        << QStringList{QStringLiteral("unicast 192.168.1.10"),
-                       QStringLiteral("multicast 00:00:00:00:00:02")};
+            << QStringLiteral("192.168.1.100/24")
+            << QList<ApSpec> { spec(0x02, "192.168.1.130", "255.255.255.128", 24),
+                               spec(0x01, "192.168.1.10", "255.255.255.0", 24) }
+            << QStringList { QStringLiteral("unicast 192.168.1.10"),
+                             QStringLiteral("multicast 00:00:00:00:00:02") };
     QTest::newRow("a tool on a /16 reaches two /24 groups by unicast")
-        << QStringLiteral("192.168.1.100/16")
-        << QList<ApSpec>{spec(0x03, "192.168.2.10", "255.255.0.0", 24),
-                         spec(0x04, "192.168.1.20", "255.255.0.0", 24),
-                         spec(0x05, "192.168.1.10", "255.255.0.0", 24)}
-        << QStringList{QStringLiteral("unicast 192.168.1.20"), QStringLiteral("unicast 192.168.2.10")};
+            << QStringLiteral("192.168.1.100/16")
+            << QList<ApSpec> { spec(0x03, "192.168.2.10", "255.255.0.0", 24),
+                               spec(0x04, "192.168.1.20", "255.255.0.0", 24),
+                               spec(0x05, "192.168.1.10", "255.255.0.0", 24) }
+            << QStringList { QStringLiteral("unicast 192.168.1.20"),
+                             QStringLiteral("unicast 192.168.2.10") };
     QTest::newRow("ordinary APs are not asked")
-        << QStringLiteral("192.168.1.100/24")
-        << QList<ApSpec>{spec(0x01, "192.168.1.10", "255.255.255.0", 23)} << QStringList();
+            << QStringLiteral("192.168.1.100/24")
+            << QList<ApSpec> { spec(0x01, "192.168.1.10", "255.255.255.0", 23) } << QStringList();
 }
 
 void TestController::relayGrouping()
@@ -374,8 +377,9 @@ void TestController::relayGrouping()
             QCOMPARE(d.payload, unicastQuery);
         } else {
             QCOMPARE(d.destination, QHostAddress(QStringLiteral("239.255.255.254")));
-            QCOMPARE(o.keys(), (QStringList{QStringLiteral("APMAC"), QStringLiteral("Action"),
-                                            QStringLiteral("ProxyEnabled")}));
+            QCOMPARE(o.keys(),
+                     (QStringList { QStringLiteral("APMAC"), QStringLiteral("Action"),
+                                    QStringLiteral("ProxyEnabled") }));
             QCOMPARE(o.value(QStringLiteral("Action")).toString(), QStringLiteral("Scan"));
         }
     }
@@ -432,9 +436,10 @@ void TestController::historyReuse_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind");
 
-    QTest::newRow("version 2 answer without a name") << 0 << QString() << true << QStringLiteral("attic") << 23;
+    QTest::newRow("version 2 answer without a name")
+            << 0 << QString() << true << QStringLiteral("attic") << 23;
     QTest::newRow("version 2 answer with a name")
-        << 0 << QStringLiteral("cellar") << true << QStringLiteral("cellar") << 23;
+            << 0 << QStringLiteral("cellar") << true << QStringLiteral("cellar") << 23;
     QTest::newRow("version 1 answer") << 1 << QString() << true << QStringLiteral("attic") << 16;
     QTest::newRow("relayed AP") << 2 << QString() << false << QStringLiteral("attic") << 24;
 }
@@ -462,13 +467,13 @@ void TestController::historyReuse()
             more.insert(QStringLiteral("APName"), apName);
         switch (path) {
         case 0:
-            answer(fake, ApSpec{s.mac, ip, s.mask, s.kind, s.ypid, s.svn, s.status}, more);
+            answer(fake, ApSpec { s.mac, ip, s.mask, s.kind, s.ypid, s.svn, s.status }, more);
             break;
         case 1:
             fake.sendVersion1Discover(mac, ip);
             break;
         default:
-            answer(fake, relay, apList({ApSpec{mac, ip, s.mask, 22, {}, 0, {}}}));
+            answer(fake, relay, apList({ ApSpec { mac, ip, s.mask, 22, {}, 0, {} } }));
             break;
         }
     };
@@ -530,7 +535,7 @@ void TestController::relayedApsOnlyDuringSecondPhase()
 
     QVERIFY(controller.scan());
     answer(fake, direct);
-    answer(fake, relay, apList({r1}));
+    answer(fake, relay, apList({ r1 }));
     scanAndWait(controller, endScan);
     QVERIFY(controller.contains(r1.mac));
     QCOMPARE(controller.ap(r1.mac)->info().kind, 22);
@@ -538,10 +543,12 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     QCOMPARE(requestsTo(capture.take(), QStringLiteral("getDeviceCfg")).size(), 1);
 
     // The relaying AP answers the relay query within the second phase.
-    fake.sendVersion2(relay.mac, relay.ip, 24,
-                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("Scan")},
-                                  {QStringLiteral("ProxyEnabled"), QStringLiteral("1")},
-                                  {QStringLiteral("ApList"), apList({r1, r2, r3, r4}).value(QStringLiteral("ApList"))}});
+    fake.sendVersion2(
+            relay.mac, relay.ip, 24,
+            QJsonObject { { QStringLiteral("Action"), QStringLiteral("Scan") },
+                          { QStringLiteral("ProxyEnabled"), QStringLiteral("1") },
+                          { QStringLiteral("ApList"),
+                            apList({ r1, r2, r3, r4 }).value(QStringLiteral("ApList")) } });
     QTRY_COMPARE(endScan.count(), 2);
     QCOMPARE(controller.apMap().size(), 6);
     QCOMPARE(int(controller.ap(r2.mac)->condition()), int(OperateUpdateOffered));
@@ -551,19 +558,23 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     QCOMPARE(int(controller.ap(direct.mac)->condition()), int(OperateUpdateOffered));
 
     // The refresh request goes to each new relayed AP of the tool's segment, by unicast.
-    const QList<LoopbackCapture::Datagram> refreshes = requestsTo(capture.take(), QStringLiteral("getDeviceCfg"));
+    const QList<LoopbackCapture::Datagram> refreshes
+            = requestsTo(capture.take(), QStringLiteral("getDeviceCfg"));
     QStringList targets;
     for (const LoopbackCapture::Datagram &d : refreshes)
         targets << d.destination.toString() + QLatin1Char(' ')
-                + requestObject(d.payload).value(QStringLiteral("APMAC")).toString();
-    QCOMPARE(targets, (QStringList{QStringLiteral("192.168.1.62 00:00:00:00:00:02"),
-                                   QStringLiteral("192.168.1.20 00:00:00:00:00:03")}));
+                        + requestObject(d.payload).value(QStringLiteral("APMAC")).toString();
+    QCOMPARE(targets,
+             (QStringList { QStringLiteral("192.168.1.62 00:00:00:00:00:02"),
+                            QStringLiteral("192.168.1.20 00:00:00:00:00:03") }));
 
     // Once the second phase is over, announcements wait for the next scan.
-    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanPhase()), int(Controller::Idle), timings().scanRelayMs * 5);
+    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanPhase()), int(Controller::Idle),
+                              timings().scanRelayMs * 5);
     fake.sendVersion2(relay.mac, relay.ip, 24,
-                      QJsonObject{{QStringLiteral("ProxyEnabled"), QStringLiteral("1")},
-                                  {QStringLiteral("ApList"), apList({late}).value(QStringLiteral("ApList"))}});
+                      QJsonObject { { QStringLiteral("ProxyEnabled"), QStringLiteral("1") },
+                                    { QStringLiteral("ApList"),
+                                      apList({ late }).value(QStringLiteral("ApList")) } });
     QTest::qWait(200);
     QVERIFY(!controller.contains(late.mac));
     QCOMPARE(endScan.count(), 2);
@@ -590,18 +601,19 @@ void TestController::replyRouting()
 
     // Answers for MACs the scan did not find change nothing.
     fake.sendVersion2(unknown, QStringLiteral("192.168.1.31"), 23,
-                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("RebootSystem")},
-                                  {QStringLiteral("Result"), QStringLiteral("0")}});
+                      QJsonObject { { QStringLiteral("Action"), QStringLiteral("RebootSystem") },
+                                    { QStringLiteral("Result"), QStringLiteral("0") } });
     fake.sendVersion2(unknown, QStringLiteral("192.168.1.31"), 23,
-                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("getDeviceCfg")},
-                                  {QStringLiteral("APName"), QStringLiteral("ghost")}});
-    fake.sendVersion1Version(unknown, QStringLiteral("192.168.1.31"), QByteArrayLiteral("HVC120-V2-1"));
+                      QJsonObject { { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                                    { QStringLiteral("APName"), QStringLiteral("ghost") } });
+    fake.sendVersion1Version(unknown, QStringLiteral("192.168.1.31"),
+                             QByteArrayLiteral("HVC120-V2-1"));
 
     // An action answer reaches the AP object and the window.
     ap->startAction(ap->info(), APActionReboot);
     fake.sendVersion2(a.mac, a.ip, 24,
-                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("RebootSystem")},
-                                  {QStringLiteral("Result"), QStringLiteral("0")}});
+                      QJsonObject { { QStringLiteral("Action"), QStringLiteral("RebootSystem") },
+                                    { QStringLiteral("Result"), QStringLiteral("0") } });
     QTRY_COMPARE(returned.count(), 1);
     QCOMPARE(returned.at(0).at(0).value<MAC>(), a.mac);
     QCOMPARE(int(returned.at(0).at(1).value<APAction>()), int(APActionReboot));
@@ -612,13 +624,13 @@ void TestController::replyRouting()
 
     // A fresh record: settings, firmware, status and the condition by the firmware rule.
     fake.sendVersion2(a.mac, a.ip, 24,
-                      QJsonObject{{QStringLiteral("Action"), QStringLiteral("getDeviceCfg")},
-                                  {QStringLiteral("APName"), QStringLiteral("lobby")},
-                                  {QStringLiteral("Ipaddr"), a.ip},
-                                  {QStringLiteral("Gateway"), QStringLiteral("192.168.1.1")},
-                                  {QStringLiteral("YPID"), QStringLiteral("HV-C120")},
-                                  {QStringLiteral("Svn"), QStringLiteral("250")},
-                                  {QStringLiteral("ApStatus"), QStringLiteral("1")}});
+                      QJsonObject { { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                                    { QStringLiteral("APName"), QStringLiteral("lobby") },
+                                    { QStringLiteral("Ipaddr"), a.ip },
+                                    { QStringLiteral("Gateway"), QStringLiteral("192.168.1.1") },
+                                    { QStringLiteral("YPID"), QStringLiteral("HV-C120") },
+                                    { QStringLiteral("Svn"), QStringLiteral("250") },
+                                    { QStringLiteral("ApStatus"), QStringLiteral("1") } });
     QTRY_COMPARE(ended.count(), 2);
     QCOMPARE(int(ended.at(1).at(1).value<APAction>()), int(APActionGetDeviceCfg));
     QCOMPARE(int(ended.at(1).at(2).value<ActionResult>()), 0);
@@ -654,9 +666,10 @@ void TestController::addressChangeIsRerated()
         APInfo wanted = ap->info();
         wanted.Ipaddr = address;
         ap->startAction(wanted, APActionQuickSetting);
-        fake.sendVersion2(a.mac, a.ip, 24,
-                          QJsonObject{{QStringLiteral("Action"), QStringLiteral("QuickSetting")},
-                                      {QStringLiteral("Result"), QStringLiteral("0")}});
+        fake.sendVersion2(
+                a.mac, a.ip, 24,
+                QJsonObject { { QStringLiteral("Action"), QStringLiteral("QuickSetting") },
+                              { QStringLiteral("Result"), QStringLiteral("0") } });
     };
 
     moveTo(b.ip);
@@ -681,16 +694,17 @@ void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QL
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     QVERIFY(controller.scan());
-    *macs = {0x11, 0x12, 0x13};
+    *macs = { 0x11, 0x12, 0x13 };
     for (MAC mac : qAsConst(*macs))
-        answer(fake, spec(mac, qPrintable(QStringLiteral("192.168.1.%1").arg(mac)), "255.255.255.0", 24,
-                          "HV-C120", 200));
+        answer(fake,
+               spec(mac, qPrintable(QStringLiteral("192.168.1.%1").arg(mac)), "255.255.255.0", 24,
+                    "HV-C120", 200));
     scanAndWait(controller, endScan);
     for (MAC mac : qAsConst(*macs))
         QCOMPARE(int(controller.ap(mac)->condition()), int(OperateUpdateOffered));
 
     QVERIFY(controller.upgradeAll(*macs, QStringLiteral("pw")));
-    const QMap<MAC, QList<MAC>> groups{{0x11, QList<MAC>{0x12, 0x13}}};
+    const QMap<MAC, QList<MAC>> groups { { 0x11, QList<MAC> { 0x12, 0x13 } } };
     QCOMPARE(controller.upgradeGroups(), groups);
 }
 
@@ -707,8 +721,8 @@ void TestController::proxyUpgradeAnswerStandsForItsGroup()
     for (MAC mac : qAsConst(macs))
         ended << QSharedPointer<QSignalSpy>::create(controller.ap(mac).data(), &AP::endAction);
 
-    const QJsonObject upgraded{{QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW")},
-                               {QStringLiteral("Result"), QStringLiteral("0")}};
+    const QJsonObject upgraded { { QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW") },
+                                 { QStringLiteral("Result"), QStringLiteral("0") } };
     fake.sendVersion2(0x11, QStringLiteral("192.168.1.17"), 24, upgraded);
     QTRY_COMPARE(returned.count(), 1);
     for (const auto &spy : qAsConst(ended)) {
@@ -751,8 +765,10 @@ void TestController::scanAndLedRequestsCarryTheToolAddress_data()
 {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QByteArray>("addressAndMask");
-    QTest::newRow("/24") << QStringLiteral("192.168.0.100/24") << QByteArray::fromHex("c0a8006416ffffff00");
-    QTest::newRow("/16") << QStringLiteral("10.20.30.40/16") << QByteArray::fromHex("0a141e2816ffff0000");
+    QTest::newRow("/24") << QStringLiteral("192.168.0.100/24")
+                         << QByteArray::fromHex("c0a8006416ffffff00");
+    QTest::newRow("/16") << QStringLiteral("10.20.30.40/16")
+                         << QByteArray::fromHex("0a141e2816ffff0000");
 }
 
 void TestController::scanAndLedRequestsCarryTheToolAddress()
@@ -772,13 +788,14 @@ void TestController::scanAndLedRequestsCarryTheToolAddress()
 
     QList<QByteArray> binary;
     for (const LoopbackCapture::Datagram &d : capture.take()) {
-        if (d.destination == QHostAddress(QStringLiteral("239.255.255.254")) && d.destinationPort == 41998
-            && d.payload.size() == 20)
+        if (d.destination == QHostAddress(QStringLiteral("239.255.255.254"))
+            && d.destinationPort == 41998 && d.payload.size() == 20)
             binary << d.payload;
     }
     const QByteArray head = QByteArray::fromHex("1000111111111111");
-    QCOMPARE(binary, (QList<QByteArray>{head + addressAndMask + QByteArray::fromHex("000000"),
-                                        head + addressAndMask + QByteArray::fromHex("020000")}));
+    QCOMPARE(binary,
+             (QList<QByteArray> { head + addressAndMask + QByteArray::fromHex("000000"),
+                                  head + addressAndMask + QByteArray::fromHex("020000") }));
 }
 
 void TestController::acServiceMessages_data()

@@ -19,8 +19,7 @@ class TestScanRealTime : public QObject
 
 public:
     TestScanRealTime(bool privateNetwork, const QString &whyNot)
-        : m_privateNetwork(privateNetwork)
-        , m_whyNot(whyNot)
+        : m_privateNetwork(privateNetwork), m_whyNot(whyNot)
     {
     }
 
@@ -29,7 +28,8 @@ private slots:
     {
         registerCoreMetaTypes();
         if (!m_privateNetwork)
-            QSKIP(qPrintable(QStringLiteral("needs a private network namespace (root): ") + m_whyNot));
+            QSKIP(qPrintable(QStringLiteral("needs a private network namespace (root): ")
+                             + m_whyNot));
         resetTimings();
     }
 
@@ -44,11 +44,11 @@ namespace {
 
 QJsonObject relayedList(MAC mac, const QString &ip)
 {
-    const QJsonObject entry{{QStringLiteral("APMAC"), macToString(mac)},
-                            {QStringLiteral("APIP"), ip},
-                            {QStringLiteral("Mask"), QStringLiteral("255.255.255.0")}};
-    return QJsonObject{{QStringLiteral("ProxyEnabled"), QStringLiteral("1")},
-                       {QStringLiteral("ApList"), QJsonArray{entry}}};
+    const QJsonObject entry { { QStringLiteral("APMAC"), macToString(mac) },
+                              { QStringLiteral("APIP"), ip },
+                              { QStringLiteral("Mask"), QStringLiteral("255.255.255.0") } };
+    return QJsonObject { { QStringLiteral("ProxyEnabled"), QStringLiteral("1") },
+                         { QStringLiteral("ApList"), QJsonArray { entry } } };
 }
 
 // Runs the event loop until msSinceStart have passed on the clock.
@@ -81,7 +81,8 @@ void TestScanRealTime::fullScan()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(controller.scan());
-    fake.sendScanAnswer(direct, QStringLiteral("192.168.1.20"), 23, QStringLiteral("255.255.255.0"));
+    fake.sendScanAnswer(direct, QStringLiteral("192.168.1.20"), 23,
+                        QStringLiteral("255.255.255.0"));
     fake.sendScanAnswer(relay, relayIp, 24, QStringLiteral("255.255.255.0"));
 
     // Late answers of the listening phase still count.

@@ -21,7 +21,8 @@ quint16 readU16(const unsigned char *bytes)
 
 quint32 readU32(const unsigned char *bytes)
 {
-    return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | bytes[3];
+    return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8)
+            | bytes[3];
 }
 
 // The UDP datagram carried by one IPv4 packet; false for anything else or a fragment.
@@ -62,19 +63,20 @@ bool LoopbackCapture::open(const QString &interfaceName, QString *error)
     }
     m_fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_IP));
     if (m_fd < 0) {
-        *error = QStringLiteral("packet socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("packet socket: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     // Room for a whole scan's traffic between two take() calls.
     const int bufferBytes = 8 * 1024 * 1024;
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes);
-    sockaddr_ll address{};
+    sockaddr_ll address {};
     address.sll_family = AF_PACKET;
     address.sll_protocol = htons(ETH_P_IP);
     address.sll_ifindex = int(index);
     if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
         *error = QStringLiteral("bind to %1: %2")
-                     .arg(interfaceName, QString::fromLocal8Bit(std::strerror(errno)));
+                         .arg(interfaceName, QString::fromLocal8Bit(std::strerror(errno)));
         ::close(m_fd);
         m_fd = -1;
         return false;
@@ -89,7 +91,7 @@ QList<LoopbackCapture::Datagram> LoopbackCapture::take()
         return datagrams;
     QByteArray buffer(65536, Qt::Uninitialized);
     for (;;) {
-        sockaddr_ll from{};
+        sockaddr_ll from {};
         socklen_t fromSize = sizeof from;
         const ssize_t size = ::recvfrom(m_fd, buffer.data(), size_t(buffer.size()), 0,
                                         reinterpret_cast<sockaddr *>(&from), &fromSize);
@@ -99,7 +101,8 @@ QList<LoopbackCapture::Datagram> LoopbackCapture::take()
         if (from.sll_pkttype == PACKET_OUTGOING)
             continue;
         Datagram datagram;
-        if (parseUdp(reinterpret_cast<const unsigned char *>(buffer.constData()), int(size), &datagram))
+        if (parseUdp(reinterpret_cast<const unsigned char *>(buffer.constData()), int(size),
+                     &datagram))
             datagrams << datagram;
     }
     return datagrams;
