@@ -120,6 +120,8 @@ private slots:
     void refreshAnswerLeavesPendingAction();
     void resetRestoresConfiguredDefaultPassword();
     void statusChangedSeesPreviousStatus();
+    void confirmedSettingsAnnounceAnAddressChange_data();
+    void confirmedSettingsAnnounceAnAddressChange();
     void acService_data();
     void acService();
     void supersededAcServiceStaysSilent();
@@ -509,6 +511,40 @@ void TestAP::statusChangedSeesPreviousStatus()
 
     const QList<QPair<int, int>> expected { { 3, 0 }, { 0, 3 } };
     QCOMPARE(seen, expected);
+}
+
+void TestAP::confirmedSettingsAnnounceAnAddressChange_data()
+{
+    QTest::addColumn<QString>("newAddress");
+    QTest::addColumn<bool>("announce");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("ipChanges");
+
+    QTest::newRow("new address") << QStringLiteral("10.0.0.9") << true << QStringLiteral("10.0.0.9")
+                                 << 1;
+    QTest::newRow("new address, not announced")
+            << QStringLiteral("10.0.0.9") << false << QStringLiteral("10.0.0.9") << 0;
+    QTest::newRow("same address") << QStringLiteral("10.0.0.5") << true
+                                  << QStringLiteral("10.0.0.5") << 0;
+    // A record without an address keeps the old one, so nothing changed.
+    QTest::newRow("no address") << QString() << true << QStringLiteral("10.0.0.5") << 0;
+}
+
+void TestAP::confirmedSettingsAnnounceAnAddressChange()
+{
+    QFETCH(QString, newAddress);
+    QFETCH(bool, announce);
+    QFETCH(QString, address);
+    QFETCH(int, ipChanges);
+
+    Probe p(KindProxyReply);
+    APInfo record = p.ap.info();
+    record.Ipaddr = newAddress;
+    record.Gateway = QStringLiteral("10.0.0.1");
+    p.ap.applyConfirmedSettings(record, announce);
+    QCOMPARE(p.ap.info().Ipaddr, address);
+    QCOMPARE(p.ap.info().Gateway, QStringLiteral("10.0.0.1"));
+    QCOMPARE(p.ipChanged.count(), ipChanges);
 }
 
 void TestAP::acService_data()
