@@ -168,9 +168,11 @@ void Controller::timerEvent(QTimerEvent *event)
     switch (m_scanPhase) {
     case Listening:
         queryRelayingAps();
-        collectScanResults();
-        startScanTimer(timings().scanRelayMs);
+        // The second phase is under way before endScan goes out, so that a receiver may start
+        // a new scan from it.
         m_scanPhase = CollectingRelayed;
+        startScanTimer(timings().scanRelayMs);
+        collectScanResults();
         break;
     case CollectingRelayed:
         m_scanPhase = Idle;

@@ -157,6 +157,7 @@ private slots:
     void acServiceMessages_data();
     void acServiceMessages();
     void newScanStartsOver();
+    void scanStartedFromEndScan();
 
 private:
     bool useTool(const QString &cidr);
@@ -840,6 +841,29 @@ void TestController::newScanStartsOver()
     QVERIFY(controller.contains(0x02));
     QTest::qWait(timings().scanListenMs);
     QCOMPARE(endScan.count(), 1);
+}
+
+void TestController::scanStartedFromEndScan()
+{
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    int rescans = 0;
+    connect(&controller, &Controller::endScan, this, [&] {
+        if (rescans++ == 0)
+            QVERIFY(controller.scan());
+    });
+
+    QVERIFY(controller.scan());
+    QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
+    // The new scan listens; the old one's relay phase does not take over its timer.
+    QCOMPARE(int(controller.scanPhase()), int(Controller::Listening));
+    QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 2, timings().scanListenMs * 10);
+    QCOMPARE(int(controller.scanPhase()), int(Controller::CollectingRelayed));
+    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanPhase()), int(Controller::Idle),
+                              timings().scanRelayMs * 5);
+    QCOMPARE(endScan.count(), 2);
 }
 
 void TestController::failedSocketSetup()
