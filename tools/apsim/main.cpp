@@ -9,8 +9,10 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +20,9 @@
 using namespace norvik::regist::apsim;
 
 namespace {
+
+// How long start-up waits for the telnet agents to subscribe at their brokers.
+constexpr int agentReadyWaitMs = 10000;
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -174,9 +179,38 @@ int main(int argc, char *argv[])
                         << " addresses\n"
                         << Qt::flush;
     if (parser.isSet(QStringLiteral("ready-file"))) {
-        QFile ready(parser.value(QStringLiteral("ready-file")));
-        if (ready.open(QIODevice::WriteOnly))
-            ready.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+        // Ready means every AP answers, the telnet agents included: they subscribe at their
+        // brokers a moment after start. A broker that never comes up must not hold the LAN back.
+        const QString readyFile = parser.value(QStringLiteral("ready-file"));
+        auto pendingAgents = std::make_shared<QSet<quint64>>();
+        for (const SimAp &ap : simulator.aps()) {
+            if (ap.mqtt)
+                pendingAgents->insert(ap.mac);
+        }
+        auto writeReady = [readyFile, written = std::make_shared<bool>(false)] {
+            if (*written)
+                return;
+            *written = true;
+            QFile ready(readyFile);
+            if (ready.open(QIODevice::WriteOnly))
+                ready.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+        };
+        if (pendingAgents->isEmpty()) {
+            writeReady();
+        } else {
+            QObject::connect(&simulator, &Simulator::telnetAgentReady, &app,
+                             [pendingAgents, writeReady](quint64 mac) {
+                                 pendingAgents->remove(mac);
+                                 if (pendingAgents->isEmpty())
+                                     writeReady();
+                             });
+            QTimer::singleShot(agentReadyWaitMs, &app, [pendingAgents, writeReady] {
+                if (!pendingAgents->isEmpty())
+                    QTextStream(stdout) << "apsim: " << pendingAgents->size()
+                                        << " telnet agents not subscribed yet\n" << Qt::flush;
+                writeReady();
+            });
+        }
     }
     const int code = app.exec();
     QTextStream(stdout) << "apsim: stopped after " << simulator.repliesSent() << " answers ("

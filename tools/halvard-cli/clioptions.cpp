@@ -169,6 +169,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             o.format = OutputFormat::Csv;
         } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
             o.quiet = true;
+        } else if (arg == QLatin1String("--verbose") || arg == QLatin1String("-v")) {
+            o.verbose = true;
         } else if (arg == QLatin1String("--password") || arg == QLatin1String("-p")) {
             if (!value(&o.password))
                 return false;
@@ -239,6 +241,7 @@ QString usageText()
               "  --app-dir DIR         where webserver/ (firmware library) lives\n"
               "  --broker-port PORT    MQTT port for telnet (default 1883)\n"
               "  -q, --quiet           no progress line\n"
+              "  -v, --verbose         the tool's debug log on standard error\n"
               "\n"
               "Exit status: 0 when every AP succeeded, 1 when any failed or timed out,\n"
               "2 for bad usage or an unusable network.\n");

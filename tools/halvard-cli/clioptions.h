@@ -42,6 +42,7 @@ struct Options
     int brokerPort = 1883;  // telnet
     QString appDir;         // firmware library and web server location; empty: beside the program
     bool quiet = false;     // no progress line
+    bool verbose = false;   // the tool's debug log on stderr
 };
 
 // Parses the arguments after the program name. False with a message in *error on bad input.

@@ -3,6 +3,7 @@
 #include "tools/halvard-cli/clisession.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <cstdio>
@@ -29,6 +30,10 @@ int main(int argc, char *argv[])
         out << cli::usageText();
         return cli::CliSession::ExitOk;
     }
+
+    // The debug log speaks of every datagram; a terminal user wants the results.
+    if (!options.verbose && qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("halvard.*.debug=false"));
 
     cli::CliSession session(options, &out, &err);
     QObject::connect(&session, &cli::CliSession::finished, &app, &QCoreApplication::exit);

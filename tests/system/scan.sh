@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# A mixed LAN scanned with the real 15 s + 20 s phases: every AP found once with the right condition,
+# the APs behind the relaying AP included.
+source "$(dirname "$0")/systemlib.sh"
+require_root
+start_lan
+# The relaying APs at revision 200 are on the library's latest file; the one at 180 is offered it.
+add_firmware HV-O300 200 >/dev/null
+
+started=$(date +%s)
+cli scan --csv
+elapsed=$(($(date +%s) - started))
+check "scan exits 0" test "$CLI_RC" -eq 0
+check "the scan took the two phases (${elapsed} s)" test "$elapsed" -ge 35
+
+expect() { # MAC IP KIND CONDITION
+    local row
+    row="$(csv_row "$1")"
+    check "$1 listed once" test "$(grep -c "^$1," <<<"$CLI_OUT")" -eq 1
+    check "$1 at $2, kind $3, $4" test "$(cut -d, -f2,4,8 <<<"$row")" = "$2,$3,$4"
+}
+expect 02:77:00:01:00:21 10.77.1.21 16 "update offered"
+expect 02:77:00:01:00:22 10.77.1.22 23 "update offered"
+expect 02:77:00:01:00:23 10.77.1.23 23 "update offered"
+expect 02:77:00:01:00:24 10.77.1.24 24 "normal"
+expect 02:77:00:01:00:25 10.77.1.25 24 "update offered"
+expect 02:77:00:01:00:30 10.77.1.30 23 "IP repeated"
+expect 02:77:00:01:00:31 10.77.1.30 23 "IP repeated"
+expect 02:77:00:01:00:42 10.77.1.42 24 "normal"
+expect 02:77:00:02:00:50 10.77.2.50 23 "different segment"
+# Reported by the relaying AP for the segment behind it.
+expect 02:77:00:09:00:11 10.77.9.11 22 "different segment"
+expect 02:77:00:09:00:12 10.77.9.12 22 "different segment"
+check "the version 1 AP's firmware identity arrived" test "$(csv_field 02:77:00:01:00:21 5,6)" = "HVC120,90"
+check "13 APs in all" test "$(grep -c '^02:77:' <<<"$CLI_OUT")" -eq 13
+check "every request had the exact wire form" no_rejected_requests
+finish

@@ -1,0 +1,95 @@
+# Shared steps of the system tests: a fresh simulated LAN, a private application directory with its
+# own firmware library and web server copy, the command-line front end run as the operator's PC, and
+# the simulator's own account of what each AP received.
+set -uo pipefail
+
+SIMLAN="$HALVARD_SOURCE/scripts/simlan.sh"
+MIXED_LAN="$HALVARD_SOURCE/tools/apsim/examples/mixed-lan.json"
+passed=0
+failures=0
+
+check() {
+    local what="$1"
+    shift
+    if "$@"; then
+        echo "ok: $what"
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+finish() {
+    echo "$passed passed, $failures failed"
+    [ "$failures" -eq 0 ]
+}
+
+require_root() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "SKIP: the simulated LAN needs root (network namespaces)"
+        exit 77
+    fi
+    command -v jq >/dev/null || { echo "FAILED: jq is missing (scripts/setup.sh installs it)"; exit 1; }
+}
+
+teardown() {
+    "$SIMLAN" down >/dev/null 2>&1 || true
+    if [ -n "${SYSTEM_TMP:-}" ]; then
+        echo "--- simulator log (last lines) ---"
+        tail -n 40 "$SIMLAN_STATE_DIR/apsim.log" 2>/dev/null || true
+        rm -rf "$SYSTEM_TMP"
+    fi
+}
+
+# start_lan [config]: a LAN of our own, replacing whatever simulated LAN was left up.
+start_lan() {
+    SYSTEM_TMP="$(mktemp -d /tmp/halvard-system.XXXXXX)"
+    export SIMLAN_STATE_DIR="$SYSTEM_TMP/simlan"
+    APP="$SYSTEM_TMP/app"
+    mkdir -p "$SIMLAN_STATE_DIR" "$APP/webserver"
+    # The web server copy without firmware files or forever state of earlier runs.
+    cp -a "$HALVARD_WEBSERVER/." "$APP/webserver/"
+    rm -rf "$APP/webserver/.forever"
+    find "$APP/webserver/routes/build_firmwares" -type f ! -name .gitkeep -delete
+    trap teardown EXIT
+    "$SIMLAN" down >/dev/null 2>&1 || true
+    "$SIMLAN" up "${1:-$MIXED_LAN}" || { echo "FAILED: simlan up"; exit 1; }
+}
+
+# add_firmware MODEL SVN [KiB]: a Stable file of that model and revision in the library; prints its
+# file name.
+add_firmware() {
+    local name="HV_$1_sim_x_x_x_x_V1.0.$2_x_x_Stable.web"
+    head -c "$((${3:-256} * 1024))" /dev/urandom >"$APP/webserver/routes/build_firmwares/$name"
+    echo "$name"
+}
+
+firmware_md5() {
+    md5sum "$APP/webserver/routes/build_firmwares/$1" | cut -d' ' -f1
+}
+
+# cli ARGS...: the command-line front end on the operator's PC; output in $CLI_OUT, status in $CLI_RC.
+cli() {
+    CLI_OUT="$("$SIMLAN" exec-pc "$HALVARD_CLI" --quiet --app-dir "$APP" "$@" 2>"$SYSTEM_TMP/cli.err")"
+    CLI_RC=$?
+    echo "\$ halvard-cli $*  (exit $CLI_RC)"
+    echo "$CLI_OUT"
+    sed 's/^/stderr: /' "$SYSTEM_TMP/cli.err"
+}
+
+# One line of the last output that starts with the MAC.
+line_of() { grep "^$1 " <<<"$CLI_OUT" || true; }
+# The CSV row of a MAC in the last output (a scan with --csv).
+csv_row() { grep "^$1," <<<"$CLI_OUT" || true; }
+csv_field() { csv_row "$1" | cut -d, -f"$2"; }
+
+# ap_state MAC JQ-PATH: what the simulator holds for that AP. It writes its state file within 100 ms
+# of a change, which can be just after the tool has its answer.
+ap_state() {
+    sleep 0.3
+    jq -r --arg mac "$1" ".aps[] | select(.mac == \$mac) | $2" "$SIMLAN_STATE_DIR/apsim-state.json"
+}
+
+# The simulator logs every request that does not have the exact form on the wire.
+no_rejected_requests() { ! grep -q 'rejected' "$SIMLAN_STATE_DIR/apsim.log"; }
