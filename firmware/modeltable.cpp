@@ -6,17 +6,17 @@ const ModelTable &modelTable()
 {
     // Models that share a board with an earlier one report their own code but run its firmware.
     static const ModelTable table = {
-        { QStringLiteral("HV-C120"), QStringLiteral("HV-C120") },
-        { QStringLiteral("HV-C220"), QStringLiteral("HV-C220") },
-        { QStringLiteral("HV-W110"), QStringLiteral("HV-W110") },
-        { QStringLiteral("HV-O300"), QStringLiteral("HV-O300") },
-        { QStringLiteral("HV-C130"), QStringLiteral("HVFW-C130") },
-        { QStringLiteral("HV-C230"), QStringLiteral("HVFW-C230") },
-        { QStringLiteral("HV-C330"), QStringLiteral("HVFW-C330") },
-        { QStringLiteral("HV-W210"), QStringLiteral("HVFW-W210") },
-        { QStringLiteral("HV-W310"), QStringLiteral("HVFW-W310") },
-        { QStringLiteral("HV-O400"), QStringLiteral("HVFW-O400") },
-        { QStringLiteral("HV-P500"), QStringLiteral("HVFW-P500") },
+        { QStringLiteral("HVC120"), QStringLiteral("HVC120") },
+        { QStringLiteral("HVC220"), QStringLiteral("HVC220") },
+        { QStringLiteral("HVW110"), QStringLiteral("HVW110") },
+        { QStringLiteral("HVO300"), QStringLiteral("HVO300") },
+        { QStringLiteral("HVC130"), QStringLiteral("HVFWC130") },
+        { QStringLiteral("HVC230"), QStringLiteral("HVFWC230") },
+        { QStringLiteral("HVC330"), QStringLiteral("HVFWC330") },
+        { QStringLiteral("HVW210"), QStringLiteral("HVFWW210") },
+        { QStringLiteral("HVW310"), QStringLiteral("HVFWW310") },
+        { QStringLiteral("HVO400"), QStringLiteral("HVFWO400") },
+        { QStringLiteral("HVP500"), QStringLiteral("HVFWP500") },
     };
     return table;
 }

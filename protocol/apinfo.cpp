@@ -15,6 +15,12 @@ QString &managementPasswordStore()
     return password;
 }
 
+QString &acHostStore()
+{
+    static QString host = QStringLiteral("ac.norvik.example");
+    return host;
+}
+
 // The members of one radio band, so that both bands share one reader and one reset.
 struct Band
 {
@@ -138,7 +144,12 @@ void setDefaultManagementPassword(const QString &password)
 
 QString defaultAcHost()
 {
-    return QStringLiteral("ac.norvik.example");
+    return acHostStore();
+}
+
+void setDefaultAcHost(const QString &host)
+{
+    acHostStore() = host;
 }
 
 APInfo::APInfo() : password(defaultManagementPassword()), acHost(defaultAcHost()) { }

@@ -15,8 +15,9 @@ namespace norvik::regist {
 QString defaultManagementPassword();
 void setDefaultManagementPassword(const QString &password);
 
-// The AC host a record starts with until an AC registration succeeds.
+// The AC host a record starts with until an AC registration succeeds; replaceable like the password.
 QString defaultAcHost();
+void setDefaultAcHost(const QString &host);
 
 // One AP as the tool knows it: identity, network and radio settings, firmware, AC registration,
 // status. A plain value, copied member by member.

@@ -147,7 +147,7 @@ int main(int argc, char *argv[])
     const int rounds = args.value(3, QStringLiteral("3")).toInt();
 
     const QString fileName
-            = QStringLiteral("HVAP_HV-BENCH_EU_2G5G_R1_B2_X_V2.1.1_20260101_rel_Stable.web");
+            = QStringLiteral("HVAP_HVBENCH_EU_2G5G_R1_B2_X_V2.1.1_20260101_rel_Stable.web");
     const QString filePath = app.applicationDirPath()
             + QStringLiteral("/webserver/routes/build_firmwares/") + fileName;
     QByteArray image(megabytes << 20, Qt::Uninitialized);

@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     QStringList paths;
     for (int i = 0; i < files; ++i) {
         const QString name
-                = QStringLiteral("HVAP_HV-B%1_EU_2G5G_R1_B2_X_V2.1.%2_20260101_rel_Stable.web")
+                = QStringLiteral("HVAP_HVB%1_EU_2G5G_R1_B2_X_V2.1.%2_20260101_rel_Stable.web")
                           .arg(i)
                           .arg(100 + i);
         paths << dir.filePath(name);

@@ -175,9 +175,9 @@ void TestController::initTestCase()
     registerCoreMetaTypes();
     if (!m_privateNetwork)
         QSKIP(qPrintable(QStringLiteral("needs a private network namespace (root): ") + m_whyNot));
-    QVERIFY(m_firmware.add(QStringLiteral("HV-C120"), 250));
+    QVERIFY(m_firmware.add(QStringLiteral("HVC120"), 250));
     // Filed under another code than the one the device reports.
-    QVERIFY(m_firmware.add(QStringLiteral("HVFW-C130"), 9));
+    QVERIFY(m_firmware.add(QStringLiteral("HVFWC130"), 9));
 }
 
 void TestController::init()
@@ -216,7 +216,7 @@ void TestController::rating_data()
             << QList<int> { 1, 1, 1, 3 };
     QTest::newRow("a busy AP is busy before anything else")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x01, "192.168.1.20", "255.255.255.0", 24, "HV-C120", 250, "0"),
+            << QList<ApSpec> { spec(0x01, "192.168.1.20", "255.255.255.0", 24, "HVC120", 250, "0"),
                                spec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
                                spec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2") }
             << QList<int> { 0, 1, 0 };
@@ -238,13 +238,13 @@ void TestController::rating_data()
             << QList<int> { 3, 2, 2, 3 };
     QTest::newRow("firmware rule")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HV-C120", 250),
-                               spec(0x02, "192.168.1.22", "255.255.255.0", 24, "HV-C120", 200),
-                               spec(0x03, "192.168.1.23", "255.255.255.0", 24, "HV-X999", 1),
-                               spec(0x04, "192.168.1.24", "255.255.255.0", 23, "HV-C120", 250),
-                               spec(0x05, "192.168.1.25", "255.255.255.0", 24, "HV-C130", 1),
+            << QList<ApSpec> { spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC120", 250),
+                               spec(0x02, "192.168.1.22", "255.255.255.0", 24, "HVC120", 200),
+                               spec(0x03, "192.168.1.23", "255.255.255.0", 24, "HVX999", 1),
+                               spec(0x04, "192.168.1.24", "255.255.255.0", 23, "HVC120", 250),
+                               spec(0x05, "192.168.1.25", "255.255.255.0", 24, "HVC130", 1),
                                spec(0x06, "192.168.1.26", "255.255.255.0", 24),
-                               spec(0x07, "192.168.1.27", "255.255.255.0", 24, "HV-C120", 300) }
+                               spec(0x07, "192.168.1.27", "255.255.255.0", 24, "HVC120", 300) }
             << QList<int> { 5, 3, 5, 3, 5, 5, 3 };
 }
 
@@ -286,7 +286,7 @@ void TestController::libraryReloadedAtScanStart()
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
-    const ApSpec ap = spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HV-C220", 4);
+    const ApSpec ap = spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC220", 4);
 
     QVERIFY(controller.scan());
     answer(fake, ap);
@@ -294,7 +294,7 @@ void TestController::libraryReloadedAtScanStart()
     QCOMPARE(int(controller.ap(ap.mac)->condition()), int(OperateNormal)); // nothing to offer yet
 
     // A file that arrives later is offered from the next scan on.
-    QVERIFY(library.add(QStringLiteral("HV-C220"), 5));
+    QVERIFY(library.add(QStringLiteral("HVC220"), 5));
     endScan.clear();
     QVERIFY(controller.scan());
     answer(fake, ap);
@@ -400,7 +400,7 @@ void TestController::bothVersionsEndAsVersion1Object()
     const MAC onlyV1 = 0x0A0B0C0D0E10ULL;
     const QString ip = QStringLiteral("192.168.1.40");
     QVERIFY(controller.scan());
-    answer(fake, spec(both, "192.168.1.40", "255.255.255.0", 23, "HV-C120", 250));
+    answer(fake, spec(both, "192.168.1.40", "255.255.255.0", 23, "HVC120", 250));
     fake.sendVersion1Discover(both, ip);
     fake.sendVersion1Discover(onlyV1, QStringLiteral("192.168.1.41"));
     scanAndWait(controller, endScan);
@@ -462,7 +462,7 @@ void TestController::historyReuse()
     FakeAps fake;
 
     auto announce = [&](const QString &ip, const QString &apName) {
-        const ApSpec s = spec(mac, "", "255.255.255.0", 23, "HV-C120", 250);
+        const ApSpec s = spec(mac, "", "255.255.255.0", 23, "HVC120", 250);
         QJsonObject more;
         if (!apName.isNull())
             more.insert(QStringLiteral("APName"), apName);
@@ -526,7 +526,7 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
 
-    const ApSpec relay = spec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HV-C120", 250);
+    const ApSpec relay = spec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HVC120", 250);
     const ApSpec direct = spec(0xD0, "192.168.1.20", "255.255.255.0", 23);
     const ApSpec r1 = spec(0x01, "192.168.1.61", "255.255.255.0", 22);
     const ApSpec r2 = spec(0x02, "192.168.1.62", "255.255.255.0", 22);
@@ -589,7 +589,7 @@ void TestController::replyRouting()
     QSignalSpy endScan(&controller, &Controller::endScan);
     QSignalSpy returned(&controller, &Controller::apReturnAction);
     FakeAps fake;
-    const ApSpec a = spec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HV-C120", 200);
+    const ApSpec a = spec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 200);
     const MAC unknown = 0xEE;
 
     QVERIFY(controller.scan());
@@ -629,7 +629,7 @@ void TestController::replyRouting()
                                     { QStringLiteral("APName"), QStringLiteral("lobby") },
                                     { QStringLiteral("Ipaddr"), a.ip },
                                     { QStringLiteral("Gateway"), QStringLiteral("192.168.1.1") },
-                                    { QStringLiteral("YPID"), QStringLiteral("HV-C120") },
+                                    { QStringLiteral("YPID"), QStringLiteral("HVC120") },
                                     { QStringLiteral("Svn"), QStringLiteral("250") },
                                     { QStringLiteral("ApStatus"), QStringLiteral("1") } });
     QTRY_COMPARE(ended.count(), 2);
@@ -653,7 +653,7 @@ void TestController::addressChangeIsRerated()
     QSignalSpy endScan(&controller, &Controller::endScan);
     QSignalSpy ipChanged(&controller, &Controller::ipChanged);
     FakeAps fake;
-    const ApSpec a = spec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HV-C120", 250);
+    const ApSpec a = spec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 250);
     const ApSpec b = spec(0xB2, "192.168.1.31", "255.255.255.0", 23);
 
     QVERIFY(controller.scan());
@@ -699,7 +699,7 @@ void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QL
     for (MAC mac : qAsConst(*macs))
         answer(fake,
                spec(mac, qPrintable(QStringLiteral("192.168.1.%1").arg(mac)), "255.255.255.0", 24,
-                    "HV-C120", 200));
+                    "HVC120", 200));
     scanAndWait(controller, endScan);
     for (MAC mac : qAsConst(*macs))
         QCOMPARE(int(controller.ap(mac)->condition()), int(OperateUpdateOffered));

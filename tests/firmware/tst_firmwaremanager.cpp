@@ -64,7 +64,7 @@ FirmwareList chain(const QString &description)
     for (const QString &token : tokens) {
         FirmwareInfo info;
         info.fileName = token;
-        info.model = QStringLiteral("HV-C120");
+        info.model = QStringLiteral("HVC120");
         info.stable = token.startsWith(QLatin1Char('S'));
         if (info.stable) {
             info.svn = token.mid(1).toUInt();
@@ -157,57 +157,57 @@ void TestFirmwareManager::parseFile_data()
     QTest::addColumn<bool>("stable");
     QTest::addColumn<int>("transition");
 
-    const QString m = QStringLiteral("HV-C120");
-    QTest::newRow("stable") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.web"
+    const QString m = QStringLiteral("HVC120");
+    QTest::newRow("stable") << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.web"
                             << true << quint32(4567) << m << true << 0;
     QTest::newRow("transition")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition_2.web" << true
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition_2.web" << true
             << quint32(300) << m << false << 2;
     QTest::newRow("negative transition")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_-3.web" << true
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_-3.web" << true
             << quint32(300) << m << false << -3;
     QTest::newRow("version without dots")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_4567_20260101_rel_Stable.web" << true << quint32(4567)
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_4567_20260101_rel_Stable.web" << true << quint32(4567)
             << m << true << 0;
-    QTest::newRow("largest svn") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V1.4294967295_d_rel_Stable.web"
+    QTest::newRow("largest svn") << "HVAP_HVC120_EU_2G5G_R1_B2_X_V1.4294967295_d_rel_Stable.web"
                                  << true << quint32(4294967295u) << m << true << 0;
-    QTest::newRow("empty fields count") << "HVAP_HV-C120__2G5G__B2_X_V2.1.7_20260101__Stable.web"
+    QTest::newRow("empty fields count") << "HVAP_HVC120__2G5G__B2_X_V2.1.7_20260101__Stable.web"
                                         << true << quint32(7) << m << true << 0;
     QTest::newRow("dots before the last one")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.8_2026.01.01_rel_Stable.web" << true << quint32(8)
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.8_2026.01.01_rel_Stable.web" << true << quint32(8)
             << m << true << 0;
     QTest::newRow("stable with 12 fields")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Stable_2.web" << false
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Stable_2.web" << false
             << quint32(0) << QString() << false << 0;
     QTest::newRow("transition with 11 fields")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition.web" << false
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Transition.web" << false
             << quint32(0) << QString() << false << 0;
     QTest::newRow("transition number not a number")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_x.web" << false << quint32(0)
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_x.web" << false << quint32(0)
             << QString() << false << 0;
     QTest::newRow("svn not decimal")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web" << false
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web" << false
             << quint32(0) << QString() << false << 0;
     QTest::newRow("svn hexadecimal")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.0x1F_20260101_rel_Stable.web" << false
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.0x1F_20260101_rel_Stable.web" << false
             << quint32(0) << QString() << false << 0;
     QTest::newRow("svn empty after dot")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1._20260101_rel_Stable.web" << false << quint32(0)
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1._20260101_rel_Stable.web" << false << quint32(0)
             << QString() << false << 0;
     QTest::newRow("svn past 32 bits")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V1.4294967296_d_rel_Stable.web" << false << quint32(0)
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V1.4294967296_d_rel_Stable.web" << false << quint32(0)
             << QString() << false << 0;
     QTest::newRow("kind is case-sensitive")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_stable.web" << false
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_stable.web" << false
             << quint32(0) << QString() << false << 0;
     QTest::newRow("other suffix")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.bin" << false
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.bin" << false
             << quint32(0) << QString() << false << 0;
     QTest::newRow("suffix is case-sensitive")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.WEB" << false
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.WEB" << false
             << quint32(0) << QString() << false << 0;
     QTest::newRow("import shape is not a library file")
-            << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel.web" << false << quint32(0)
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel.web" << false << quint32(0)
             << QString() << false << 0;
 }
 
@@ -255,7 +255,7 @@ void TestFirmwareManager::parseFileDigestsContent()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, dangling);
-    const QString name = stableName(QStringLiteral("HV-C120"), 1);
+    const QString name = stableName(QStringLiteral("HVC120"), 1);
     if (dangling)
         QVERIFY(QFile::link(m_appDir->path() + QStringLiteral("/missing"), fwPath(name)));
     else
@@ -269,73 +269,73 @@ void TestFirmwareManager::parseFileDigestsContent()
 
 void TestFirmwareManager::loadGroupsByModelAndSkipsInvalidFiles()
 {
-    addFile(stableName(QStringLiteral("HV-C120"), 100));
-    addFile(transitionName(QStringLiteral("HV-C120"), 50, 1));
-    addFile(stableName(QStringLiteral("HVFW-C130"), 7));
+    addFile(stableName(QStringLiteral("HVC120"), 100));
+    addFile(transitionName(QStringLiteral("HVC120"), 50, 1));
+    addFile(stableName(QStringLiteral("HVFWC130"), 7));
     addFile(QStringLiteral(
-            "HVAP_HV-C220_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web")); // bad svn
+            "HVAP_HVC220_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web")); // bad svn
     addFile(QStringLiteral("notes.txt"));
-    addFile(importName(QStringLiteral("HV-W110"), 3)); // not yet imported: 10 fields
-    QVERIFY(QDir(m_manager->firmwareDir()).mkdir(stableName(QStringLiteral("HV-O300"), 9)));
+    addFile(importName(QStringLiteral("HVW110"), 3)); // not yet imported: 10 fields
+    QVERIFY(QDir(m_manager->firmwareDir()).mkdir(stableName(QStringLiteral("HVO300"), 9)));
 
     m_manager->load();
     const auto &library = m_manager->library();
     QCOMPARE(library.keys(),
-             (QStringList { QStringLiteral("HV-C120"), QStringLiteral("HVFW-C130") }));
-    QCOMPARE(fileNames(library.value(QStringLiteral("HV-C120"))),
-             (QStringList { stableName(QStringLiteral("HV-C120"), 100),
-                            transitionName(QStringLiteral("HV-C120"), 50, 1) }));
-    QCOMPARE(fileNames(library.value(QStringLiteral("HVFW-C130"))),
-             QStringList { stableName(QStringLiteral("HVFW-C130"), 7) });
+             (QStringList { QStringLiteral("HVC120"), QStringLiteral("HVFWC130") }));
+    QCOMPARE(fileNames(library.value(QStringLiteral("HVC120"))),
+             (QStringList { stableName(QStringLiteral("HVC120"), 100),
+                            transitionName(QStringLiteral("HVC120"), 50, 1) }));
+    QCOMPARE(fileNames(library.value(QStringLiteral("HVFWC130"))),
+             QStringList { stableName(QStringLiteral("HVFWC130"), 7) });
 }
 
 void TestFirmwareManager::loadKeepsFirstOfSameSvnInCaseInsensitiveOrder()
 {
     // Case-sensitively "Beta" sorts before "alpha"; the directory order ignores case.
     const QString alpha
-            = QStringLiteral("alpha_HV-C120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Stable.web");
+            = QStringLiteral("alpha_HVC120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Stable.web");
     const QString beta
-            = QStringLiteral("Beta_HV-C120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Transition_1.web");
+            = QStringLiteral("Beta_HVC120_EU_2G5G_R1_B2_X_V2.1.100_20260101_rel_Transition_1.web");
     const QString other
-            = QStringLiteral("Beta_HV-C120_EU_2G5G_R1_B2_X_V2.1.101_20260101_rel_Transition_1.web");
+            = QStringLiteral("Beta_HVC120_EU_2G5G_R1_B2_X_V2.1.101_20260101_rel_Transition_1.web");
     addFile(beta);
     addFile(alpha);
     addFile(other);
 
     m_manager->load();
-    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HV-C120"))),
+    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HVC120"))),
              (QStringList { alpha, other }));
 }
 
 void TestFirmwareManager::loadForgetsRemovedFiles()
 {
-    const QString first = stableName(QStringLiteral("HV-C120"), 100);
+    const QString first = stableName(QStringLiteral("HVC120"), 100);
     addFile(first);
     m_manager->load();
-    QVERIFY(m_manager->hasModel(QStringLiteral("HV-C120")));
+    QVERIFY(m_manager->hasModel(QStringLiteral("HVC120")));
 
     QVERIFY(QFile::remove(fwPath(first)));
-    addFile(stableName(QStringLiteral("HV-C220"), 5));
+    addFile(stableName(QStringLiteral("HVC220"), 5));
     // Nothing changes until the next load.
-    QVERIFY(m_manager->hasModel(QStringLiteral("HV-C120")));
+    QVERIFY(m_manager->hasModel(QStringLiteral("HVC120")));
     m_manager->load();
-    QVERIFY(!m_manager->hasModel(QStringLiteral("HV-C120")));
-    QVERIFY(m_manager->hasModel(QStringLiteral("HV-C220")));
+    QVERIFY(!m_manager->hasModel(QStringLiteral("HVC120")));
+    QVERIFY(m_manager->hasModel(QStringLiteral("HVC220")));
 }
 
 void TestFirmwareManager::firstStableIsFirstInNameOrder()
 {
-    addFile(transitionName(QStringLiteral("HV-C120"), 50, 1, QStringLiteral("AA")));
-    addFile(stableName(QStringLiteral("HV-C120"), 120, QStringLiteral("ZZ")));
-    addFile(stableName(QStringLiteral("HV-C120"), 110, QStringLiteral("MM")));
+    addFile(transitionName(QStringLiteral("HVC120"), 50, 1, QStringLiteral("AA")));
+    addFile(stableName(QStringLiteral("HVC120"), 120, QStringLiteral("ZZ")));
+    addFile(stableName(QStringLiteral("HVC120"), 110, QStringLiteral("MM")));
     m_manager->load();
 
-    const FirmwareList list = m_manager->library().value(QStringLiteral("HV-C120"));
+    const FirmwareList list = m_manager->library().value(QStringLiteral("HVC120"));
     QCOMPARE(list.size(), 3);
     bool found = false;
     const FirmwareInfo first = FirmwareManager::firstStable(list, &found);
     QVERIFY(found);
-    QCOMPARE(first.fileName, stableName(QStringLiteral("HV-C120"), 110, QStringLiteral("MM")));
+    QCOMPARE(first.fileName, stableName(QStringLiteral("HVC120"), 110, QStringLiteral("MM")));
     QVERIFY(FirmwareManager::hasTransition(list));
 
     FirmwareManager::firstStable(chain(QStringLiteral("T1:5 T2:6")), &found);
@@ -414,27 +414,27 @@ void TestFirmwareManager::deviceCodes_data()
     QTest::addColumn<bool>("latest");
     QTest::addColumn<QString>("next"); // empty: nothing found
 
-    // Library: HV-C120 (a code used for itself) and HVFW-C130 (reached from HV-C130 through the
+    // Library: HVC120 (a code used for itself) and HVFWC130 (reached from HVC130 through the
     // table).
-    const QString c120 = stableName(QStringLiteral("HV-C120"), 100);
-    const QString c130 = stableName(QStringLiteral("HVFW-C130"), 200);
-    const QString c130t = transitionName(QStringLiteral("HVFW-C130"), 150, 1);
+    const QString c120 = stableName(QStringLiteral("HVC120"), 100);
+    const QString c130 = stableName(QStringLiteral("HVFWC130"), 200);
+    const QString c130t = transitionName(QStringLiteral("HVFWC130"), 150, 1);
     QTest::newRow("own code, older")
-            << "HV-C120" << quint32(90) << "HV-C120" << true << false << c120;
+            << "HVC120" << quint32(90) << "HVC120" << true << false << c120;
     QTest::newRow("own code, latest")
-            << "HV-C120" << quint32(100) << "HV-C120" << true << true << "";
+            << "HVC120" << quint32(100) << "HVC120" << true << true << "";
     QTest::newRow("through table, older")
-            << "HV-C130" << quint32(10) << "HVFW-C130" << false << false << c130t;
+            << "HVC130" << quint32(10) << "HVFWC130" << false << false << c130t;
     QTest::newRow("through table, on transition")
-            << "HV-C130" << quint32(150) << "HVFW-C130" << false << false << c130;
+            << "HVC130" << quint32(150) << "HVFWC130" << false << false << c130;
     QTest::newRow("through table, latest")
-            << "HV-C130" << quint32(200) << "HVFW-C130" << false << true << c130t;
+            << "HVC130" << quint32(200) << "HVFWC130" << false << true << c130t;
     QTest::newRow("library code itself")
-            << "HVFW-C130" << quint32(150) << "HVFW-C130" << true << false << c130;
+            << "HVFWC130" << quint32(150) << "HVFWC130" << true << false << c130;
     QTest::newRow("in table, no files")
-            << "HV-W210" << quint32(1) << "HVFW-W210" << false << false << "";
+            << "HVW210" << quint32(1) << "HVFWW210" << false << false << "";
     QTest::newRow("identity entry, no files")
-            << "HV-O300" << quint32(1) << "HV-O300" << false << false << "";
+            << "HVO300" << quint32(1) << "HVO300" << false << false << "";
     QTest::newRow("unknown code") << "XX-1" << quint32(1) << "" << false << false << "";
     QTest::newRow("empty code") << "" << quint32(0) << "" << false << false << "";
     QTest::newRow("codes are case-sensitive")
@@ -446,9 +446,9 @@ void TestFirmwareManager::deviceCodes()
     QFETCH(QString, code);
     QFETCH(quint32, svn);
     QFETCH(QString, next);
-    addFile(stableName(QStringLiteral("HV-C120"), 100));
-    addFile(stableName(QStringLiteral("HVFW-C130"), 200));
-    addFile(transitionName(QStringLiteral("HVFW-C130"), 150, 1));
+    addFile(stableName(QStringLiteral("HVC120"), 100));
+    addFile(stableName(QStringLiteral("HVFWC130"), 200));
+    addFile(transitionName(QStringLiteral("HVFWC130"), 150, 1));
     m_manager->load();
 
     QTEST(m_manager->libraryKey(code), "key");
@@ -464,11 +464,11 @@ void TestFirmwareManager::deviceCodes()
 void TestFirmwareManager::importRejectsWrongShape_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("other suffix") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel.bin";
-    QTest::newRow("9 fields") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101.web";
-    QTest::newRow("11 fields") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.web";
-    QTest::newRow("svn unreadable") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.r45_20260101_rel.web";
-    QTest::newRow("no suffix") << "HVAP_HV-C120_EU_2G5G_R1_B2_X_V2_1_rel";
+    QTest::newRow("other suffix") << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel.bin";
+    QTest::newRow("9 fields") << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101.web";
+    QTest::newRow("11 fields") << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.web";
+    QTest::newRow("svn unreadable") << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.r45_20260101_rel.web";
+    QTest::newRow("no suffix") << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2_1_rel";
 }
 
 void TestFirmwareManager::importRejectsWrongShape()
@@ -487,17 +487,17 @@ void TestFirmwareManager::importRejectsWrongShape()
 void TestFirmwareManager::importAddsStableFileAndReloads()
 {
     QTemporaryDir sources;
-    const QString source = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    const QString source = sources.filePath(importName(QStringLiteral("HVC120"), 300));
     QVERIFY(writeFile(source, "new image"));
 
     QString error;
     QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
-    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    const QString stored = stableName(QStringLiteral("HVC120"), 300);
     QCOMPARE(readFile(fwPath(stored)), QByteArrayLiteral("new image"));
     QVERIFY(QFileInfo::exists(source));
-    QVERIFY(m_manager->isLatest(QStringLiteral("HV-C120"), 300));
+    QVERIFY(m_manager->isLatest(QStringLiteral("HVC120"), 300));
     bool found = false;
-    const FirmwareInfo info = m_manager->lookup(QStringLiteral("HV-C120"), 299, &found);
+    const FirmwareInfo info = m_manager->lookup(QStringLiteral("HVC120"), 299, &found);
     QVERIFY(found);
     QCOMPARE(info.fileName, stored);
     QCOMPARE(info.md5,
@@ -507,35 +507,35 @@ void TestFirmwareManager::importAddsStableFileAndReloads()
 
 void TestFirmwareManager::importReplacesOldStableOfModel()
 {
-    const QString oldStable = stableName(QStringLiteral("HV-C120"), 100);
-    const QString transition = transitionName(QStringLiteral("HV-C120"), 50, 1);
-    const QString otherModel = stableName(QStringLiteral("HV-C220"), 100);
+    const QString oldStable = stableName(QStringLiteral("HVC120"), 100);
+    const QString transition = transitionName(QStringLiteral("HVC120"), 50, 1);
+    const QString otherModel = stableName(QStringLiteral("HVC220"), 100);
     addFile(oldStable);
     addFile(transition);
     addFile(otherModel);
     m_manager->load();
 
     QTemporaryDir sources;
-    const QString source = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    const QString source = sources.filePath(importName(QStringLiteral("HVC120"), 300));
     QVERIFY(writeFile(source, "new image"));
     QString error;
     QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
 
-    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    const QString stored = stableName(QStringLiteral("HVC120"), 300);
     QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files, QDir::Name),
              (QStringList { stored, transition, otherModel }));
-    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HV-C120"))),
+    QCOMPARE(fileNames(m_manager->library().value(QStringLiteral("HVC120"))),
              (QStringList { stored, transition }));
 }
 
 void TestFirmwareManager::importOverwritesSameNameWithoutLeavingBackup()
 {
-    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    const QString stored = stableName(QStringLiteral("HVC120"), 300);
     addFile(stored, "old image");
     m_manager->load();
 
     QTemporaryDir sources;
-    const QString source = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    const QString source = sources.filePath(importName(QStringLiteral("HVC120"), 300));
     QVERIFY(writeFile(source, "new image"));
     QString error;
     QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
@@ -545,33 +545,33 @@ void TestFirmwareManager::importOverwritesSameNameWithoutLeavingBackup()
 
 void TestFirmwareManager::importRestoresBackupWhenCopyFails()
 {
-    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    const QString stored = stableName(QStringLiteral("HVC120"), 300);
     addFile(stored, "old image");
     m_manager->load();
     // Appears in the directory but must not reach the library: a failed import does not reload.
-    addFile(stableName(QStringLiteral("HV-C220"), 1));
+    addFile(stableName(QStringLiteral("HVC220"), 1));
 
     QTemporaryDir sources;
-    const QString vanished = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    const QString vanished = sources.filePath(importName(QStringLiteral("HVC120"), 300));
     QString error;
     QVERIFY(!m_manager->importFile(vanished, &error));
     QCOMPARE(error, QStringLiteral("The file upload failed!"));
     QCOMPARE(readFile(fwPath(stored)), QByteArrayLiteral("old image"));
     QVERIFY(!QFileInfo::exists(fwPath(stored + QStringLiteral(".bak"))));
-    QVERIFY(!m_manager->hasModel(QStringLiteral("HV-C220")));
-    QVERIFY(m_manager->isLatest(QStringLiteral("HV-C120"), 300));
+    QVERIFY(!m_manager->hasModel(QStringLiteral("HVC220")));
+    QVERIFY(m_manager->isLatest(QStringLiteral("HVC120"), 300));
 }
 
 void TestFirmwareManager::importRecoversFromStaleBackup()
 {
     // Left behind by an import that was interrupted between its rename and its clean-up.
-    const QString stored = stableName(QStringLiteral("HV-C120"), 300);
+    const QString stored = stableName(QStringLiteral("HVC120"), 300);
     addFile(stored, "old image");
     addFile(stored + QStringLiteral(".bak"), "stale image");
     m_manager->load();
 
     QTemporaryDir sources;
-    const QString source = sources.filePath(importName(QStringLiteral("HV-C120"), 300));
+    const QString source = sources.filePath(importName(QStringLiteral("HVC120"), 300));
     QVERIFY(writeFile(source, "new image"));
     QString error;
     QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));

@@ -138,7 +138,7 @@ private:
     std::unique_ptr<WebProcess> m_process;
     QByteArray m_image;
     const QByteArray m_name
-            = QByteArrayLiteral("HVAP_HV-C120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Stable.web");
+            = QByteArrayLiteral("HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.300_20260101_rel_Stable.web");
 };
 
 void TestFirmwareServer::initTestCase()
@@ -249,7 +249,7 @@ void TestFirmwareServer::ranges()
 void TestFirmwareServer::filesAddedWhileRunningAreServed()
 {
     // An import while the server runs must be downloadable at once.
-    const QByteArray name = "HVAP_HVFW-C130_EU_2G5G_R1_B2_X_V2.1.9_20260101_rel_Transition_1.web";
+    const QByteArray name = "HVAP_HVFWC130_EU_2G5G_R1_B2_X_V2.1.9_20260101_rel_Transition_1.web";
     QCOMPARE(request("GET", "/firmwares/self/" + name).status, 404);
     QVERIFY(writeFile(firmwareDir() + QLatin1Char('/') + QString::fromLatin1(name), "late image"));
     const HttpReply reply = request("GET", "/firmwares/self/" + name);

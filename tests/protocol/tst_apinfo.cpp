@@ -137,10 +137,15 @@ void TestApInfo::constructors()
     QCOMPARE(version2.kind, 22);
     QVERIFY(version2.isVersion2);
 
-    // The default password is one setting: records made after a change carry the new value.
+    // The default password and AC host are settings: records made after a change carry the new
+    // values.
+    const QString acHost = defaultAcHost();
     setDefaultManagementPassword(QStringLiteral("other"));
+    setDefaultAcHost(QStringLiteral("ac.example.net"));
     QCOMPARE(APInfo().password, QStringLiteral("other"));
+    QCOMPARE(APInfo().acHost, QStringLiteral("ac.example.net"));
     setDefaultManagementPassword(QStringLiteral("vodez"));
+    setDefaultAcHost(acHost);
 }
 
 void TestApInfo::members_data()

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/systemlib.sh"
 require_root
 start_lan
-add_firmware HV-O300 200 >/dev/null
+add_firmware HVO300 200 >/dev/null
 
 # Only idle APs in normal condition are rebooted; the late one times out after 5 s.
 cli reboot 02:77:00:01:00:24 02:77:00:01:00:42

@@ -5,7 +5,7 @@ source "$(dirname "$0")/systemlib.sh"
 require_root
 start_lan
 # The relaying APs at revision 200 are on the library's latest file; the one at 180 is offered it.
-add_firmware HV-O300 200 >/dev/null
+add_firmware HVO300 200 >/dev/null
 
 started=$(date +%s)
 cli scan --csv

@@ -6,8 +6,8 @@ source "$(dirname "$0")/systemlib.sh"
 require_root
 start_lan
 v1_file=$(add_firmware HVC120 100 512)
-c220_file=$(add_firmware HV-C220 120 512)
-o300_file=$(add_firmware HV-O300 200 512)
+c220_file=$(add_firmware HVC220 120 512)
+o300_file=$(add_firmware HVO300 200 512)
 
 cli upgrade 02:77:00:01:00:21 02:77:00:01:00:23 02:77:00:01:00:25
 # The version 1 command has no answer, so the tool reports a time-out for that AP.

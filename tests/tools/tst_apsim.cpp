@@ -24,7 +24,7 @@ using namespace norvik::regist::test;
 namespace {
 
 const QHostAddress kTool(QStringLiteral("127.0.0.1"));
-const QString kFirmwareName = QStringLiteral("HV_HV-C220_A_B_C_D_E_V2.1.130_F_G_Stable.web");
+const QString kFirmwareName = QStringLiteral("HV_HVC220_A_B_C_D_E_V2.1.130_F_G_Stable.web");
 constexpr int kQuietMs = 400;
 constexpr quint16 kHttpPort = 18080;
 
@@ -33,12 +33,12 @@ const char *kLan = R"({
     "defaults": {"Ssid2g": "sim", "WlanKey2g": "", "Channel2g": "6", "Gateway": "127.77.0.1"},
     "aps": [
         {"mac": "02:77:00:00:00:21", "Ipaddr": "127.77.0.21", "version": 1, "YPID": "HVC120", "Svn": 90},
-        {"mac": "02:77:00:00:00:22", "Ipaddr": "127.77.0.22", "YPID": "HV-C220", "Svn": 100,
+        {"mac": "02:77:00:00:00:22", "Ipaddr": "127.77.0.22", "YPID": "HVC220", "Svn": 100,
          "Ssid5g": "sim5", "WlanKey5g": "k5", "Channel5g": "36"},
-        {"mac": "02:77:00:00:00:24", "Ipaddr": "127.77.0.24", "kind": 24, "YPID": "HV-O300", "Svn": 180,
-         "behind": [{"mac": "02:77:00:00:00:91", "Ipaddr": "127.77.0.91", "YPID": "HV-C120", "Svn": 110}]},
-        {"mac": "02:77:00:00:00:30", "Ipaddr": "127.77.0.30", "APName": "twin-a", "YPID": "HV-C220", "Svn": 100},
-        {"mac": "02:77:00:00:00:31", "Ipaddr": "127.77.0.30", "APName": "twin-b", "YPID": "HV-C220", "Svn": 100},
+        {"mac": "02:77:00:00:00:24", "Ipaddr": "127.77.0.24", "kind": 24, "YPID": "HVO300", "Svn": 180,
+         "behind": [{"mac": "02:77:00:00:00:91", "Ipaddr": "127.77.0.91", "YPID": "HVC120", "Svn": 110}]},
+        {"mac": "02:77:00:00:00:30", "Ipaddr": "127.77.0.30", "APName": "twin-a", "YPID": "HVC220", "Svn": 100},
+        {"mac": "02:77:00:00:00:31", "Ipaddr": "127.77.0.30", "APName": "twin-b", "YPID": "HVC220", "Svn": 100},
         {"mac": "02:77:00:00:00:40", "Ipaddr": "127.77.0.40", "silent": true},
         {"mac": "02:77:00:00:00:41", "Ipaddr": "127.77.0.41", "wrongPassword": true},
         {"mac": "02:77:00:00:00:43", "Ipaddr": "127.77.0.43", "acFail": true},

@@ -33,7 +33,7 @@ struct GenerateOptions
     QString mask = QStringLiteral("255.255.0.0");
     QString gateway = QStringLiteral("10.77.1.1");
     QString interfaceName; // empty: the addresses are already local (loopback)
-    QString ypid = QStringLiteral("HV-C220");
+    QString ypid = QStringLiteral("HVC220");
     int svn = 100;
     int kind = 23;
     bool http = false;
