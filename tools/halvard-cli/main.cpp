@@ -3,7 +3,9 @@
 #include "tools/halvard-cli/clisession.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QTranslator>
 #include <QTextStream>
 
 #include <cstdio>
@@ -16,6 +18,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Halvard"));
     QCoreApplication::setOrganizationName(QStringLiteral("Norvik"));
     registerCoreMetaTypes();
+
+    // Texts in the user's language when a translation ships beside the program.
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("halvard"), QStringLiteral("_"),
+                        QCoreApplication::applicationDirPath() + QStringLiteral("/translations")))
+        QCoreApplication::installTranslator(&translator);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
