@@ -164,6 +164,13 @@ private:
     // ---- firmware upgrade ----
     QList<APInfo> upgradeCandidates(const QList<MAC> &macs, bool (*accepts)(const APInfo &)) const;
     bool firmwareFor(const APInfo &info, QString *url, QString *md5) const;
+    // The APs that get the same file, with its MD5; APs without a file are left out.
+    struct FirmwareGroup
+    {
+        QString md5;
+        QList<APInfo> aps;
+    };
+    QMap<QString, FirmwareGroup> groupByFirmware(const QList<APInfo> &selected) const;
     void startUpgradeAction(MAC mac, const QString &password);
     void upgradeVersion1(const QList<APInfo> &selected);
     void upgradeByMulticast(const QList<APInfo> &selected, const QString &password);

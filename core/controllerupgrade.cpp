@@ -69,6 +69,22 @@ bool Controller::firmwareFor(const APInfo &info, QString *url, QString *md5) con
     return true;
 }
 
+QMap<QString, Controller::FirmwareGroup>
+Controller::groupByFirmware(const QList<APInfo> &selected) const
+{
+    QMap<QString, FirmwareGroup> groups; // by download URL, so requests go out in URL order
+    for (const APInfo &info : selected) {
+        QString url;
+        QString md5;
+        if (!firmwareFor(info, &url, &md5))
+            continue;
+        FirmwareGroup &group = groups[url];
+        group.md5 = md5;
+        group.aps << info;
+    }
+    return groups;
+}
+
 void Controller::startUpgradeAction(MAC mac, const QString &password)
 {
     const APPointer ap = m_apMap.value(mac);
@@ -120,31 +136,21 @@ void Controller::upgradeVersion1(const QList<APInfo> &selected)
 
 void Controller::upgradeByMulticast(const QList<APInfo> &selected, const QString &password)
 {
-    QMap<QString, QString> magic;
-    QMap<QString, QList<MAC>> groups;
-    for (const APInfo &info : selected) {
-        QString url;
-        QString md5;
-        if (!firmwareFor(info, &url, &md5))
-            continue;
-        magic.insert(url, md5);
-        groups[url] << info.mac;
-    }
-
+    const QMap<QString, FirmwareGroup> groups = groupByFirmware(selected);
     QJsonObject request = upgradeRequest(password);
     CommunicationCenter *center = CommunicationCenter::instance();
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         QJsonArray macTexts;
-        for (MAC mac : it.value())
-            macTexts << macToString(mac);
+        for (const APInfo &info : it->aps)
+            macTexts << macToString(info.mac);
         request.insert(UrlKey, it.key());
-        request.insert(MagicIdKey, magic.value(it.key()));
+        request.insert(MagicIdKey, it->md5);
         request.insert(EnvelopeKey::ApMacList, macTexts);
         center->sendVersion2Multicast(request);
     }
-    for (const QList<MAC> &group : qAsConst(groups)) {
-        for (MAC mac : group)
-            startUpgradeAction(mac, password);
+    for (const FirmwareGroup &group : groups) {
+        for (const APInfo &info : group.aps)
+            startUpgradeAction(info.mac, password);
     }
 }
 
@@ -154,24 +160,14 @@ void Controller::upgradeThroughProxies(const QList<APInfo> &selected, const QStr
         return;
     m_upgradeGroups.clear();
 
-    QMap<QString, QString> magic;
-    QMap<QString, QList<APInfo>> groups;
-    for (const APInfo &info : selected) {
-        QString url;
-        QString md5;
-        if (!firmwareFor(info, &url, &md5))
-            continue;
-        magic.insert(url, md5);
-        groups[url] << info;
-    }
-
+    const QMap<QString, FirmwareGroup> groups = groupByFirmware(selected);
     QJsonObject request = upgradeRequest(password);
     QList<MAC> started;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         request.insert(UrlKey, it.key());
         request.insert(EnvelopeKey::ProxyEnabled, QStringLiteral("1"));
-        request.insert(MagicIdKey, magic.value(it.key()));
-        const QList<APInfo> &records = it.value();
+        request.insert(MagicIdKey, it->md5);
+        const QList<APInfo> &records = it->aps;
         for (int first = 0; first < records.size(); first += ProxyChunkSize) {
             sendProxyChunk(request, records.mid(first, ProxyChunkSize), password);
             for (const APInfo &info : records.mid(first, ProxyChunkSize))
