@@ -6,19 +6,19 @@ namespace norvik::regist {
 // the defaults; tests may shorten them through overrideTimings().
 struct Timings
 {
-    int scanListenMs = 15000;        // first scan phase: direct replies
-    int scanRelayMs = 20000;         // second scan phase: APs reported by relaying APs
-    int apAnswerMs = 5000;           // an AP's answer to an action
-    int apUpgradeAnswerMs = 12000;   // an AP's answer to an upgrade request
-    int apBusyMs = 60000;            // busy period after a reboot, reset or upgrade
-    int httpAnswerMs = 10000;        // AC registration reply
-    int mqttAnswerMs = 4000;         // telnet operation reply
-    int interfacePollMs = 1000;      // network interface poll
+    int scanListenMs = 15000; // first scan phase: direct replies
+    int scanRelayMs = 20000; // second scan phase: APs reported by relaying APs
+    int apAnswerMs = 5000; // an AP's answer to an action
+    int apUpgradeAnswerMs = 12000; // an AP's answer to an upgrade request
+    int apBusyMs = 60000; // busy period after a reboot, reset or upgrade
+    int httpAnswerMs = 10000; // AC registration reply
+    int mqttAnswerMs = 4000; // telnet operation reply
+    int interfacePollMs = 1000; // network interface poll
     int interfaceChangeWaitMs = 1000; // settle time after the interface changed
-    int sendSpacingMs = 10;          // pause after each JSON or version 1 datagram sent
+    int sendSpacingMs = 10; // pause after each JSON or version 1 datagram sent
     int socketRestartSpacingMs = 50; // pause after the sockets are re-created
-    int webStopWaitMs = 3000;        // web server stop command
-    int instanceLockWaitMs = 3000;   // single-instance lock
+    int webStopWaitMs = 3000; // web server stop command
+    int instanceLockWaitMs = 3000; // single-instance lock
 };
 
 // The durations in force.

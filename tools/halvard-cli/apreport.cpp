@@ -20,22 +20,22 @@ QString tr(const char *text)
 
 QStringList headers()
 {
-    return {tr("MAC"),  tr("IP"),  tr("Name"),      tr("Kind"),  tr("Model"),
-            tr("Svn"),  tr("Firmware"), tr("Condition"), tr("Status")};
+    return { tr("MAC"), tr("IP"),       tr("Name"),      tr("Kind"),  tr("Model"),
+             tr("Svn"), tr("Firmware"), tr("Condition"), tr("Status") };
 }
 
 QStringList cells(const ApRow &row)
 {
     const APInfo &i = row.info;
-    return {macToString(i.mac),
-            i.Ipaddr,
-            i.APName,
-            QString::number(i.kind),
-            i.YPID,
-            QString::number(i.Svn),
-            i.fmVersion,
-            conditionText(row.condition),
-            statusText(i.apStatus)};
+    return { macToString(i.mac),
+             i.Ipaddr,
+             i.APName,
+             QString::number(i.kind),
+             i.YPID,
+             QString::number(i.Svn),
+             i.fmVersion,
+             conditionText(row.condition),
+             statusText(i.apStatus) };
 }
 
 QString csvField(const QString &text)
@@ -131,7 +131,7 @@ QString actionText(APAction action)
 
 QString formatTable(const QList<ApRow> &rows)
 {
-    QList<QStringList> lines{headers()};
+    QList<QStringList> lines { headers() };
     for (const ApRow &row : rows)
         lines.append(cells(row));
     QVector<int> widths(lines.first().size(), 0);
@@ -143,10 +143,12 @@ QString formatTable(const QList<ApRow> &rows)
     for (const QStringList &line : lines) {
         QStringList padded;
         for (int c = 0; c < line.size(); ++c)
-            padded.append(c + 1 < line.size() ? line.at(c).leftJustified(widths.at(c)) : line.at(c));
+            padded.append(c + 1 < line.size() ? line.at(c).leftJustified(widths.at(c))
+                                              : line.at(c));
         out += padded.join(QLatin1String("  ")) + QLatin1Char('\n');
     }
-    out += QCoreApplication::translate("halvard-cli", "%n AP(s)", "", rows.size()) + QLatin1Char('\n');
+    out += QCoreApplication::translate("halvard-cli", "%n AP(s)", "", rows.size())
+            + QLatin1Char('\n');
     return out;
 }
 
@@ -155,19 +157,19 @@ QString formatJson(const QList<ApRow> &rows)
     QJsonArray array;
     for (const ApRow &row : rows) {
         const APInfo &i = row.info;
-        array.append(QJsonObject{
-                {QStringLiteral("mac"), macToString(i.mac)},
-                {QStringLiteral("ip"), i.Ipaddr},
-                {QStringLiteral("mask"), i.Mask},
-                {QStringLiteral("name"), i.APName},
-                {QStringLiteral("kind"), i.kind},
-                {QStringLiteral("version2"), i.isVersion2},
-                {QStringLiteral("ypid"), i.YPID},
-                {QStringLiteral("svn"), double(i.Svn)},
-                {QStringLiteral("firmware"), i.fmVersion},
-                {QStringLiteral("condition"), int(row.condition)},
-                {QStringLiteral("conditionText"), conditionText(row.condition)},
-                {QStringLiteral("status"), int(i.apStatus)},
+        array.append(QJsonObject {
+                { QStringLiteral("mac"), macToString(i.mac) },
+                { QStringLiteral("ip"), i.Ipaddr },
+                { QStringLiteral("mask"), i.Mask },
+                { QStringLiteral("name"), i.APName },
+                { QStringLiteral("kind"), i.kind },
+                { QStringLiteral("version2"), i.isVersion2 },
+                { QStringLiteral("ypid"), i.YPID },
+                { QStringLiteral("svn"), double(i.Svn) },
+                { QStringLiteral("firmware"), i.fmVersion },
+                { QStringLiteral("condition"), int(row.condition) },
+                { QStringLiteral("conditionText"), conditionText(row.condition) },
+                { QStringLiteral("status"), int(i.apStatus) },
         });
     }
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));

@@ -15,11 +15,16 @@ QString tr(const char *text)
 const QHash<QString, Command> &commandNames()
 {
     static const QHash<QString, Command> names = {
-        {QStringLiteral("help"), Command::Help},       {QStringLiteral("scan"), Command::Scan},
-        {QStringLiteral("reboot"), Command::Reboot},   {QStringLiteral("reset"), Command::Reset},
-        {QStringLiteral("led"), Command::Led},         {QStringLiteral("set"), Command::Set},
-        {QStringLiteral("password"), Command::Password}, {QStringLiteral("ip"), Command::Ip},
-        {QStringLiteral("upgrade"), Command::Upgrade}, {QStringLiteral("telnet"), Command::Telnet},
+        { QStringLiteral("help"), Command::Help },
+        { QStringLiteral("scan"), Command::Scan },
+        { QStringLiteral("reboot"), Command::Reboot },
+        { QStringLiteral("reset"), Command::Reset },
+        { QStringLiteral("led"), Command::Led },
+        { QStringLiteral("set"), Command::Set },
+        { QStringLiteral("password"), Command::Password },
+        { QStringLiteral("ip"), Command::Ip },
+        { QStringLiteral("upgrade"), Command::Upgrade },
+        { QStringLiteral("telnet"), Command::Telnet },
     };
     return names;
 }
@@ -38,9 +43,9 @@ bool takeMac(const QString &text, QList<MAC> *macs, QString *error)
 
 bool parseLedCode(const QString &text, int *code)
 {
-    static const QHash<QString, int> names = {{QStringLiteral("normal"), 1},
-                                              {QStringLiteral("twinkle"), 2},
-                                              {QStringLiteral("off"), 3}};
+    static const QHash<QString, int> names = { { QStringLiteral("normal"), 1 },
+                                               { QStringLiteral("twinkle"), 2 },
+                                               { QStringLiteral("off"), 3 } };
     if (names.contains(text)) {
         *code = names.value(text);
         return true;
@@ -100,7 +105,7 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
         for (const QString &arg : args) {
             const int eq = arg.indexOf(QLatin1Char('='));
             if (eq > 0) {
-                o->settings.append({arg.left(eq), arg.mid(eq + 1)});
+                o->settings.append({ arg.left(eq), arg.mid(eq + 1) });
             } else if (!takeMac(arg, &o->macs, error)) {
                 return false;
             }
@@ -221,30 +226,31 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 
 QString usageText()
 {
-    return tr("Usage: halvard-cli [options] COMMAND [arguments]\n"
-              "\n"
-              "Commands (all but telnet run the two-phase scan first, about 35 s):\n"
-              "  scan                         list the APs found, rated\n"
-              "  reboot MAC...                reboot APs\n"
-              "  reset MAC...                 restore factory settings\n"
-              "  led normal|twinkle|off MAC...  set the LED state\n"
-              "  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,\n"
-              "                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)\n"
-              "  password NEW MAC...          change the management password\n"
-              "  ip MAC ADDRESS               change an AP's IP address\n"
-              "  upgrade MAC...               upgrade firmware from the local web server\n"
-              "  telnet query|open|close ADDRESS  the AP's telnet service, over MQTT\n"
-              "\n"
-              "Options:\n"
-              "  -p, --password TEXT   management password (default: the device default)\n"
-              "  --json, --csv         scan output format (default: a table)\n"
-              "  --app-dir DIR         where webserver/ (firmware library) lives\n"
-              "  --broker-port PORT    MQTT port for telnet (default 1883)\n"
-              "  -q, --quiet           no progress line\n"
-              "  -v, --verbose         the tool's debug log on standard error\n"
-              "\n"
-              "Exit status: 0 when every AP succeeded, 1 when any failed or timed out,\n"
-              "2 for bad usage or an unusable network.\n");
+    return tr(
+            "Usage: halvard-cli [options] COMMAND [arguments]\n"
+            "\n"
+            "Commands (all but telnet run the two-phase scan first, about 35 s):\n"
+            "  scan                         list the APs found, rated\n"
+            "  reboot MAC...                reboot APs\n"
+            "  reset MAC...                 restore factory settings\n"
+            "  led normal|twinkle|off MAC...  set the LED state\n"
+            "  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,\n"
+            "                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)\n"
+            "  password NEW MAC...          change the management password\n"
+            "  ip MAC ADDRESS               change an AP's IP address\n"
+            "  upgrade MAC...               upgrade firmware from the local web server\n"
+            "  telnet query|open|close ADDRESS  the AP's telnet service, over MQTT\n"
+            "\n"
+            "Options:\n"
+            "  -p, --password TEXT   management password (default: the device default)\n"
+            "  --json, --csv         scan output format (default: a table)\n"
+            "  --app-dir DIR         where webserver/ (firmware library) lives\n"
+            "  --broker-port PORT    MQTT port for telnet (default 1883)\n"
+            "  -q, --quiet           no progress line\n"
+            "  -v, --verbose         the tool's debug log on standard error\n"
+            "\n"
+            "Exit status: 0 when every AP succeeded, 1 when any failed or timed out,\n"
+            "2 for bad usage or an unusable network.\n");
 }
 
 } // namespace norvik::regist::cli

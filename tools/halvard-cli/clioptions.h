@@ -31,18 +31,18 @@ struct Options
     Command command = Command::Help;
     OutputFormat format = OutputFormat::Table;
     QList<MAC> macs;
-    QString password;       // management password sent as "AuthPassword"
+    QString password; // management password sent as "AuthPassword"
     bool passwordGiven = false;
-    QString newPassword;    // password
-    int ledCode = 0;        // led: 1 normal, 2 twinkle, 3 off
+    QString newPassword; // password
+    int ledCode = 0; // led: 1 normal, 2 twinkle, 3 off
     QList<QPair<QString, QString>> settings; // set: key=value pairs in command-line order
-    QString newIp;          // ip
-    QString telnetAction;   // telnet: query, open or close
-    QString telnetHost;     // telnet: the AP's address
-    int brokerPort = 1883;  // telnet
-    QString appDir;         // firmware library and web server location; empty: beside the program
-    bool quiet = false;     // no progress line
-    bool verbose = false;   // the tool's debug log on stderr
+    QString newIp; // ip
+    QString telnetAction; // telnet: query, open or close
+    QString telnetHost; // telnet: the AP's address
+    int brokerPort = 1883; // telnet
+    QString appDir; // firmware library and web server location; empty: beside the program
+    bool quiet = false; // no progress line
+    bool verbose = false; // the tool's debug log on stderr
 };
 
 // Parses the arguments after the program name. False with a message in *error on bad input.

@@ -156,7 +156,7 @@ void CliSession::printScanReport()
     QList<ApRow> rows;
     const APMap aps = m_controller->apMap();
     for (auto it = aps.cbegin(); it != aps.cend(); ++it)
-        rows.append({it.value()->info(), it.value()->condition()});
+        rows.append({ it.value()->info(), it.value()->condition() });
     switch (m_options.format) {
     case OutputFormat::Table:
         m_out << formatTable(rows);
@@ -180,7 +180,8 @@ void CliSession::runOperation()
         if (m_controller->contains(mac)) {
             known.append(mac);
         } else {
-            m_out << macToString(mac) << QLatin1String("  ") << tr("not found") << QLatin1Char('\n');
+            m_out << macToString(mac) << QLatin1String("  ") << tr("not found")
+                  << QLatin1Char('\n');
             m_anyFailed = true;
         }
     }
@@ -210,8 +211,8 @@ void CliSession::runOperation()
 bool CliSession::dispatchOperation(QString *error)
 {
     const QList<MAC> &macs = m_options.macs;
-    const QString password =
-            m_options.passwordGiven ? m_options.password : defaultManagementPassword();
+    const QString password
+            = m_options.passwordGiven ? m_options.password : defaultManagementPassword();
     const bool batch = macs.size() > 1;
     QList<MAC> targets;
     bool ok = false;
@@ -225,17 +226,18 @@ bool CliSession::dispatchOperation(QString *error)
                                                   : m_controller->resetAps(macs, password, error);
         break;
     case Command::Led: {
-        const QJsonObject json{{QStringLiteral("AuthPassword"), password},
-                               {QStringLiteral("Ledstate"), QString::number(m_options.ledCode)}};
+        const QJsonObject json { { QStringLiteral("AuthPassword"), password },
+                                 { QStringLiteral("Ledstate"),
+                                   QString::number(m_options.ledCode) } };
         watchTargets(macs);
         ok = true;
         // One single-AP request per MAC, as from a table row.
         for (const MAC mac : macs)
-            ok = m_controller->setLedState(json, {mac}, password, false, error) && ok;
+            ok = m_controller->setLedState(json, { mac }, password, false, error) && ok;
         break;
     }
     case Command::Set: {
-        QJsonObject json{{QStringLiteral("AuthPassword"), password}};
+        QJsonObject json { { QStringLiteral("AuthPassword"), password } };
         for (const auto &setting : m_options.settings)
             json.insert(setting.first, setting.second);
         for (const APInfo &info : m_controller->targetApInfos(batch, macs))
@@ -245,8 +247,8 @@ bool CliSession::dispatchOperation(QString *error)
         break;
     }
     case Command::Password: {
-        const QJsonObject json{{QStringLiteral("AuthPassword"), password},
-                               {QStringLiteral("ModifyPassword"), m_options.newPassword}};
+        const QJsonObject json { { QStringLiteral("AuthPassword"), password },
+                                 { QStringLiteral("ModifyPassword"), m_options.newPassword } };
         for (const APInfo &info : m_controller->targetApInfos(batch, macs))
             targets.append(info.mac);
         watchTargets(targets);
@@ -282,9 +284,10 @@ bool CliSession::dispatchOperation(QString *error)
 bool CliSession::startUpgrade(QString *error)
 {
     const QList<MAC> &macs = m_options.macs;
-    const QString password =
-            m_options.passwordGiven ? m_options.password : defaultManagementPassword();
-    m_web = m_options.appDir.isEmpty() ? new WebProcess(this) : new WebProcess(m_options.appDir, this);
+    const QString password
+            = m_options.passwordGiven ? m_options.password : defaultManagementPassword();
+    m_web = m_options.appDir.isEmpty() ? new WebProcess(this)
+                                       : new WebProcess(m_options.appDir, this);
     m_web->start();
     if (!waitForWebServer(webServerStartWaitMs)) {
         *error = tr("The firmware web server did not start on port %1.").arg(WebProcess::port);
@@ -363,10 +366,10 @@ void CliSession::finishOperation()
 
 void CliSession::runTelnet()
 {
-    static const QMap<QString, YPTEOperation::YPTEAction> actions = {
-            {QStringLiteral("open"), YPTEOperation::OpenTelnet},
-            {QStringLiteral("close"), YPTEOperation::CloseTelnet},
-            {QStringLiteral("query"), YPTEOperation::QueryTelnet}};
+    static const QMap<QString, YPTEOperation::YPTEAction> actions
+            = { { QStringLiteral("open"), YPTEOperation::OpenTelnet },
+                { QStringLiteral("close"), YPTEOperation::CloseTelnet },
+                { QStringLiteral("query"), YPTEOperation::QueryTelnet } };
     m_telnet = new YPTEOperation(this);
     m_telnet->setBrokerPort(quint16(m_options.brokerPort));
     connect(m_telnet, &YPTEOperation::finished, this, &CliSession::onTelnetFinished);
@@ -376,16 +379,18 @@ void CliSession::runTelnet()
 void CliSession::onTelnetFinished(YPTEOperation::YPTEAction, YPTEOperation::YPTEActionResult res)
 {
     static const QMap<int, const char *> texts = {
-            {YPTEOperation::OperationSuccess, QT_TRANSLATE_NOOP("halvard-cli", "success")},
-            {YPTEOperation::OperationFailed, QT_TRANSLATE_NOOP("halvard-cli", "operation failed")},
-            {YPTEOperation::OperationTimeout, QT_TRANSLATE_NOOP("halvard-cli", "timeout")},
-            {YPTEOperation::TelnetOpened, QT_TRANSLATE_NOOP("halvard-cli", "telnet is on")},
-            {YPTEOperation::TelnetClosed, QT_TRANSLATE_NOOP("halvard-cli", "telnet is off")},
-            {YPTEOperation::TelnetUnknown, QT_TRANSLATE_NOOP("halvard-cli", "telnet state unknown")}};
-    m_out << m_options.telnetHost << QLatin1String("  ") << QCoreApplication::translate("halvard-cli", texts.value(res, "")) << QLatin1Char('\n');
+        { YPTEOperation::OperationSuccess, QT_TRANSLATE_NOOP("halvard-cli", "success") },
+        { YPTEOperation::OperationFailed, QT_TRANSLATE_NOOP("halvard-cli", "operation failed") },
+        { YPTEOperation::OperationTimeout, QT_TRANSLATE_NOOP("halvard-cli", "timeout") },
+        { YPTEOperation::TelnetOpened, QT_TRANSLATE_NOOP("halvard-cli", "telnet is on") },
+        { YPTEOperation::TelnetClosed, QT_TRANSLATE_NOOP("halvard-cli", "telnet is off") },
+        { YPTEOperation::TelnetUnknown, QT_TRANSLATE_NOOP("halvard-cli", "telnet state unknown") }
+    };
+    m_out << m_options.telnetHost << QLatin1String("  ")
+          << QCoreApplication::translate("halvard-cli", texts.value(res, "")) << QLatin1Char('\n');
     m_out.flush();
-    const bool failed =
-            res == YPTEOperation::OperationFailed || res == YPTEOperation::OperationTimeout;
+    const bool failed
+            = res == YPTEOperation::OperationFailed || res == YPTEOperation::OperationTimeout;
     done(failed ? ExitFailed : ExitOk);
 }
 
@@ -403,7 +408,8 @@ void CliSession::done(int code)
         return;
     m_done = true;
     // Leave the event loop after the current signal has been handled.
-    QMetaObject::invokeMethod(this, [this, code] { emit finished(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this, code] { emit finished(code); }, Qt::QueuedConnection);
 }
 
 } // namespace norvik::regist::cli

@@ -33,7 +33,8 @@ class CliSession final : public QObject
 public:
     enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
-    CliSession(const Options &options, QTextStream *out, QTextStream *err, QObject *parent = nullptr);
+    CliSession(const Options &options, QTextStream *out, QTextStream *err,
+               QObject *parent = nullptr);
     ~CliSession() override;
 
     // Starts the work on the event loop.
@@ -76,7 +77,7 @@ private:
     bool m_progressShown = false;
     bool m_operationStarted = false;
     bool m_done = false;
-    QSet<MAC> m_waiting;  // targets whose result has not arrived
+    QSet<MAC> m_waiting; // targets whose result has not arrived
     QMap<MAC, QString> m_addresses;
     bool m_anyFailed = false;
 };

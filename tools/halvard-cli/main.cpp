@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QTranslator>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cstdio>
 

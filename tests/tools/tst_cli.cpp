@@ -1,0 +1,167 @@
+// The command-line front end's own logic: what a command line asks for, and the report formats.
+#include "tools/halvard-cli/apreport.h"
+#include "tools/halvard-cli/clioptions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace norvik::regist;
+using namespace norvik::regist::cli;
+
+namespace {
+QStringList words(const char *line)
+{
+    return QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+} // namespace
+
+class TestCli final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void refused_data();
+    void refused();
+    void reports();
+};
+
+void TestCli::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QStringList>("macs");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("scan csv") << words("scan --csv") << int(Command::Scan) << QStringList()
+                              << QString();
+    QTest::newRow("reboot, MAC forms")
+            << words("reboot 02-77-00-01-00-24 027700010025") << int(Command::Reboot)
+            << words("02:77:00:01:00:24 02:77:00:01:00:25") << QString();
+    QTest::newRow("led by name") << words("led twinkle 02:77:00:01:00:24") << int(Command::Led)
+                                 << words("02:77:00:01:00:24") << QStringLiteral("led=2");
+    QTest::newRow("led by code") << words("led 3 02:77:00:01:00:24 02:77:00:01:00:25")
+                                 << int(Command::Led)
+                                 << words("02:77:00:01:00:24 02:77:00:01:00:25")
+                                 << QStringLiteral("led=3");
+    QTest::newRow("set keeps pairs in order, values with '='")
+            << words("set 02:77:00:01:00:24 APName=x WlanKey2g=k=v") << int(Command::Set)
+            << words("02:77:00:01:00:24") << QStringLiteral("APName=x;WlanKey2g=k=v");
+    QTest::newRow("password") << words("-p old password new 02:77:00:01:00:24")
+                              << int(Command::Password) << words("02:77:00:01:00:24")
+                              << QStringLiteral("old->new");
+    QTest::newRow("ip") << words("ip 02:77:00:01:00:24 10.77.1.26") << int(Command::Ip)
+                        << words("02:77:00:01:00:24") << QStringLiteral("ip=10.77.1.26");
+    QTest::newRow("telnet") << words("--broker-port 18830 telnet open 10.0.0.1")
+                            << int(Command::Telnet) << QStringList()
+                            << QStringLiteral("open@10.0.0.1:18830");
+}
+
+void TestCli::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, command);
+    QFETCH(QStringList, macs);
+    QFETCH(QString, detail);
+
+    Options o;
+    QString error;
+    QVERIFY2(parseOptions(args, &o, &error), qPrintable(error));
+    QCOMPARE(int(o.command), command);
+    QStringList macTexts;
+    for (MAC mac : qAsConst(o.macs))
+        macTexts << macToString(mac);
+    QCOMPARE(macTexts, macs);
+    switch (o.command) {
+    case Command::Led:
+        QCOMPARE(QStringLiteral("led=%1").arg(o.ledCode), detail);
+        break;
+    case Command::Set: {
+        QStringList pairs;
+        for (const auto &p : qAsConst(o.settings))
+            pairs << p.first + QLatin1Char('=') + p.second;
+        QCOMPARE(pairs.join(QLatin1Char(';')), detail);
+        break;
+    }
+    case Command::Password:
+        QVERIFY(o.passwordGiven);
+        QCOMPARE(o.password + QLatin1String("->") + o.newPassword, detail);
+        break;
+    case Command::Ip:
+        QCOMPARE(QLatin1String("ip=") + o.newIp, detail);
+        break;
+    case Command::Telnet:
+        QCOMPARE(QStringLiteral("%1@%2:%3").arg(o.telnetAction, o.telnetHost).arg(o.brokerPort),
+                 detail);
+        break;
+    default:
+        QVERIFY(detail.isEmpty());
+    }
+}
+
+void TestCli::refused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("unknown command") << words("explode");
+    QTest::newRow("unknown option") << words("scan --fast");
+    QTest::newRow("scan with an argument") << words("scan extra");
+    QTest::newRow("five-group MAC") << words("reboot 00:1A:2B:3C:4D");
+    QTest::newRow("reboot without MAC") << words("reboot");
+    QTest::newRow("led code out of range") << words("led 4 001A2B3C4D5E");
+    QTest::newRow("set without a setting") << words("set 001A2B3C4D5E");
+    QTest::newRow("ip without address") << words("ip 001A2B3C4D5E");
+    QTest::newRow("telnet bad action") << words("telnet toggle 10.0.0.1");
+    QTest::newRow("password option without value") << words("scan -p");
+    QTest::newRow("bad port") << words("--broker-port 70000 telnet open 1.2.3.4");
+}
+
+void TestCli::refused()
+{
+    QFETCH(QStringList, args);
+    Options o;
+    QString error;
+    QVERIFY(!parseOptions(args, &o, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestCli::reports()
+{
+    ApRow plain;
+    plain.info = APInfo(QStringLiteral("10.0.0.5"), 0x001A2B3C4D5EULL, true);
+    plain.info.APName = QStringLiteral("lobby");
+    plain.info.kind = 24;
+    plain.info.Svn = 4000000000U; // beyond a signed 32-bit integer
+    plain.condition = OperateNormal;
+    ApRow awkward = plain;
+    awkward.info.mac = 0x001A2B3C4D5FULL;
+    awkward.info.APName = QStringLiteral("say \"hi\", twice\nplease");
+    awkward.condition = OperateIpRepeated;
+
+    // CSV: one record per AP, fields with separators or quotes quoted and quotes doubled.
+    const QString csv = formatCsv({ plain, awkward });
+    QVERIFY(csv.startsWith(QStringLiteral("MAC,IP,Name,")));
+    QVERIFY(csv.contains(
+            QStringLiteral("00:1A:2B:3C:4D:5E,10.0.0.5,lobby,24,,4000000000,,normal,")));
+    QVERIFY(csv.contains(
+            QStringLiteral("00:1A:2B:3C:4D:5F,10.0.0.5,\"say \"\"hi\"\", twice\nplease\",24,")));
+
+    // JSON: a parseable array carrying the values, not their texts.
+    const QJsonArray array
+            = QJsonDocument::fromJson(formatJson({ plain, awkward }).toUtf8()).array();
+    QCOMPARE(array.size(), 2);
+    QCOMPARE(array.at(1).toObject().value(QStringLiteral("name")).toString(), awkward.info.APName);
+    QCOMPARE(array.at(1).toObject().value(QStringLiteral("condition")).toInt(), 1);
+    QCOMPARE(array.at(0).toObject().value(QStringLiteral("svn")).toDouble(), 4000000000.0);
+
+    // Table: every row aligned under its header.
+    const QStringList lines = formatTable({ plain, awkward }).split(QLatin1Char('\n'));
+    const int ipColumn = lines.first().indexOf(QStringLiteral("IP"));
+    QCOMPARE(lines.at(1).indexOf(QStringLiteral("10.0.0.5")), ipColumn);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
