@@ -37,7 +37,7 @@ class Controller final : public QObject
 public:
     // Scan phases.
     enum ScanPhase : int {
-        Listening = 0,       // direct answers to the discovery requests
+        Listening = 0, // direct answers to the discovery requests
         CollectingRelayed = 1, // APs announced by relaying APs
         Idle = 2,
     };

@@ -15,7 +15,8 @@ namespace norvik::regist {
 QString defaultManagementPassword();
 void setDefaultManagementPassword(const QString &password);
 
-// The AC host a record starts with until an AC registration succeeds; replaceable like the password.
+// The AC host a record starts with until an AC registration succeeds; replaceable like the
+// password.
 QString defaultAcHost();
 void setDefaultAcHost(const QString &host);
 

@@ -186,8 +186,8 @@ void TestFirmwareManager::parseFile_data()
             << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.300_d_rel_Transition_x.web" << false << quint32(0)
             << QString() << false << 0;
     QTest::newRow("svn not decimal")
-            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web" << false
-            << quint32(0) << QString() << false << 0;
+            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.45a_20260101_rel_Stable.web" << false << quint32(0)
+            << QString() << false << 0;
     QTest::newRow("svn hexadecimal")
             << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.0x1F_20260101_rel_Stable.web" << false
             << quint32(0) << QString() << false << 0;
@@ -200,9 +200,8 @@ void TestFirmwareManager::parseFile_data()
     QTest::newRow("kind is case-sensitive")
             << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_stable.web" << false
             << quint32(0) << QString() << false << 0;
-    QTest::newRow("other suffix")
-            << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.bin" << false
-            << quint32(0) << QString() << false << 0;
+    QTest::newRow("other suffix") << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.bin"
+                                  << false << quint32(0) << QString() << false << 0;
     QTest::newRow("suffix is case-sensitive")
             << "HVAP_HVC120_EU_2G5G_R1_B2_X_V2.1.4567_20260101_rel_Stable.WEB" << false
             << quint32(0) << QString() << false << 0;
@@ -421,8 +420,7 @@ void TestFirmwareManager::deviceCodes_data()
     const QString c130t = transitionName(QStringLiteral("HVFWC130"), 150, 1);
     QTest::newRow("own code, older")
             << "HVC120" << quint32(90) << "HVC120" << true << false << c120;
-    QTest::newRow("own code, latest")
-            << "HVC120" << quint32(100) << "HVC120" << true << true << "";
+    QTest::newRow("own code, latest") << "HVC120" << quint32(100) << "HVC120" << true << true << "";
     QTest::newRow("through table, older")
             << "HVC130" << quint32(10) << "HVFWC130" << false << false << c130t;
     QTest::newRow("through table, on transition")

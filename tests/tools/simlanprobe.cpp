@@ -37,12 +37,14 @@ int main(int argc, char *argv[])
         out << "probe: cannot start: " << error << '\n';
         return 1;
     }
-    tool.sendV1(QByteArray::fromHex("10000005FFFF000100"), QHostAddress(QStringLiteral("239.255.255.250")), 41985);
-    tool.sendV2Multicast(binaryScan(own, mask), QHostAddress(QStringLiteral("239.255.255.254")), 41998);
+    tool.sendV1(QByteArray::fromHex("10000005FFFF000100"),
+                QHostAddress(QStringLiteral("239.255.255.250")), 41985);
+    tool.sendV2Multicast(binaryScan(own, mask), QHostAddress(QStringLiteral("239.255.255.254")),
+                         41998);
     QList<Datagram> got = tool.collect(waitMs);
     if (!relay.isNull()) {
-        tool.sendV2Unicast(jsonRequest({{QStringLiteral("Action"), QStringLiteral("Scan")},
-                                        {QStringLiteral("ProxyEnabled"), QStringLiteral("1")}}),
+        tool.sendV2Unicast(jsonRequest({ { QStringLiteral("Action"), QStringLiteral("Scan") },
+                                         { QStringLiteral("ProxyEnabled"), QStringLiteral("1") } }),
                            relay);
         got = tool.collect(1000);
     }
@@ -59,8 +61,8 @@ int main(int argc, char *argv[])
             continue;
         }
         const bool relayed = reply.object.contains(QStringLiteral("ProxyEnabled"));
-        out << (relayed ? "relay " : "v2 ") << reply.mac << ' ' << datagram.from.toString() << ' ' << reply.kind << ' '
-            << reply.object.value(QStringLiteral("APName")).toString() << '\n';
+        out << (relayed ? "relay " : "v2 ") << reply.mac << ' ' << datagram.from.toString() << ' '
+            << reply.kind << ' ' << reply.object.value(QStringLiteral("APName")).toString() << '\n';
         const QJsonArray list = reply.object.value(QStringLiteral("ApList")).toArray();
         for (const QJsonValue &entry : list)
             out << "behind " << entry.toObject().value(QStringLiteral("APMAC")).toString() << ' '

@@ -19,7 +19,9 @@ QString macOf(const QByteArray &bytes, int offset)
 {
     QStringList groups;
     for (int i = 0; i < 6; ++i)
-        groups << QString::number(quint8(bytes.at(offset + i)), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        groups << QString::number(quint8(bytes.at(offset + i)), 16)
+                          .rightJustified(2, QLatin1Char('0'))
+                          .toUpper();
     return groups.join(QLatin1Char(':'));
 }
 
@@ -34,10 +36,10 @@ V2Reply readV2Reply(const QByteArray &bytes)
     }
     reply.mac = macOf(bytes, 2);
     reply.address = QStringLiteral("%1.%2.%3.%4")
-                        .arg(quint8(bytes.at(8)))
-                        .arg(quint8(bytes.at(9)))
-                        .arg(quint8(bytes.at(10)))
-                        .arg(quint8(bytes.at(11)));
+                            .arg(quint8(bytes.at(8)))
+                            .arg(quint8(bytes.at(9)))
+                            .arg(quint8(bytes.at(10)))
+                            .arg(quint8(bytes.at(11)));
     reply.kind = quint8(bytes.at(12));
     if (reply.kind != 23 && reply.kind != 24) {
         reply.why = QStringLiteral("kind %1").arg(reply.kind);
@@ -120,8 +122,7 @@ QByteArray binaryScan(const QHostAddress &tool, const QHostAddress &netmask, int
 }
 
 ToolSide::ToolSide(const QHostAddress &address, QObject *parent)
-    : QObject(parent)
-    , m_address(address)
+    : QObject(parent), m_address(address)
 {
     connect(&m_v1, &QUdpSocket::readyRead, this, [this] { read(&m_v1, 41986); });
     connect(&m_v2, &QUdpSocket::readyRead, this, [this] { read(&m_v2, 41996); });
@@ -131,9 +132,14 @@ ToolSide::ToolSide(const QHostAddress &address, QObject *parent)
 bool ToolSide::bind(QString *error)
 {
     const auto mode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
-    for (auto [socket, port] : {std::pair<QUdpSocket *, quint16>{&m_v1, 41986}, {&m_v2, 41996}, {&m_v2Group, 41997}}) {
+    for (auto [socket, port] : { std::pair<QUdpSocket *, quint16> { &m_v1, 41986 },
+                                 { &m_v2, 41996 },
+                                 { &m_v2Group, 41997 } }) {
         if (!socket->bind(m_address, port, mode)) {
-            *error = QStringLiteral("%1:%2 %3").arg(m_address.toString()).arg(port).arg(socket->errorString());
+            *error = QStringLiteral("%1:%2 %3")
+                             .arg(m_address.toString())
+                             .arg(port)
+                             .arg(socket->errorString());
             return false;
         }
         // Bursts of a few thousand answers.
@@ -182,12 +188,11 @@ void ToolSide::read(QUdpSocket *socket, quint16 port)
 {
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
-        m_received.append({datagram.senderAddress(), port, datagram.data()});
+        m_received.append({ datagram.senderAddress(), port, datagram.data() });
     }
 }
 
-FirmwareServer::FirmwareServer(QObject *parent)
-    : QObject(parent)
+FirmwareServer::FirmwareServer(QObject *parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &FirmwareServer::onConnection);
 }
@@ -207,13 +212,15 @@ void FirmwareServer::onConnection()
             if (!request.contains("\r\n\r\n"))
                 return;
             const QString path = QString::fromLatin1(request.split(' ').value(1));
-            m_downloads.append({socket->peerAddress().toString(), path});
+            m_downloads.append({ socket->peerAddress().toString(), path });
             const QString name = path.section(QLatin1Char('/'), -1);
             if (!path.startsWith(QLatin1String("/firmwares/self/")) || !m_files.contains(name)) {
-                socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->write(
+                        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             } else if (m_chunked) {
                 const QByteArray content = m_files.value(name);
-                socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+                socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: "
+                              "close\r\n\r\n");
                 for (int i = 0; i < content.size(); i += 1000) {
                     const QByteArray piece = content.mid(i, 1000);
                     socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
@@ -221,8 +228,9 @@ void FirmwareServer::onConnection()
                 socket->write("0\r\n\r\n");
             } else {
                 const QByteArray content = m_files.value(name);
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(content.size())
-                              + "\r\nConnection: close\r\n\r\n" + content);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: "
+                              + QByteArray::number(content.size()) + "\r\nConnection: close\r\n\r\n"
+                              + content);
             }
             socket->disconnectFromHost();
         });

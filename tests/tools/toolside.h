@@ -25,7 +25,7 @@ struct V2Reply
 {
     bool ok = false;
     QString why;
-    QString mac;     // "02:77:..." upper case
+    QString mac; // "02:77:..." upper case
     QString address; // dotted, from bytes 8..11
     int kind = 0;
     QJsonObject object;
@@ -73,8 +73,8 @@ private:
     void read(QUdpSocket *socket, quint16 port);
 
     QHostAddress m_address;
-    QUdpSocket m_v1;      // 41986
-    QUdpSocket m_v2;      // 41996
+    QUdpSocket m_v1; // 41986
+    QUdpSocket m_v2; // 41996
     QUdpSocket m_v2Group; // 41997
     QList<Datagram> m_received;
 };
@@ -91,7 +91,10 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     void addFile(const QString &name, const QByteArray &content) { m_files.insert(name, content); }
     void setChunked(bool chunked) { m_chunked = chunked; }
-    QList<QPair<QString, QString>> downloads() const { return m_downloads; } // (client address, path)
+    QList<QPair<QString, QString>> downloads() const
+    {
+        return m_downloads;
+    } // (client address, path)
 
 private:
     void onConnection();

@@ -162,8 +162,8 @@ V2Reply TestApsim::askOne(const QJsonObject &request, int apLast, Datagram *raw)
 QJsonObject TestApsim::deviceConfig(int apLast, const QHostAddress &at)
 {
     m_tool->clear();
-    QJsonObject request{{QStringLiteral("Action"), QStringLiteral("getDeviceCfg")},
-                        {QStringLiteral("APMAC"), macOf(apLast)}};
+    QJsonObject request { { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                          { QStringLiteral("APMAC"), macOf(apLast) } };
     m_tool->sendV2Unicast(jsonRequest(request), at);
     const QList<Datagram> got = m_tool->waitFor(1, 3000);
     return got.size() == 1 ? readV2Reply(got.first().bytes).object : QJsonObject();
@@ -175,13 +175,15 @@ void TestApsim::discoveryAnswers_data()
     QTest::addColumn<bool>("version1");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList version2Lan{macOf(22), macOf(24), macOf(30), macOf(31), macOf(40), macOf(41), macOf(43)};
+    const QStringList version2Lan { macOf(22), macOf(24), macOf(30), macOf(31),
+                                    macOf(40), macOf(41), macOf(43) };
     QTest::newRow("binary scan: every version 2 AP on the LAN, silent ones too")
-        << binaryScan(kTool, QHostAddress(QStringLiteral("255.0.0.0"))) << false << version2Lan;
-    QTest::newRow("JSON scan by multicast") << jsonRequest({{QStringLiteral("Action"), QStringLiteral("Scan")}})
-                                            << false << version2Lan;
+            << binaryScan(kTool, QHostAddress(QStringLiteral("255.0.0.0"))) << false << version2Lan;
+    QTest::newRow("JSON scan by multicast")
+            << jsonRequest({ { QStringLiteral("Action"), QStringLiteral("Scan") } }) << false
+            << version2Lan;
     QTest::newRow("version 1 discovery: the version 1 AP only")
-        << QByteArray::fromHex("10000005FFFF000100") << true << QStringList{macOf(21)};
+            << QByteArray::fromHex("10000005FFFF000100") << true << QStringList { macOf(21) };
 }
 
 void TestApsim::discoveryAnswers()
@@ -216,7 +218,9 @@ void TestApsim::discoveryAnswers()
         QCOMPARE(datagram.toPort, quint16(41997));
         const V2Reply reply = readV2Reply(datagram.bytes);
         QVERIFY2(reply.ok, qPrintable(reply.why));
-        const auto ap = std::find_if(aps.cbegin(), aps.cend(), [&](const apsim::SimAp &a) { return a.macText() == reply.mac; });
+        const auto ap = std::find_if(aps.cbegin(), aps.cend(), [&](const apsim::SimAp &a) {
+            return a.macText() == reply.mac;
+        });
         QVERIFY(ap != aps.cend());
         // Each AP speaks from its own address, and says so in its header and its record.
         QCOMPARE(datagram.from, QHostAddress(ap->ip()));
@@ -226,7 +230,8 @@ void TestApsim::discoveryAnswers()
         QCOMPARE(reply.object.value(QStringLiteral("Action")).toString(), QStringLiteral("Scan"));
         QCOMPARE(reply.object.value(QStringLiteral("ApStatus")).toString(), QStringLiteral("1"));
         QVERIFY(!reply.object.contains(QStringLiteral("ProxyEnabled")));
-        QCOMPARE(reply.object.value(QStringLiteral("Svn")).toString(), ap->fields.value(QStringLiteral("Svn")));
+        QCOMPARE(reply.object.value(QStringLiteral("Svn")).toString(),
+                 ap->fields.value(QStringLiteral("Svn")));
     }
 }
 
@@ -249,15 +254,17 @@ void TestApsim::versionReply()
 void TestApsim::refusedRequests_data()
 {
     QTest::addColumn<QByteArray>("request");
-    QTest::addColumn<int>("path"); // 0: version 2 group, 1: version 2 unicast to .22, 2: version 1 group, 3: version 1 unicast to .21
+    QTest::addColumn<int>("path"); // 0: version 2 group, 1: version 2 unicast to .22, 2: version 1
+                                   // group, 3: version 1 unicast to .21
 
     const QByteArray scan = binaryScan(kTool, QHostAddress(QStringLiteral("255.0.0.0")));
     QByteArray wrongKind = scan;
     wrongKind[12] = char(0x17);
     QByteArray wrongPlaceholder = scan;
     wrongPlaceholder[5] = char(0x12);
-    const QByteArray json = jsonRequest({{QStringLiteral("Action"), QStringLiteral("getDeviceCfg")},
-                                         {QStringLiteral("APMAC"), macOf(22)}});
+    const QByteArray json
+            = jsonRequest({ { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                            { QStringLiteral("APMAC"), macOf(22) } });
     QByteArray sixOnes = json;
     sixOnes.replace(2, 6, QByteArray(6, char(0x11)));
     QByteArray longerLength = json;
@@ -265,21 +272,26 @@ void TestApsim::refusedRequests_data()
     QByteArray compact = QByteArray::fromHex("10010019DEBD01C7");
     const QByteArray compactText = R"({"APMAC":"02:77:00:00:00:22","Action":"getDeviceCfg"})";
     compact += char(0) + QByteArray(1, char(compactText.size())) + compactText;
-    const QByteArray numberValue = jsonRequest({{QStringLiteral("Action"), QStringLiteral("getDeviceCfg")},
-                                                {QStringLiteral("APMAC"), macOf(22)},
-                                                {QStringLiteral("Channel2g"), 6}});
+    const QByteArray numberValue
+            = jsonRequest({ { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                            { QStringLiteral("APMAC"), macOf(22) },
+                            { QStringLiteral("Channel2g"), 6 } });
 
     QTest::newRow("binary scan of 19 bytes") << scan.left(19) << 0;
     QTest::newRow("binary scan with kind byte 17") << wrongKind << 0;
     QTest::newRow("binary scan placeholder not all 11") << wrongPlaceholder << 0;
     QTest::newRow("JSON request with six 11 bytes for the MAC field") << sixOnes << 1;
     QTest::newRow("JSON length field one too large") << longerLength << 1;
-    QTest::newRow("JSON body is an array") << jsonRequest(QJsonObject()).left(10) + QByteArray("[]") << 1;
+    QTest::newRow("JSON body is an array")
+            << jsonRequest(QJsonObject()).left(10) + QByteArray("[]") << 1;
     QTest::newRow("JSON in compact form") << compact << 1;
     QTest::newRow("JSON with a number value") << numberValue << 1;
-    QTest::newRow("version 1 discovery with a wrong length field") << QByteArray::fromHex("10000006FFFF000100") << 2;
-    QTest::newRow("version 1 discovery from an actor other than the tool") << QByteArray::fromHex("11000005FFFF000100") << 2;
-    QTest::newRow("version 1 version query carrying a value") << QByteArray::fromHex("100000050035000100") << 3;
+    QTest::newRow("version 1 discovery with a wrong length field")
+            << QByteArray::fromHex("10000006FFFF000100") << 2;
+    QTest::newRow("version 1 discovery from an actor other than the tool")
+            << QByteArray::fromHex("11000005FFFF000100") << 2;
+    QTest::newRow("version 1 version query carrying a value")
+            << QByteArray::fromHex("100000050035000100") << 3;
 }
 
 void TestApsim::refusedRequests()
@@ -290,10 +302,18 @@ void TestApsim::refusedRequests()
     QSignalSpy rejected(m_simulator.get(), &apsim::Simulator::requestRejected);
     auto send = [&](const QByteArray &bytes) {
         switch (path) {
-        case 0: m_tool->sendV2Group(bytes); break;
-        case 1: m_tool->sendV2Unicast(bytes, apAddress(22)); break;
-        case 2: m_tool->sendV1(bytes, kTool, 41985); break;
-        default: m_tool->sendV1(bytes, apAddress(21), 41986); break;
+        case 0:
+            m_tool->sendV2Group(bytes);
+            break;
+        case 1:
+            m_tool->sendV2Unicast(bytes, apAddress(22));
+            break;
+        case 2:
+            m_tool->sendV1(bytes, kTool, 41985);
+            break;
+        default:
+            m_tool->sendV1(bytes, apAddress(21), 41986);
+            break;
         }
     };
     send(request);
@@ -301,10 +321,12 @@ void TestApsim::refusedRequests()
     QCOMPARE(rejected.count(), 1);
 
     // The same path answers a well-formed request, so the silence above was a refusal.
-    const QByteArray good[] = {binaryScan(kTool, QHostAddress(QStringLiteral("255.0.0.0"))),
-                               jsonRequest({{QStringLiteral("Action"), QStringLiteral("getDeviceCfg")},
-                                            {QStringLiteral("APMAC"), macOf(22)}}),
-                               QByteArray::fromHex("10000005FFFF000100"), QByteArray::fromHex("1000000400350000")};
+    const QByteArray good[]
+            = { binaryScan(kTool, QHostAddress(QStringLiteral("255.0.0.0"))),
+                jsonRequest({ { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                              { QStringLiteral("APMAC"), macOf(22) } }),
+                QByteArray::fromHex("10000005FFFF000100"),
+                QByteArray::fromHex("1000000400350000") };
     send(good[path]);
     QVERIFY(!m_tool->waitFor(1, 3000).isEmpty());
 }
@@ -317,50 +339,70 @@ void TestApsim::actions_data()
     QTest::addColumn<QString>("member");
     QTest::addColumn<QString>("valueAfter");
 
-    QTest::newRow("reboot") << 22 << QByteArray(R"({"Action":"RebootSystem","AuthPassword":"vodez"})") << 0
-                            << QString() << QString();
+    QTest::newRow("reboot") << 22
+                            << QByteArray(R"({"Action":"RebootSystem","AuthPassword":"vodez"})")
+                            << 0 << QString() << QString();
     QTest::newRow("reboot with a wrong password")
-        << 22 << QByteArray(R"({"Action":"RebootSystem","AuthPassword":"guess"})") << 1 << QString() << QString();
+            << 22 << QByteArray(R"({"Action":"RebootSystem","AuthPassword":"guess"})") << 1
+            << QString() << QString();
     QTest::newRow("AP that refuses every password")
-        << 41 << QByteArray(R"({"Action":"RebootSystem","AuthPassword":"vodez"})") << 1 << QString() << QString();
-    QTest::newRow("name change") << 22
-                                 << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","APName":"corridor"})")
-                                 << 0 << QStringLiteral("APName") << QStringLiteral("corridor");
+            << 41 << QByteArray(R"({"Action":"RebootSystem","AuthPassword":"vodez"})") << 1
+            << QString() << QString();
+    QTest::newRow("name change")
+            << 22
+            << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","APName":"corridor"})")
+            << 0 << QStringLiteral("APName") << QStringLiteral("corridor");
     QTest::newRow("wrong password changes nothing")
-        << 22 << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"guess","APName":"corridor"})") << 1
-        << QStringLiteral("APName") << QStringLiteral("AP-0022");
+            << 22
+            << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"guess","APName":"corridor"})")
+            << 1 << QStringLiteral("APName") << QStringLiteral("AP-0022");
     QTest::newRow("channel that is not a number")
-        << 22 << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","Channel2g":"six"})") << 2
-        << QStringLiteral("Channel2g") << QStringLiteral("6");
+            << 22
+            << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","Channel2g":"six"})")
+            << 2 << QStringLiteral("Channel2g") << QStringLiteral("6");
     QTest::newRow("5 GHz setting on an AP without 5 GHz")
-        << 30 << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","Ssid5g":"x"})") << 2
-        << QStringLiteral("Ssid5g") << QString();
+            << 30 << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","Ssid5g":"x"})")
+            << 2 << QStringLiteral("Ssid5g") << QString();
     QTest::newRow("twin chosen by its MAC")
-        << 31 << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","APName":"twin-b2"})") << 0
-        << QStringLiteral("APName") << QStringLiteral("twin-b2");
+            << 31
+            << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","APName":"twin-b2"})")
+            << 0 << QStringLiteral("APName") << QStringLiteral("twin-b2");
     QTest::newRow("address of another AP")
-        << 22 << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","Ipaddr":"127.77.0.24"})") << 3
-        << QStringLiteral("Ipaddr") << QStringLiteral("127.77.0.22");
+            << 22
+            << QByteArray(
+                       R"({"Action":"QuickSetting","AuthPassword":"vodez","Ipaddr":"127.77.0.24"})")
+            << 3 << QStringLiteral("Ipaddr") << QStringLiteral("127.77.0.22");
     QTest::newRow("address of the tool")
-        << 22 << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","Ipaddr":"127.0.0.1"})") << 3
-        << QStringLiteral("Ipaddr") << QStringLiteral("127.77.0.22");
+            << 22
+            << QByteArray(
+                       R"({"Action":"QuickSetting","AuthPassword":"vodez","Ipaddr":"127.0.0.1"})")
+            << 3 << QStringLiteral("Ipaddr") << QStringLiteral("127.77.0.22");
     QTest::newRow("netmask with a hole")
-        << 24 << QByteArray(R"({"Action":"setNetwork","AuthPassword":"vodez","Mask":"255.0.255.0"})") << 2
-        << QStringLiteral("Mask") << QStringLiteral("255.255.255.0");
-    QTest::newRow("gateway change") << 24
-                                    << QByteArray(R"({"Action":"setNetwork","AuthPassword":"vodez","Gateway":"127.77.0.254"})")
-                                    << 0 << QStringLiteral("Gateway") << QStringLiteral("127.77.0.254");
-    QTest::newRow("LED twinkle") << 22 << QByteArray(R"({"Action":"setledState","AuthPassword":"vodez","Ledstate":"2"})")
-                                 << 0 << QString() << QString();
+            << 24
+            << QByteArray(R"({"Action":"setNetwork","AuthPassword":"vodez","Mask":"255.0.255.0"})")
+            << 2 << QStringLiteral("Mask") << QStringLiteral("255.255.255.0");
+    QTest::newRow("gateway change")
+            << 24
+            << QByteArray(
+                       R"({"Action":"setNetwork","AuthPassword":"vodez","Gateway":"127.77.0.254"})")
+            << 0 << QStringLiteral("Gateway") << QStringLiteral("127.77.0.254");
+    QTest::newRow("LED twinkle")
+            << 22 << QByteArray(R"({"Action":"setledState","AuthPassword":"vodez","Ledstate":"2"})")
+            << 0 << QString() << QString();
     QTest::newRow("LED code out of range")
-        << 22 << QByteArray(R"({"Action":"setledState","AuthPassword":"vodez","Ledstate":"7"})") << 2 << QString()
-        << QString();
-    QTest::newRow("AC binding") << 22 << QByteArray(R"({"Action":"cloudAcBind","AuthPassword":"vodez","cloudac_host":"ac.example"})")
-                                << 0 << QString() << QString();
-    QTest::newRow("silent AP") << 40 << QByteArray(R"({"Action":"RebootSystem","AuthPassword":"vodez"})") << -1
-                               << QString() << QString();
-    QTest::newRow("unknown action") << 22 << QByteArray(R"({"Action":"Selfdestruct","AuthPassword":"vodez"})") << -1
-                                    << QString() << QString();
+            << 22 << QByteArray(R"({"Action":"setledState","AuthPassword":"vodez","Ledstate":"7"})")
+            << 2 << QString() << QString();
+    QTest::newRow("AC binding")
+            << 22
+            << QByteArray(
+                       R"({"Action":"cloudAcBind","AuthPassword":"vodez","cloudac_host":"ac.example"})")
+            << 0 << QString() << QString();
+    QTest::newRow("silent AP") << 40
+                               << QByteArray(R"({"Action":"RebootSystem","AuthPassword":"vodez"})")
+                               << -1 << QString() << QString();
+    QTest::newRow("unknown action")
+            << 22 << QByteArray(R"({"Action":"Selfdestruct","AuthPassword":"vodez"})") << -1
+            << QString() << QString();
 }
 
 void TestApsim::actions()
@@ -382,7 +424,8 @@ void TestApsim::actions()
     QCOMPARE(raw.toPort, quint16(41996));
     QCOMPARE(raw.from, apAddress(ap));
     QCOMPARE(reply.mac, macOf(ap));
-    QCOMPARE(reply.object.value(QStringLiteral("Action")).toString(), object.value(QStringLiteral("Action")).toString());
+    QCOMPARE(reply.object.value(QStringLiteral("Action")).toString(),
+             object.value(QStringLiteral("Action")).toString());
     QCOMPARE(reply.object.value(QStringLiteral("Result")).toString(), QString::number(result));
     if (!member.isEmpty()) {
         const QJsonObject record = deviceConfig(ap, apAddress(ap));
@@ -394,16 +437,23 @@ void TestApsim::actions()
 void TestApsim::passwordChangeAndFactoryReset()
 {
     auto result = [this](const char *json) {
-        return askOne(QJsonDocument::fromJson(QByteArray(json)).object(), 22).object.value(QStringLiteral("Result")).toString();
+        return askOne(QJsonDocument::fromJson(QByteArray(json)).object(), 22)
+                .object.value(QStringLiteral("Result"))
+                .toString();
     };
-    QCOMPARE(result(R"({"Action":"QuickSetting","AuthPassword":"vodez","ModifyPassword":"s3cret"})"), QStringLiteral("0"));
+    QCOMPARE(
+            result(R"({"Action":"QuickSetting","AuthPassword":"vodez","ModifyPassword":"s3cret"})"),
+            QStringLiteral("0"));
     QCOMPARE(result(R"({"Action":"RebootSystem","AuthPassword":"vodez"})"), QStringLiteral("1"));
-    QCOMPARE(result(R"({"Action":"QuickSetting","AuthPassword":"s3cret","APName":"renamed"})"), QStringLiteral("0"));
-    QCOMPARE(result(R"({"Action":"LoadDefSettings","AuthPassword":"s3cret"})"), QStringLiteral("0"));
+    QCOMPARE(result(R"({"Action":"QuickSetting","AuthPassword":"s3cret","APName":"renamed"})"),
+             QStringLiteral("0"));
+    QCOMPARE(result(R"({"Action":"LoadDefSettings","AuthPassword":"s3cret"})"),
+             QStringLiteral("0"));
     // Factory defaults: the family's password and the configured name are back.
     QCOMPARE(result(R"({"Action":"RebootSystem","AuthPassword":"s3cret"})"), QStringLiteral("1"));
     QCOMPARE(result(R"({"Action":"RebootSystem","AuthPassword":"vodez"})"), QStringLiteral("0"));
-    QCOMPARE(deviceConfig(22, apAddress(22)).value(QStringLiteral("APName")).toString(), QStringLiteral("AP-0022"));
+    QCOMPARE(deviceConfig(22, apAddress(22)).value(QStringLiteral("APName")).toString(),
+             QStringLiteral("AP-0022"));
 }
 
 void TestApsim::addressTakenOver_data()
@@ -413,12 +463,15 @@ void TestApsim::addressTakenOver_data()
     QTest::addColumn<bool>("byGroup");
 
     QTest::newRow("quick setting with a MAC list, by multicast")
-        << 22
-        << QByteArray(R"({"Action":"QuickSetting","AuthPassword":"vodez","APMACLIST":["02:77:00:00:00:22"],"Ipaddr":"127.77.0.99"})")
-        << true;
+            << 22
+            << QByteArray(
+                       R"({"Action":"QuickSetting","AuthPassword":"vodez","APMACLIST":["02:77:00:00:00:22"],"Ipaddr":"127.77.0.99"})")
+            << true;
     QTest::newRow("network setting with one MAC, by multicast")
-        << 24 << QByteArray(R"({"Action":"setNetwork","AuthPassword":"vodez","APMAC":"02:77:00:00:00:24","Ipaddr":"127.77.0.99"})")
-        << true;
+            << 24
+            << QByteArray(
+                       R"({"Action":"setNetwork","AuthPassword":"vodez","APMAC":"02:77:00:00:00:24","Ipaddr":"127.77.0.99"})")
+            << true;
 }
 
 void TestApsim::addressTakenOver()
@@ -433,7 +486,8 @@ void TestApsim::addressTakenOver()
     const QList<Datagram> got = m_tool->waitFor(1, 3000);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got.first().from, apAddress(ap));
-    QCOMPARE(readV2Reply(got.first().bytes).object.value(QStringLiteral("Result")).toString(), QStringLiteral("0"));
+    QCOMPARE(readV2Reply(got.first().bytes).object.value(QStringLiteral("Result")).toString(),
+             QStringLiteral("0"));
 
     const QHostAddress moved(QStringLiteral("127.77.0.99"));
     const QJsonObject record = deviceConfig(ap, moved);
@@ -460,7 +514,8 @@ void TestApsim::relayScan()
     QFETCH(bool, byGroup);
     QFETCH(bool, answers);
 
-    QJsonObject request{{QStringLiteral("Action"), QStringLiteral("Scan")}, {QStringLiteral("ProxyEnabled"), QStringLiteral("1")}};
+    QJsonObject request { { QStringLiteral("Action"), QStringLiteral("Scan") },
+                          { QStringLiteral("ProxyEnabled"), QStringLiteral("1") } };
     if (byGroup) {
         request.insert(QStringLiteral("APMAC"), macOf(target));
         m_tool->sendV2Group(jsonRequest(request));
@@ -500,25 +555,29 @@ void TestApsim::upgrade_data()
     QTest::addColumn<QStringList>("upgraded"); // MACs now at revision 130
 
     const QString v = QStringLiteral("vodez");
-    const QStringList directAp{QStringLiteral("127.77.0.22")};
-    QTest::newRow("multicast, MD5 matches") << "group" << true << v << v << false << kFirmwareName << 0 << directAp
-                                            << QStringList{macOf(22)};
-    QTest::newRow("multicast, chunked answer") << "group" << true << v << v << true << kFirmwareName << 0 << directAp
-                                               << QStringList{macOf(22)};
-    QTest::newRow("multicast, MD5 differs") << "group" << false << v << v << false << kFirmwareName << 2 << directAp
-                                            << QStringList();
-    QTest::newRow("multicast, wrong password") << "group" << true << "guess" << v << false << kFirmwareName << 1
-                                               << QStringList() << QStringList();
-    QTest::newRow("file not on the server") << "group" << true << v << v << false << QStringLiteral("missing.web") << 2
-                                            << directAp << QStringList();
+    const QStringList directAp { QStringLiteral("127.77.0.22") };
+    QTest::newRow("multicast, MD5 matches") << "group" << true << v << v << false << kFirmwareName
+                                            << 0 << directAp << QStringList { macOf(22) };
+    QTest::newRow("multicast, chunked answer") << "group" << true << v << v << true << kFirmwareName
+                                               << 0 << directAp << QStringList { macOf(22) };
+    QTest::newRow("multicast, MD5 differs") << "group" << false << v << v << false << kFirmwareName
+                                            << 2 << directAp << QStringList();
+    QTest::newRow("multicast, wrong password")
+            << "group" << true << "guess" << v << false << kFirmwareName << 1 << QStringList()
+            << QStringList();
+    QTest::newRow("file not on the server")
+            << "group" << true << v << v << false << QStringLiteral("missing.web") << 2 << directAp
+            << QStringList();
     QTest::newRow("proxy group") << "proxy" << true << v << v << false << kFirmwareName << 0
-                                 << QStringList{QStringLiteral("127.77.0.24"), QStringLiteral("127.77.0.91")}
-                                 << QStringList{macOf(24), macOf(91)};
+                                 << QStringList { QStringLiteral("127.77.0.24"),
+                                                  QStringLiteral("127.77.0.91") }
+                                 << QStringList { macOf(24), macOf(91) };
     QTest::newRow("proxy member refuses its password")
-        << "proxy" << true << v << "guess" << false << kFirmwareName << 1 << QStringList{QStringLiteral("127.77.0.24")}
-        << QStringList{macOf(24)};
-    QTest::newRow("version 1 text command") << "version1" << true << v << v << false << kFirmwareName << -1
-                                            << QStringList{QStringLiteral("127.77.0.21")} << QStringList{macOf(21)};
+            << "proxy" << true << v << "guess" << false << kFirmwareName << 1
+            << QStringList { QStringLiteral("127.77.0.24") } << QStringList { macOf(24) };
+    QTest::newRow("version 1 text command")
+            << "version1" << true << v << v << false << kFirmwareName << -1
+            << QStringList { QStringLiteral("127.77.0.21") } << QStringList { macOf(21) };
 }
 
 void TestApsim::upgrade()
@@ -541,29 +600,32 @@ void TestApsim::upgrade()
     QVERIFY(server.listen(kTool));
     server.addFile(kFirmwareName, content);
     server.setChunked(chunked);
-    const QString md5 = rightMd5 ? QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex())
+    const QString md5 = rightMd5 ? QString::fromLatin1(
+                                QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex())
                                  : QStringLiteral("0123456789abcdef0123456789abcdef");
     const QString url = QStringLiteral("/firmwares/self/") + file;
 
     QSignalSpy done(m_simulator.get(), &apsim::Simulator::actionDone);
-    QJsonObject request{{QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW")},
-                        {QStringLiteral("AuthPassword"), password},
-                        {QStringLiteral("Port"), QString::number(server.port())},
-                        {QStringLiteral("Url"), url},
-                        {QStringLiteral("magicid"), md5}};
+    QJsonObject request { { QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW") },
+                          { QStringLiteral("AuthPassword"), password },
+                          { QStringLiteral("Port"), QString::number(server.port()) },
+                          { QStringLiteral("Url"), url },
+                          { QStringLiteral("magicid"), md5 } };
     if (path == QLatin1String("group")) {
-        request.insert(QStringLiteral("APMACLIST"), QJsonArray{macOf(22)});
+        request.insert(QStringLiteral("APMACLIST"), QJsonArray { macOf(22) });
         m_tool->sendV2Group(jsonRequest(request));
     } else if (path == QLatin1String("proxy")) {
         request.insert(QStringLiteral("ProxyEnabled"), QStringLiteral("1"));
         request.insert(QStringLiteral("APMAC"), macOf(24));
-        request.insert(QStringLiteral("APMACLIST"),
-                       QJsonArray{QJsonObject{{QStringLiteral("APMAC"), macOf(24)},
-                                              {QStringLiteral("APIP"), QStringLiteral("127.77.0.24")},
-                                              {QStringLiteral("AuthPassword"), password}},
-                                  QJsonObject{{QStringLiteral("APMAC"), macOf(91)},
-                                              {QStringLiteral("APIP"), QStringLiteral("127.77.0.91")},
-                                              {QStringLiteral("AuthPassword"), memberPassword}}});
+        request.insert(
+                QStringLiteral("APMACLIST"),
+                QJsonArray {
+                        QJsonObject { { QStringLiteral("APMAC"), macOf(24) },
+                                      { QStringLiteral("APIP"), QStringLiteral("127.77.0.24") },
+                                      { QStringLiteral("AuthPassword"), password } },
+                        QJsonObject { { QStringLiteral("APMAC"), macOf(91) },
+                                      { QStringLiteral("APIP"), QStringLiteral("127.77.0.91") },
+                                      { QStringLiteral("AuthPassword"), memberPassword } } });
         m_tool->sendV2Unicast(jsonRequest(request), apAddress(24));
     } else {
         const QByteArray text = QString::number(server.port()).toUtf8() + ':' + url.toUtf8();
@@ -583,7 +645,8 @@ void TestApsim::upgrade()
         QCOMPARE(got.size(), 1);
         const V2Reply reply = readV2Reply(got.first().bytes);
         QCOMPARE(reply.mac, path == QLatin1String("proxy") ? macOf(24) : macOf(22));
-        QCOMPARE(reply.object.value(QStringLiteral("Action")).toString(), QStringLiteral("RemoteUpgradeFW"));
+        QCOMPARE(reply.object.value(QStringLiteral("Action")).toString(),
+                 QStringLiteral("RemoteUpgradeFW"));
         QCOMPARE(reply.object.value(QStringLiteral("Result")).toString(), QString::number(result));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 5000);
@@ -616,8 +679,10 @@ void TestApsim::upgrade()
             const V2Reply reply = readV2Reply(datagram.bytes);
             if (reply.mac == macOf(22)) {
                 found = true;
-                QCOMPARE(reply.object.value(QStringLiteral("Svn")).toString(), QStringLiteral("130"));
-                QCOMPARE(reply.object.value(QStringLiteral("fmVersion")).toString(), QStringLiteral("V2.1.130"));
+                QCOMPARE(reply.object.value(QStringLiteral("Svn")).toString(),
+                         QStringLiteral("130"));
+                QCOMPARE(reply.object.value(QStringLiteral("fmVersion")).toString(),
+                         QStringLiteral("V2.1.130"));
             }
         }
         QVERIFY(found);
@@ -632,18 +697,25 @@ void TestApsim::registrationCgi_data()
     QTest::addColumn<QString>("storedHost");
 
     QTest::newRow("cloud registration")
-        << 22
-        << QByteArray(R"({"cloudac_bind":"Register","cloudac_host":"ac.example","cloudac_passwd":"p","cloudac_port":"8080","cloudac_user":"u","topicurl":"setting/cloudAcBind"})")
-        << true << QStringLiteral("ac.example");
-    QTest::newRow("cloud cancellation") << 22
-                                        << QByteArray(R"({"cloudac_bind":"Unregister","cloudac_host":"ac.example","topicurl":"setting/cloudAcBind"})")
-                                        << true << QString();
-    QTest::newRow("gateway registration") << 22 << QByteArray(R"({"host":"10.1.2.3","topicurl":"setting/setGatewayAcCfg"})")
-                                          << true << QStringLiteral("10.1.2.3");
-    QTest::newRow("CGI that fails") << 43
-                                    << QByteArray(R"({"cloudac_bind":"Register","cloudac_host":"ac.example","topicurl":"setting/cloudAcBind"})")
-                                    << false << QString();
-    QTest::newRow("unknown topic") << 22 << QByteArray(R"({"topicurl":"setting/formatDisk"})") << false << QString();
+            << 22
+            << QByteArray(
+                       R"({"cloudac_bind":"Register","cloudac_host":"ac.example","cloudac_passwd":"p","cloudac_port":"8080","cloudac_user":"u","topicurl":"setting/cloudAcBind"})")
+            << true << QStringLiteral("ac.example");
+    QTest::newRow("cloud cancellation")
+            << 22
+            << QByteArray(
+                       R"({"cloudac_bind":"Unregister","cloudac_host":"ac.example","topicurl":"setting/cloudAcBind"})")
+            << true << QString();
+    QTest::newRow("gateway registration")
+            << 22 << QByteArray(R"({"host":"10.1.2.3","topicurl":"setting/setGatewayAcCfg"})")
+            << true << QStringLiteral("10.1.2.3");
+    QTest::newRow("CGI that fails")
+            << 43
+            << QByteArray(
+                       R"({"cloudac_bind":"Register","cloudac_host":"ac.example","topicurl":"setting/cloudAcBind"})")
+            << false << QString();
+    QTest::newRow("unknown topic")
+            << 22 << QByteArray(R"({"topicurl":"setting/formatDisk"})") << false << QString();
 }
 
 void TestApsim::registrationCgi()
@@ -654,23 +726,28 @@ void TestApsim::registrationCgi()
     QFETCH(QString, storedHost);
 
     QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/cgi-bin/yptecgi.cgi").arg(apAddress(ap).toString()).arg(kHttpPort)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/cgi-bin/yptecgi.cgi")
+                                         .arg(apAddress(ap).toString())
+                                         .arg(kHttpPort)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/json; charset=utf-8"));
     QNetworkReply *reply = manager.post(request, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     QVERIFY(finished.wait(5000));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
-    const QJsonValue answer = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("success"));
+    const QJsonValue answer
+            = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("success"));
     QVERIFY(answer.isBool());
     QCOMPARE(answer.toBool(), success);
     reply->deleteLater();
 
     const auto &aps = m_simulator->aps();
-    const auto sim = std::find_if(aps.cbegin(), aps.cend(), [&](const apsim::SimAp &a) { return a.macText() == macOf(ap); });
+    const auto sim = std::find_if(aps.cbegin(), aps.cend(),
+                                  [&](const apsim::SimAp &a) { return a.macText() == macOf(ap); });
     QVERIFY(sim != aps.cend());
     const QJsonObject stored = sim->acRegistration;
     const QString host = stored.value(QStringLiteral("cloudac_host")).toString()
-        + stored.value(QStringLiteral("host")).toString();
+            + stored.value(QStringLiteral("host")).toString();
     QCOMPARE(host, storedHost);
 }
 
@@ -717,8 +794,9 @@ void TestApsim::burstAndSpread()
     QCOMPARE(sources.size(), count);
     if (jitterMs > 0) {
         // Spread out, not bunched: the answers take a good part of the jitter window.
-        QVERIFY2(arrivals.last() - arrivals.first() > jitterMs / 2,
-                 qPrintable(QStringLiteral("spread %1 ms").arg(arrivals.last() - arrivals.first())));
+        QVERIFY2(
+                arrivals.last() - arrivals.first() > jitterMs / 2,
+                qPrintable(QStringLiteral("spread %1 ms").arg(arrivals.last() - arrivals.first())));
     }
 }
 
@@ -730,8 +808,9 @@ void TestApsim::programRunsGeneratedConfig()
 
     QTemporaryDir dir;
     QProcess generate;
-    generate.start(program, {QStringLiteral("--generate"), QStringLiteral("40"), QStringLiteral("--first"),
-                             QStringLiteral("127.77.2.1")});
+    generate.start(program,
+                   { QStringLiteral("--generate"), QStringLiteral("40"), QStringLiteral("--first"),
+                     QStringLiteral("127.77.2.1") });
     QVERIFY(generate.waitForFinished(10000));
     QCOMPARE(generate.exitCode(), 0);
     const QString config = dir.filePath(QStringLiteral("lan.json"));
@@ -742,7 +821,8 @@ void TestApsim::programRunsGeneratedConfig()
 
     QProcess simulator;
     const QString ready = dir.filePath(QStringLiteral("ready"));
-    simulator.start(program, {QStringLiteral("--config"), config, QStringLiteral("--ready-file"), ready});
+    simulator.start(program,
+                    { QStringLiteral("--config"), config, QStringLiteral("--ready-file"), ready });
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 10000);
     m_tool->sendV2Group(binaryScan(kTool, QHostAddress(QStringLiteral("255.255.0.0"))));
     const QList<Datagram> got = m_tool->waitFor(40, 5000);

@@ -33,7 +33,8 @@ struct Inbox
 void onMessage(mosquitto *, void *data, const mosquitto_message *message)
 {
     static_cast<Inbox *>(data)->messages.append(
-        {QByteArray(message->topic), QByteArray(static_cast<const char *>(message->payload), message->payloadlen)});
+            { QByteArray(message->topic),
+              QByteArray(static_cast<const char *>(message->payload), message->payloadlen) });
 }
 
 } // namespace
@@ -67,29 +68,31 @@ void TestApsimTelnet::initTestCase()
 
     QFile conf(m_dir.filePath(QStringLiteral("mosquitto.conf")));
     QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write(QStringLiteral("listener %1 %2\nallow_anonymous true\npersistence false\nlog_dest stderr\n")
-                   .arg(kPort)
-                   .arg(kBroker)
-                   .toUtf8());
+    conf.write(QStringLiteral(
+                       "listener %1 %2\nallow_anonymous true\npersistence false\nlog_dest stderr\n")
+                       .arg(kPort)
+                       .arg(kBroker)
+                       .toUtf8());
     conf.close();
-    m_broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), conf.fileName()});
+    m_broker.start(QStringLiteral("mosquitto"), { QStringLiteral("-c"), conf.fileName() });
     QVERIFY2(m_broker.waitForStarted(5000), "mosquitto is needed for this test");
     QTRY_VERIFY_WITH_TIMEOUT(
-        [] {
-            QTcpSocket probe;
-            probe.connectToHost(kBroker, kPort);
-            return probe.waitForConnected(200);
-        }(),
-        10000);
+            [] {
+                QTcpSocket probe;
+                probe.connectToHost(kBroker, kPort);
+                return probe.waitForConnected(200);
+            }(),
+            10000);
 
     apsim::SimConfig config;
     QString error;
-    const QJsonObject lan = QJsonDocument::fromJson(QStringLiteral(R"({"http": false, "mqttPort": %1, "aps": [
+    const QJsonObject lan
+            = QJsonDocument::fromJson(QStringLiteral(R"({"http": false, "mqttPort": %1, "aps": [
         {"mac": "02:77:00:00:00:22", "Ipaddr": "%2", "mqtt": true}]})")
-                                                        .arg(kPort)
-                                                        .arg(kBroker)
-                                                        .toUtf8())
-                                .object();
+                                              .arg(kPort)
+                                              .arg(kBroker)
+                                              .toUtf8())
+                      .object();
     QVERIFY2(apsim::parseConfig(lan, &config, &error), qPrintable(error));
     m_simulator = std::make_unique<apsim::Simulator>();
     m_simulator->setConfig(config);
@@ -104,8 +107,9 @@ void TestApsimTelnet::initTestCase()
     mosquitto_opts_set(m_client, MOSQ_OPT_PROTOCOL_VERSION, &protocol);
     mosquitto_message_callback_set(m_client, onMessage);
     QCOMPARE(mosquitto_connect(m_client, qPrintable(kBroker), kPort, 60), int(MOSQ_ERR_SUCCESS));
-    for (const QByteArray &topic : {QByteArray(kSetTopic + "/R"), QByteArray(kGetTopic + "/R")})
-        QCOMPARE(mosquitto_subscribe(m_client, nullptr, topic.constData(), 0), int(MOSQ_ERR_SUCCESS));
+    for (const QByteArray &topic : { QByteArray(kSetTopic + "/R"), QByteArray(kGetTopic + "/R") })
+        QCOMPARE(mosquitto_subscribe(m_client, nullptr, topic.constData(), 0),
+                 int(MOSQ_ERR_SUCCESS));
     for (int i = 0; i < 20; ++i)
         mosquitto_loop(m_client, 20, 1);
 }
@@ -125,7 +129,8 @@ void TestApsimTelnet::cleanupTestCase()
 QByteArray TestApsimTelnet::ask(const QByteArray &topic, const QByteArray &payload)
 {
     m_inbox.messages.clear();
-    if (mosquitto_publish(m_client, nullptr, topic.constData(), payload.size(), payload.constData(), 0, false)
+    if (mosquitto_publish(m_client, nullptr, topic.constData(), payload.size(), payload.constData(),
+                          0, false)
         != MOSQ_ERR_SUCCESS)
         return QByteArray();
     for (int i = 0; i < 200 && m_inbox.messages.isEmpty(); ++i) {
@@ -146,9 +151,10 @@ void TestApsimTelnet::telnet_data()
     const QByteArray open = R"({"telnet_enabled" : "1"})";
     const QByteArray close = R"({"telnet_enabled" : "0"})";
     QTest::newRow("query only") << QList<QByteArray>() << QStringLiteral("0");
-    QTest::newRow("open") << QList<QByteArray>{open} << QStringLiteral("1");
-    QTest::newRow("open, then close") << QList<QByteArray>{open, close} << QStringLiteral("0");
-    QTest::newRow("an unreadable request changes nothing") << QList<QByteArray>{open, "on"} << QStringLiteral("1");
+    QTest::newRow("open") << QList<QByteArray> { open } << QStringLiteral("1");
+    QTest::newRow("open, then close") << QList<QByteArray> { open, close } << QStringLiteral("0");
+    QTest::newRow("an unreadable request changes nothing")
+            << QList<QByteArray> { open, "on" } << QStringLiteral("1");
 }
 
 void TestApsimTelnet::telnet()

@@ -27,23 +27,25 @@ bool addInterfaceAddresses(const QVector<InterfaceAddress> &addresses, QString *
         if (entry.interfaceName.isEmpty() || seen.contains(entry.address) || isLocal(entry.address))
             continue;
         seen.insert(entry.address);
-        batch += "address add " + entry.address.toLatin1() + '/' + QByteArray::number(entry.prefixLength)
-            + " dev " + entry.interfaceName.toLatin1() + '\n';
+        batch += "address add " + entry.address.toLatin1() + '/'
+                + QByteArray::number(entry.prefixLength) + " dev " + entry.interfaceName.toLatin1()
+                + '\n';
     }
     if (batch.isEmpty())
         return true;
 
     QProcess ip;
-    ip.start(QStringLiteral("ip"), {QStringLiteral("-batch"), QStringLiteral("-")});
+    ip.start(QStringLiteral("ip"), { QStringLiteral("-batch"), QStringLiteral("-") });
     if (!ip.waitForStarted(5000)) {
         *error = QStringLiteral("cannot run ip: %1").arg(ip.errorString());
         return false;
     }
     ip.write(batch);
     ip.closeWriteChannel();
-    if (!ip.waitForFinished(60000) || ip.exitStatus() != QProcess::NormalExit || ip.exitCode() != 0) {
+    if (!ip.waitForFinished(60000) || ip.exitStatus() != QProcess::NormalExit
+        || ip.exitCode() != 0) {
         *error = QStringLiteral("ip could not add the AP addresses: %1")
-                     .arg(QString::fromLocal8Bit(ip.readAllStandardError()).trimmed());
+                         .arg(QString::fromLocal8Bit(ip.readAllStandardError()).trimmed());
         return false;
     }
     return true;

@@ -7,33 +7,36 @@ constexpr qint64 kExpectCrlf = -2;
 constexpr qint64 kExpectSize = -1;
 } // namespace
 
-FirmwareFetch::FirmwareFetch(QObject *parent)
-    : QObject(parent)
+FirmwareFetch::FirmwareFetch(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] { fail(QStringLiteral("download timed out")); });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { fail(QStringLiteral("download timed out")); });
     connect(&m_socket, &QTcpSocket::connected, this, &FirmwareFetch::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &FirmwareFetch::onReadyRead);
     connect(&m_socket, &QTcpSocket::disconnected, this, &FirmwareFetch::onDisconnected);
-    connect(&m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // The server closing after the body is the normal end of an HTTP/1.0 answer.
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            return;
-        fail(m_socket.errorString());
-    });
+    connect(&m_socket, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) {
+                // The server closing after the body is the normal end of an HTTP/1.0 answer.
+                if (error == QAbstractSocket::RemoteHostClosedError)
+                    return;
+                fail(m_socket.errorString());
+            });
 }
 
-void FirmwareFetch::start(const QHostAddress &from, const QHostAddress &server, quint16 port, const QString &path,
-                          int timeoutMs, qint64 maxBytes)
+void FirmwareFetch::start(const QHostAddress &from, const QHostAddress &server, quint16 port,
+                          const QString &path, int timeoutMs, qint64 maxBytes)
 {
     m_maxBytes = maxBytes;
     // HTTP/1.0 keeps the answer simple (no chunks, the end is the close), but chunks are read too.
-    m_request = QStringLiteral("GET %1 HTTP/1.0\r\nHost: %2:%3\r\nUser-Agent: apsim\r\nConnection: close\r\n\r\n")
-                    .arg(path, server.toString())
-                    .arg(port);
+    m_request = QStringLiteral("GET %1 HTTP/1.0\r\nHost: %2:%3\r\nUser-Agent: apsim\r\nConnection: "
+                               "close\r\n\r\n")
+                        .arg(path, server.toString())
+                        .arg(port);
     m_timer.start(timeoutMs);
     if (!from.isNull() && !m_socket.bind(from)) {
-        fail(QStringLiteral("cannot bind the download to %1: %2").arg(from.toString(), m_socket.errorString()));
+        fail(QStringLiteral("cannot bind the download to %1: %2")
+                     .arg(from.toString(), m_socket.errorString()));
         return;
     }
     m_socket.connectToHost(server, port);
@@ -63,7 +66,8 @@ void FirmwareFetch::onDisconnected()
     if (m_headersDone && !m_chunked && m_contentLength < 0)
         succeed();
     else
-        fail(QStringLiteral("connection closed before the whole file arrived (%1 bytes)").arg(m_received));
+        fail(QStringLiteral("connection closed before the whole file arrived (%1 bytes)")
+                     .arg(m_received));
 }
 
 bool FirmwareFetch::parseHeaders()
@@ -132,7 +136,8 @@ bool FirmwareFetch::consumeBody()
             if (lineEnd < 0)
                 return true;
             bool ok = false;
-            const qint64 size = m_buffer.left(lineEnd).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            const qint64 size
+                    = m_buffer.left(lineEnd).split(';').value(0).trimmed().toLongLong(&ok, 16);
             m_buffer.remove(0, lineEnd + 2);
             if (!ok || size < 0) {
                 fail(QStringLiteral("bad chunk size"));

@@ -27,8 +27,8 @@ public:
 
     explicit FirmwareFetch(QObject *parent = nullptr);
 
-    void start(const QHostAddress &from, const QHostAddress &server, quint16 port, const QString &path,
-               int timeoutMs, qint64 maxBytes);
+    void start(const QHostAddress &from, const QHostAddress &server, quint16 port,
+               const QString &path, int timeoutMs, qint64 maxBytes);
 
 signals:
     void finished(const norvik::regist::apsim::FirmwareFetch::Outcome &outcome);
@@ -45,7 +45,7 @@ private:
 
     QTcpSocket m_socket;
     QTimer m_timer;
-    QCryptographicHash m_hash{QCryptographicHash::Md5};
+    QCryptographicHash m_hash { QCryptographicHash::Md5 };
     QByteArray m_buffer;
     QString m_request;
     bool m_headersDone = false;

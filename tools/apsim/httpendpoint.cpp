@@ -7,8 +7,7 @@ constexpr int kMaxRequestBytes = 256 * 1024;
 const char *kBufferProperty = "apsimBuffer";
 } // namespace
 
-HttpEndpoint::HttpEndpoint(QObject *parent)
-    : QObject(parent)
+HttpEndpoint::HttpEndpoint(QObject *parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &HttpEndpoint::onNewConnection);
 }
@@ -19,11 +18,15 @@ bool HttpEndpoint::listen(const QHostAddress &address, quint16 port, QString *er
     if (m_server.listen(address, port))
         return true;
     if (error)
-        *error = QStringLiteral("web server on %1:%2: %3").arg(address.toString()).arg(port).arg(m_server.errorString());
+        *error = QStringLiteral("web server on %1:%2: %3")
+                         .arg(address.toString())
+                         .arg(port)
+                         .arg(m_server.errorString());
     return false;
 }
 
-void HttpEndpoint::respond(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body)
+void HttpEndpoint::respond(QTcpSocket *socket, int status, const QByteArray &contentType,
+                           const QByteArray &body)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;

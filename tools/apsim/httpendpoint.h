@@ -21,10 +21,12 @@ public:
     bool listen(const QHostAddress &address, quint16 port, QString *error);
     QHostAddress address() const { return m_address; }
 
-    static void respond(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body);
+    static void respond(QTcpSocket *socket, int status, const QByteArray &contentType,
+                        const QByteArray &body);
 
 signals:
-    void request(QTcpSocket *socket, const QByteArray &method, const QByteArray &path, const QByteArray &body);
+    void request(QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
+                 const QByteArray &body);
 
 private:
     void onNewConnection();

@@ -24,7 +24,7 @@ namespace {
 // How long start-up waits for the telnet agents to subscribe at their brokers.
 constexpr int agentReadyWaitMs = 10000;
 
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 
 void onSignal(int)
 {
@@ -32,7 +32,8 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-// Ends the event loop cleanly on SIGTERM or SIGINT, so that sockets close and the state file is final.
+// Ends the event loop cleanly on SIGTERM or SIGINT, so that sockets close and the state file is
+// final.
 void quitOnSignals(QCoreApplication &app)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
@@ -104,7 +105,7 @@ int addAddresses(const SimConfig &config)
 {
     QVector<InterfaceAddress> addresses;
     for (const SimAp &ap : config.aps)
-        addresses.append({ap.ip(), ap.prefixLength(), ap.interfaceName});
+        addresses.append({ ap.ip(), ap.prefixLength(), ap.interfaceName });
     QString error;
     return addInterfaceAddresses(addresses, &error) ? 0 : fail(error);
 }
@@ -117,32 +118,49 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("apsim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Plays a LAN of access points for Halvard: discovery, settings, upgrades, AC registration, telnet."));
+    parser.setApplicationDescription(
+            QStringLiteral("Plays a LAN of access points for Halvard: discovery, settings, "
+                           "upgrades, AC registration, telnet."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("config"), QStringLiteral("JSON file of the APs to play."), QStringLiteral("file")},
-        {QStringLiteral("state-file"), QStringLiteral("Keep the APs' current state in this JSON file."),
-         QStringLiteral("file")},
-        {QStringLiteral("ready-file"), QStringLiteral("Create this file once every socket is bound."),
-         QStringLiteral("file")},
-        {QStringLiteral("lenient"), QStringLiteral("Answer requests that are readable but not in the agreed form.")},
-        {QStringLiteral("check"), QStringLiteral("Only check the configuration.")},
-        {QStringLiteral("add-addresses"), QStringLiteral("Only put the AP addresses onto their interfaces.")},
-        {QStringLiteral("list-brokers"), QStringLiteral("Only print \"address port\" of every AP that runs a broker.")},
-        {QStringLiteral("generate"), QStringLiteral("Print a configuration of <count> alike APs."),
-         QStringLiteral("count")},
-        {QStringLiteral("jitter"), QStringLiteral("With --generate: spread discovery answers over <ms>."),
-         QStringLiteral("ms"), QStringLiteral("0")},
-        {QStringLiteral("first"), QStringLiteral("With --generate: first AP address."), QStringLiteral("address")},
-        {QStringLiteral("mask"), QStringLiteral("With --generate: AP netmask."), QStringLiteral("mask")},
-        {QStringLiteral("gateway"), QStringLiteral("With --generate: AP gateway."), QStringLiteral("address")},
-        {QStringLiteral("interface"), QStringLiteral("With --generate: interface that carries the AP addresses."),
-         QStringLiteral("name")},
-        {QStringLiteral("ypid"), QStringLiteral("With --generate: model code."), QStringLiteral("code")},
-        {QStringLiteral("svn"), QStringLiteral("With --generate: firmware revision."), QStringLiteral("number")},
-        {QStringLiteral("kind"), QStringLiteral("With --generate: 23 or 24."), QStringLiteral("kind")},
-        {QStringLiteral("http"), QStringLiteral("With --generate: give every AP its web server.")},
+            { QStringLiteral("config"), QStringLiteral("JSON file of the APs to play."),
+              QStringLiteral("file") },
+            { QStringLiteral("state-file"),
+              QStringLiteral("Keep the APs' current state in this JSON file."),
+              QStringLiteral("file") },
+            { QStringLiteral("ready-file"),
+              QStringLiteral("Create this file once every socket is bound."),
+              QStringLiteral("file") },
+            { QStringLiteral("lenient"),
+              QStringLiteral("Answer requests that are readable but not in the agreed form.") },
+            { QStringLiteral("check"), QStringLiteral("Only check the configuration.") },
+            { QStringLiteral("add-addresses"),
+              QStringLiteral("Only put the AP addresses onto their interfaces.") },
+            { QStringLiteral("list-brokers"),
+              QStringLiteral("Only print \"address port\" of every AP that runs a broker.") },
+            { QStringLiteral("generate"),
+              QStringLiteral("Print a configuration of <count> alike APs."),
+              QStringLiteral("count") },
+            { QStringLiteral("jitter"),
+              QStringLiteral("With --generate: spread discovery answers over <ms>."),
+              QStringLiteral("ms"), QStringLiteral("0") },
+            { QStringLiteral("first"), QStringLiteral("With --generate: first AP address."),
+              QStringLiteral("address") },
+            { QStringLiteral("mask"), QStringLiteral("With --generate: AP netmask."),
+              QStringLiteral("mask") },
+            { QStringLiteral("gateway"), QStringLiteral("With --generate: AP gateway."),
+              QStringLiteral("address") },
+            { QStringLiteral("interface"),
+              QStringLiteral("With --generate: interface that carries the AP addresses."),
+              QStringLiteral("name") },
+            { QStringLiteral("ypid"), QStringLiteral("With --generate: model code."),
+              QStringLiteral("code") },
+            { QStringLiteral("svn"), QStringLiteral("With --generate: firmware revision."),
+              QStringLiteral("number") },
+            { QStringLiteral("kind"), QStringLiteral("With --generate: 23 or 24."),
+              QStringLiteral("kind") },
+            { QStringLiteral("http"),
+              QStringLiteral("With --generate: give every AP its web server.") },
     });
     parser.process(app);
 
@@ -175,8 +193,8 @@ int main(int argc, char *argv[])
     QSet<QString> addresses;
     for (const SimAp &ap : simulator.aps())
         addresses.insert(ap.ip());
-    QTextStream(stdout) << "apsim: ready: " << simulator.aps().size() << " APs on " << addresses.size()
-                        << " addresses\n"
+    QTextStream(stdout) << "apsim: ready: " << simulator.aps().size() << " APs on "
+                        << addresses.size() << " addresses\n"
                         << Qt::flush;
     if (parser.isSet(QStringLiteral("ready-file"))) {
         // Ready means every AP answers, the telnet agents included: they subscribe at their
@@ -207,7 +225,8 @@ int main(int argc, char *argv[])
             QTimer::singleShot(agentReadyWaitMs, &app, [pendingAgents, writeReady] {
                 if (!pendingAgents->isEmpty())
                     QTextStream(stdout) << "apsim: " << pendingAgents->size()
-                                        << " telnet agents not subscribed yet\n" << Qt::flush;
+                                        << " telnet agents not subscribed yet\n"
+                                        << Qt::flush;
                 writeReady();
             });
         }

@@ -15,7 +15,7 @@ bool isDottedIpv4(const QString &text, bool allowEmpty)
         return allowEmpty;
     QHostAddress address;
     return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol
-        && text.count(QLatin1Char('.')) == 3;
+            && text.count(QLatin1Char('.')) == 3;
 }
 
 bool isNetmask(const QString &text)
@@ -35,8 +35,8 @@ bool isUnsignedDecimal(const QString &text)
 
 const QStringList &networkMembers()
 {
-    static const QStringList members{QStringLiteral("Ipaddr"), QStringLiteral("Mask"), QStringLiteral("Gateway"),
-                                     QStringLiteral("Dns1")};
+    static const QStringList members { QStringLiteral("Ipaddr"), QStringLiteral("Mask"),
+                                       QStringLiteral("Gateway"), QStringLiteral("Dns1") };
     return members;
 }
 
@@ -54,25 +54,38 @@ bool belongsTo5g(const QString &key)
 
 const QStringList &settableMembers()
 {
-    static const QStringList members{
-        QStringLiteral("Ipaddr"),    QStringLiteral("Mask"),      QStringLiteral("Gateway"),
-        QStringLiteral("Dns1"),      QStringLiteral("APName"),    QStringLiteral("Ssid2g"),
-        QStringLiteral("WlanKey2g"), QStringLiteral("Channel2g"), QStringLiteral("TxPower2g"),
-        QStringLiteral("Ssid5g"),    QStringLiteral("WlanKey5g"), QStringLiteral("Channel5g"),
-        QStringLiteral("TxPower5g")};
+    static const QStringList members { QStringLiteral("Ipaddr"),    QStringLiteral("Mask"),
+                                       QStringLiteral("Gateway"),   QStringLiteral("Dns1"),
+                                       QStringLiteral("APName"),    QStringLiteral("Ssid2g"),
+                                       QStringLiteral("WlanKey2g"), QStringLiteral("Channel2g"),
+                                       QStringLiteral("TxPower2g"), QStringLiteral("Ssid5g"),
+                                       QStringLiteral("WlanKey5g"), QStringLiteral("Channel5g"),
+                                       QStringLiteral("TxPower5g") };
     return members;
 }
 
 const QStringList &recordMembers()
 {
-    static const QStringList members{
-        QStringLiteral("APName"),    QStringLiteral("Ipaddr"),          QStringLiteral("Mask"),
-        QStringLiteral("Gateway"),   QStringLiteral("Dns1"),            QStringLiteral("Ssid2g"),
-        QStringLiteral("WlanKey2g"), QStringLiteral("Channel2g"),       QStringLiteral("StaNum2g"),
-        QStringLiteral("TxPower2g"), QStringLiteral("Ssid5g"),          QStringLiteral("WlanKey5g"),
-        QStringLiteral("Channel5g"), QStringLiteral("StaNum5g"),        QStringLiteral("TxPower5g"),
-        QStringLiteral("YPID"),      QStringLiteral("Svn"),             QStringLiteral("fmVersion"),
-        QStringLiteral("hardwareVersion"), QStringLiteral("softModel")};
+    static const QStringList members { QStringLiteral("APName"),
+                                       QStringLiteral("Ipaddr"),
+                                       QStringLiteral("Mask"),
+                                       QStringLiteral("Gateway"),
+                                       QStringLiteral("Dns1"),
+                                       QStringLiteral("Ssid2g"),
+                                       QStringLiteral("WlanKey2g"),
+                                       QStringLiteral("Channel2g"),
+                                       QStringLiteral("StaNum2g"),
+                                       QStringLiteral("TxPower2g"),
+                                       QStringLiteral("Ssid5g"),
+                                       QStringLiteral("WlanKey5g"),
+                                       QStringLiteral("Channel5g"),
+                                       QStringLiteral("StaNum5g"),
+                                       QStringLiteral("TxPower5g"),
+                                       QStringLiteral("YPID"),
+                                       QStringLiteral("Svn"),
+                                       QStringLiteral("fmVersion"),
+                                       QStringLiteral("hardwareVersion"),
+                                       QStringLiteral("softModel") };
     return members;
 }
 
@@ -104,7 +117,8 @@ QJsonObject SimAp::recordObject(const QString &action) const
             object.insert(key, it.value());
     }
     // "1" is normal; anything else tells the tool that an upgrade is running.
-    object.insert(QStringLiteral("ApStatus"), upgrading ? QStringLiteral("0") : QStringLiteral("1"));
+    object.insert(QStringLiteral("ApStatus"),
+                  upgrading ? QStringLiteral("0") : QStringLiteral("1"));
     return object;
 }
 
@@ -116,7 +130,7 @@ QByteArray SimAp::versionText() const
         middle = QStringLiteral("1");
     return (fields.value(QStringLiteral("YPID")) + QLatin1Char('-') + middle + QLatin1Char('-')
             + fields.value(QStringLiteral("Svn"), QStringLiteral("0")))
-        .toUtf8();
+            .toUtf8();
 }
 
 bool SimAp::acceptsPassword(const QJsonObject &request) const
@@ -129,7 +143,8 @@ Result SimAp::checkSettings(const QJsonObject &request, bool networkOnly, QStrin
 {
     for (auto it = request.constBegin(); it != request.constEnd(); ++it) {
         const QString &key = it.key();
-        const bool settable = networkOnly ? networkMembers().contains(key) : settableMembers().contains(key);
+        const bool settable
+                = networkOnly ? networkMembers().contains(key) : settableMembers().contains(key);
         if (!settable)
             continue;
         if (!it.value().isString())
@@ -144,7 +159,8 @@ Result SimAp::checkSettings(const QJsonObject &request, bool networkOnly, QStrin
         } else if (key == QLatin1String("Mask")) {
             if (!isNetmask(value))
                 return Result::Failed;
-        } else if (key.startsWith(QLatin1String("Channel")) || key.startsWith(QLatin1String("TxPower"))) {
+        } else if (key.startsWith(QLatin1String("Channel"))
+                   || key.startsWith(QLatin1String("TxPower"))) {
             if (!isUnsignedDecimal(value))
                 return Result::Failed;
         }
@@ -167,8 +183,8 @@ Result SimAp::checkSettings(const QJsonObject &request, bool networkOnly, QStrin
 void SimAp::applySettings(const QJsonObject &request, bool networkOnly)
 {
     for (auto it = request.constBegin(); it != request.constEnd(); ++it) {
-        const bool settable =
-            networkOnly ? networkMembers().contains(it.key()) : settableMembers().contains(it.key());
+        const bool settable = networkOnly ? networkMembers().contains(it.key())
+                                          : settableMembers().contains(it.key());
         if (settable)
             fields.insert(it.key(), it.value().toString());
     }
@@ -188,7 +204,8 @@ void SimAp::factoryReset()
         if (fields.contains(key))
             restored.insert(key, fields.value(key));
     }
-    for (const QString &key : {QStringLiteral("YPID"), QStringLiteral("Svn"), QStringLiteral("fmVersion")}) {
+    for (const QString &key :
+         { QStringLiteral("YPID"), QStringLiteral("Svn"), QStringLiteral("fmVersion") }) {
         if (fields.contains(key))
             restored.insert(key, fields.value(key));
     }

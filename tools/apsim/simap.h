@@ -15,8 +15,8 @@ enum class Result { Success = 0, PasswordError = 1, Failed = 2, IpConflict = 3 }
 struct SimAp
 {
     quint64 mac = 0;
-    int version = 2;  // 1: answers only the binary type-length-value protocol
-    int kind = 23;    // 23 ordinary, 24 relaying
+    int version = 2; // 1: answers only the binary type-length-value protocol
+    int kind = 23; // 23 ordinary, 24 relaying
     QString password; // the management password it checks
     QString factoryPassword;
     QMap<QString, QString> fields; // record members as they travel ("APName", "Ipaddr", ...)
@@ -27,20 +27,20 @@ struct SimAp
     bool telnetEnabled = false;
 
     // knobs
-    bool silent = false;        // answers discovery only, never an action
-    bool offline = false;       // answers nothing at all
+    bool silent = false; // answers discovery only, never an action
+    bool offline = false; // answers nothing at all
     bool wrongPassword = false; // rejects every password
-    bool acFail = false;        // the CGI answers {"success": false}
+    bool acFail = false; // the CGI answers {"success": false}
     bool v1UpgradeAnswer = false; // a version 1 AP that reports its upgrade by a version 2 reply
-    int slowMs = 0;   // added to every answer
+    int slowMs = 0; // added to every answer
     int jitterMs = 0; // discovery answers spread over [0, jitterMs]
     int rebootMs = 0; // deaf for this long after a reboot, reset or upgrade
     bool mqtt = false; // runs a telnet agent against a broker on its own address
     QString interfaceName; // where its address lives; empty: already local (loopback)
 
     // topology
-    int relay = -1;       // index of the relaying AP it sits behind, -1 on the LAN
-    QVector<int> behind;  // for a relaying AP: the APs it reports
+    int relay = -1; // index of the relaying AP it sits behind, -1 on the LAN
+    QVector<int> behind; // for a relaying AP: the APs it reports
 
     // run-time state
     bool upgrading = false;

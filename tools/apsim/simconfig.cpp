@@ -16,13 +16,24 @@ const QString kDefaultPassword = QStringLiteral("vodez");
 
 const QStringList &knobKeys()
 {
-    static const QStringList keys{
-        QStringLiteral("mac"),      QStringLiteral("version"),   QStringLiteral("kind"),
-        QStringLiteral("password"), QStringLiteral("factoryPassword"), QStringLiteral("behind"),
-        QStringLiteral("interface"), QStringLiteral("ledState"), QStringLiteral("silent"),
-        QStringLiteral("offline"),  QStringLiteral("wrongPassword"), QStringLiteral("acFail"),
-        QStringLiteral("v1UpgradeAnswer"), QStringLiteral("slowMs"), QStringLiteral("jitterMs"),
-        QStringLiteral("rebootMs"), QStringLiteral("mqtt"),      QStringLiteral("comment")};
+    static const QStringList keys { QStringLiteral("mac"),
+                                    QStringLiteral("version"),
+                                    QStringLiteral("kind"),
+                                    QStringLiteral("password"),
+                                    QStringLiteral("factoryPassword"),
+                                    QStringLiteral("behind"),
+                                    QStringLiteral("interface"),
+                                    QStringLiteral("ledState"),
+                                    QStringLiteral("silent"),
+                                    QStringLiteral("offline"),
+                                    QStringLiteral("wrongPassword"),
+                                    QStringLiteral("acFail"),
+                                    QStringLiteral("v1UpgradeAnswer"),
+                                    QStringLiteral("slowMs"),
+                                    QStringLiteral("jitterMs"),
+                                    QStringLiteral("rebootMs"),
+                                    QStringLiteral("mqtt"),
+                                    QStringLiteral("comment") };
     return keys;
 }
 
@@ -39,7 +50,7 @@ bool isIpv4(const QString &text)
 {
     QHostAddress address;
     return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol
-        && text.count(QLatin1Char('.')) == 3 && text != QLatin1String("0.0.0.0");
+            && text.count(QLatin1Char('.')) == 3 && text != QLatin1String("0.0.0.0");
 }
 
 QJsonObject merged(const QJsonObject &base, const QJsonObject &over)
@@ -53,11 +64,7 @@ QJsonObject merged(const QJsonObject &base, const QJsonObject &over)
 class ApReader
 {
 public:
-    ApReader(SimConfig *config, QString *error)
-        : m_config(config)
-        , m_error(error)
-    {
-    }
+    ApReader(SimConfig *config, QString *error) : m_config(config), m_error(error) { }
 
     // Appends the AP (and, for a relay, the APs behind it); returns its index or -1.
     int read(const QJsonObject &object, const QJsonObject &behindDefaults, int relay)
@@ -72,7 +79,8 @@ public:
         if (ap.mac == wire::kInvalidMac)
             return fail(QStringLiteral("%1: \"mac\" is missing or not a MAC address").arg(where));
         if (m_macs.contains(ap.mac))
-            return fail(QStringLiteral("%1: MAC %2 appears twice").arg(where, wire::macText(ap.mac)));
+            return fail(
+                    QStringLiteral("%1: MAC %2 appears twice").arg(where, wire::macText(ap.mac)));
         m_macs.insert(ap.mac);
         ap.version = object.value(QStringLiteral("version")).toInt(2);
         ap.kind = object.value(QStringLiteral("kind")).toInt(wire::kKindReply);
@@ -81,7 +89,8 @@ public:
         if (ap.kind != wire::kKindReply && ap.kind != wire::kKindProxyReply)
             return fail(QStringLiteral("%1: \"kind\" must be 23 or 24").arg(where));
         ap.password = object.value(QStringLiteral("password")).toString(kDefaultPassword);
-        ap.factoryPassword = object.value(QStringLiteral("factoryPassword")).toString(kDefaultPassword);
+        ap.factoryPassword
+                = object.value(QStringLiteral("factoryPassword")).toString(kDefaultPassword);
         ap.ledState = scalarText(object.value(QStringLiteral("ledState")));
         if (ap.ledState.isEmpty())
             ap.ledState = QStringLiteral("1");
@@ -107,22 +116,32 @@ public:
         if (!ap.fields.contains(QStringLiteral("Svn")))
             ap.fields.insert(QStringLiteral("Svn"), QStringLiteral("0"));
         if (!ap.fields.contains(QStringLiteral("APName")))
-            ap.fields.insert(QStringLiteral("APName"), QStringLiteral("AP-") + ap.macText().right(5).remove(QLatin1Char(':')));
+            ap.fields.insert(QStringLiteral("APName"),
+                             QStringLiteral("AP-")
+                                     + ap.macText().right(5).remove(QLatin1Char(':')));
         if (!isIpv4(ap.ip()))
-            return fail(QStringLiteral("%1: \"Ipaddr\" is missing or not an IPv4 address").arg(where));
+            return fail(
+                    QStringLiteral("%1: \"Ipaddr\" is missing or not an IPv4 address").arg(where));
         if (ap.version == 1 && ap.fields.value(QStringLiteral("YPID")).contains(QLatin1Char('-')))
-            return fail(QStringLiteral("%1: a version 1 AP reports \"YPID-x-SVN\", so its YPID cannot hold '-'").arg(where));
+            return fail(QStringLiteral("%1: a version 1 AP reports \"YPID-x-SVN\", so its YPID "
+                                       "cannot hold '-'")
+                                .arg(where));
         ap.factoryFields = ap.fields;
 
         const QJsonValue behind = object.value(QStringLiteral("behind"));
-        if (!behind.isUndefined() && (ap.kind != wire::kKindProxyReply || ap.version != 2 || relay >= 0))
-            return fail(QStringLiteral("%1: only a version 2 AP of kind 24 on the LAN can have APs behind it").arg(where));
+        if (!behind.isUndefined()
+            && (ap.kind != wire::kKindProxyReply || ap.version != 2 || relay >= 0))
+            return fail(
+                    QStringLiteral(
+                            "%1: only a version 2 AP of kind 24 on the LAN can have APs behind it")
+                            .arg(where));
         const int index = m_config->aps.size();
         m_config->aps.append(ap);
         const QJsonArray behindList = behind.toArray();
         for (const QJsonValue &entry : behindList) {
             if (!entry.isObject())
-                return fail(QStringLiteral("%1: \"behind\" holds something that is not an AP").arg(where));
+                return fail(QStringLiteral("%1: \"behind\" holds something that is not an AP")
+                                    .arg(where));
             const int child = read(merged(behindDefaults, entry.toObject()), behindDefaults, index);
             if (child < 0)
                 return -1;
@@ -147,12 +166,17 @@ private:
 
 bool parseConfig(const QJsonObject &root, SimConfig *config, QString *error)
 {
-    static const QStringList topKeys{QStringLiteral("strict"),    QStringLiteral("http"),
-                                     QStringLiteral("httpPort"),  QStringLiteral("mqttPort"),
-                                     QStringLiteral("downloadTimeoutMs"), QStringLiteral("downloadMaxBytes"),
-                                     QStringLiteral("seed"),      QStringLiteral("defaults"),
-                                     QStringLiteral("behindDefaults"), QStringLiteral("aps"),
-                                     QStringLiteral("comment")};
+    static const QStringList topKeys { QStringLiteral("strict"),
+                                       QStringLiteral("http"),
+                                       QStringLiteral("httpPort"),
+                                       QStringLiteral("mqttPort"),
+                                       QStringLiteral("downloadTimeoutMs"),
+                                       QStringLiteral("downloadMaxBytes"),
+                                       QStringLiteral("seed"),
+                                       QStringLiteral("defaults"),
+                                       QStringLiteral("behindDefaults"),
+                                       QStringLiteral("aps"),
+                                       QStringLiteral("comment") };
     for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
         if (!topKeys.contains(it.key())) {
             *error = QStringLiteral("unknown top-level key \"%1\"").arg(it.key());
@@ -165,10 +189,12 @@ bool parseConfig(const QJsonObject &root, SimConfig *config, QString *error)
     config->httpPort = quint16(root.value(QStringLiteral("httpPort")).toInt(80));
     config->mqttPort = quint16(root.value(QStringLiteral("mqttPort")).toInt(1883));
     config->downloadTimeoutMs = root.value(QStringLiteral("downloadTimeoutMs")).toInt(10000);
-    config->downloadMaxBytes = qint64(root.value(QStringLiteral("downloadMaxBytes")).toDouble(64.0 * 1024 * 1024));
+    config->downloadMaxBytes
+            = qint64(root.value(QStringLiteral("downloadMaxBytes")).toDouble(64.0 * 1024 * 1024));
     config->seed = quint32(root.value(QStringLiteral("seed")).toInt(1));
     const QJsonObject defaults = root.value(QStringLiteral("defaults")).toObject();
-    const QJsonObject behindDefaults = merged(defaults, root.value(QStringLiteral("behindDefaults")).toObject());
+    const QJsonObject behindDefaults
+            = merged(defaults, root.value(QStringLiteral("behindDefaults")).toObject());
     const QJsonArray aps = root.value(QStringLiteral("aps")).toArray();
     if (aps.isEmpty()) {
         *error = QStringLiteral("\"aps\" is missing or empty");
@@ -228,7 +254,8 @@ QJsonObject generateConfig(const GenerateOptions &options)
         // Locally administered MACs that say which AP of the run they are.
         ap.insert(QStringLiteral("mac"), wire::macText(0x027700000000ULL + quint64(i + 1)));
         ap.insert(QStringLiteral("Ipaddr"), QHostAddress(first + quint32(i)).toString());
-        ap.insert(QStringLiteral("APName"), QStringLiteral("sim-%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+        ap.insert(QStringLiteral("APName"),
+                  QStringLiteral("sim-%1").arg(i + 1, 4, 10, QLatin1Char('0')));
         aps.append(ap);
     }
     QJsonObject root;

@@ -12,7 +12,7 @@ struct SimConfig
 {
     QVector<SimAp> aps; // relays list the indexes of the APs behind them
     bool strict = true; // drop requests that are not in the agreed byte form
-    bool http = true;   // one web server (AC registration CGI) per AP address
+    bool http = true; // one web server (AC registration CGI) per AP address
     quint16 httpPort = 80;
     quint16 mqttPort = 1883;
     int downloadTimeoutMs = 10000;

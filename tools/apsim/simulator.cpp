@@ -39,14 +39,17 @@ const QString kSetLed = QStringLiteral("setledState");
 
 const QStringList &passwordActions()
 {
-    static const QStringList actions{kSetNetwork, kQuickSetting, kReboot, kReset, kUpgrade, kCloudAcBind, kSetLed};
+    static const QStringList actions { kSetNetwork, kQuickSetting, kReboot, kReset,
+                                       kUpgrade,    kCloudAcBind,  kSetLed };
     return actions;
 }
 
 // A password error outweighs a failure, which outweighs success.
 Result worse(Result a, Result b)
 {
-    auto rank = [](Result r) { return r == Result::PasswordError ? 3 : r == Result::Success ? 0 : 2; };
+    auto rank = [](Result r) {
+        return r == Result::PasswordError ? 3 : r == Result::Success ? 0 : 2;
+    };
     return rank(b) > rank(a) ? b : a;
 }
 
@@ -74,17 +77,20 @@ void joinOnEveryInterface(QUdpSocket *socket, const QHostAddress &group)
         if (!(flags & QNetworkInterface::CanMulticast) || (flags & QNetworkInterface::IsLoopBack))
             continue;
         const QList<QNetworkAddressEntry> entries = iface.addressEntries();
-        const bool hasIpv4 = std::any_of(entries.cbegin(), entries.cend(), [](const QNetworkAddressEntry &entry) {
-            return entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
-        });
+        const bool hasIpv4 = std::any_of(
+                entries.cbegin(), entries.cend(), [](const QNetworkAddressEntry &entry) {
+                    return entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
+                });
         if (!hasIpv4)
             continue;
         ip_mreqn request = {};
         request.imr_multiaddr.s_addr = htonl(group.toIPv4Address());
         request.imr_ifindex = iface.index();
-        if (::setsockopt(int(socket->socketDescriptor()), IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) != 0)
-            qCWarning(lcApsim).noquote() << "cannot join" << group.toString() << "on" << iface.name() << ":"
-                                         << qt_error_string(errno);
+        if (::setsockopt(int(socket->socketDescriptor()), IPPROTO_IP, IP_ADD_MEMBERSHIP, &request,
+                         sizeof request)
+            != 0)
+            qCWarning(lcApsim).noquote() << "cannot join" << group.toString() << "on"
+                                         << iface.name() << ":" << qt_error_string(errno);
         else
             qCInfo(lcApsim).noquote() << "joined" << group.toString() << "on" << iface.name();
     }
@@ -99,8 +105,7 @@ quint16 portFromText(const QString &text)
 
 } // namespace
 
-Simulator::Simulator(QObject *parent)
-    : QObject(parent)
+Simulator::Simulator(QObject *parent) : QObject(parent)
 {
     m_clock.start();
     m_stateTimer.setSingleShot(true);
@@ -163,13 +168,17 @@ bool Simulator::bindGroupSockets(QString *error)
 {
     auto bindGroup = [this, error](quint16 port, const char *group, bool version1) -> QUdpSocket * {
         auto *socket = new QUdpSocket(this);
-        if (!socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
-            *error = QStringLiteral("cannot bind the group port %1: %2").arg(port).arg(socket->errorString());
+        if (!socket->bind(QHostAddress::AnyIPv4, port,
+                          QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+            *error = QStringLiteral("cannot bind the group port %1: %2")
+                             .arg(port)
+                             .arg(socket->errorString());
             delete socket;
             return nullptr;
         }
         joinOnEveryInterface(socket, QHostAddress(QLatin1String(group)));
-        connect(socket, &QUdpSocket::readyRead, this, [this, socket, version1] { readGroup(socket, version1); });
+        connect(socket, &QUdpSocket::readyRead, this,
+                [this, socket, version1] { readGroup(socket, version1); });
         return socket;
     };
     m_v1Group = bindGroup(wire::kV1GroupPort, wire::kV1Group, true);
@@ -189,7 +198,10 @@ bool Simulator::ensureEndpoint(const QString &address, QString *error)
         auto *socket = new QUdpSocket(this);
         if (socket->bind(host, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
             return socket;
-        *error = QStringLiteral("cannot bind %1:%2: %3").arg(address).arg(port).arg(socket->errorString());
+        *error = QStringLiteral("cannot bind %1:%2: %3")
+                         .arg(address)
+                         .arg(port)
+                         .arg(socket->errorString());
         delete socket;
         return nullptr;
     };
@@ -214,8 +226,10 @@ bool Simulator::ensureEndpoint(const QString &address, QString *error)
             [this, socket = endpoint.v2, address] { readUnicast(socket, false, address); });
     if (endpoint.http) {
         connect(endpoint.http, &HttpEndpoint::request, this,
-                [this, address](QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
-                                const QByteArray &body) { handleHttp(address, socket, method, path, body); });
+                [this, address](QTcpSocket *socket, const QByteArray &method,
+                                const QByteArray &path, const QByteArray &body) {
+                    handleHttp(address, socket, method, path, body);
+                });
     }
     m_endpoints.insert(address, endpoint);
     return true;
@@ -238,7 +252,7 @@ bool Simulator::addAddressesFor(const QVector<int> &indexes, QString *error)
     QVector<InterfaceAddress> addresses;
     for (int i : indexes) {
         const SimAp &ap = m_config.aps.at(i);
-        addresses.append({ap.ip(), ap.prefixLength(), ap.interfaceName});
+        addresses.append({ ap.ip(), ap.prefixLength(), ap.interfaceName });
     }
     return addInterfaceAddresses(addresses, error);
 }
@@ -250,16 +264,19 @@ void Simulator::startTelnetAgents()
         if (!ap.mqtt)
             continue;
         auto *agent = new TelnetAgent(
-            QHostAddress(ap.ip()), m_config.mqttPort, QStringLiteral("apsim-") + ap.macText().remove(QLatin1Char(':')),
-            [this, i] { return m_config.aps.at(i).telnetEnabled; },
-            [this, i](bool enabled) {
-                m_config.aps[i].telnetEnabled = enabled;
-                logEvent(i, enabled ? QStringLiteral("telnet on") : QStringLiteral("telnet off"));
-                emit stateChanged();
-            },
-            this);
+                QHostAddress(ap.ip()), m_config.mqttPort,
+                QStringLiteral("apsim-") + ap.macText().remove(QLatin1Char(':')),
+                [this, i] { return m_config.aps.at(i).telnetEnabled; },
+                [this, i](bool enabled) {
+                    m_config.aps[i].telnetEnabled = enabled;
+                    logEvent(i,
+                             enabled ? QStringLiteral("telnet on") : QStringLiteral("telnet off"));
+                    emit stateChanged();
+                },
+                this);
         m_agents.append(agent);
-        connect(agent, &TelnetAgent::subscribed, this, [this, mac = ap.mac] { emit telnetAgentReady(mac); });
+        connect(agent, &TelnetAgent::subscribed, this,
+                [this, mac = ap.mac] { emit telnetAgentReady(mac); });
         agent->start();
     }
 }
@@ -288,14 +305,14 @@ void Simulator::readUnicast(QUdpSocket *socket, bool version1, const QString &lo
 
 void Simulator::handleV1(const QNetworkDatagram &datagram, bool group, const QString &local)
 {
-    const Source from{datagram.senderAddress(), quint16(datagram.senderPort())};
+    const Source from { datagram.senderAddress(), quint16(datagram.senderPort()) };
     const wire::V1Request request = wire::parseV1Request(datagram.data());
     if (!request.ok) {
         reject(from, request.error);
         return;
     }
     // Version 1 answers always go to the tool's version 1 port, whatever port asked.
-    const Source replyTo{from.address, wire::kV1UnicastPort};
+    const Source replyTo { from.address, wire::kV1UnicastPort };
     if (request.type == wire::kV1Discover) {
         for (int i = 0; i < m_config.aps.size(); ++i) {
             const SimAp &ap = m_config.aps.at(i);
@@ -306,7 +323,9 @@ void Simulator::handleV1(const QNetworkDatagram &datagram, bool group, const QSt
         return;
     }
     if (group) {
-        reject(from, QStringLiteral("version 1 request type %1 by multicast").arg(request.type, 4, 16, QLatin1Char('0')));
+        reject(from,
+               QStringLiteral("version 1 request type %1 by multicast")
+                       .arg(request.type, 4, 16, QLatin1Char('0')));
         return;
     }
     const int index = firstAt(local, 1);
@@ -324,7 +343,7 @@ void Simulator::handleV1(const QNetworkDatagram &datagram, bool group, const QSt
 
 void Simulator::handleV2(const QNetworkDatagram &datagram, bool group, const QString &local)
 {
-    const Source from{datagram.senderAddress(), quint16(datagram.senderPort())};
+    const Source from { datagram.senderAddress(), quint16(datagram.senderPort()) };
     const wire::V2Request request = wire::parseV2Request(datagram.data());
     if (!request.ok) {
         reject(from, request.error);
@@ -335,14 +354,16 @@ void Simulator::handleV2(const QNetworkDatagram &datagram, bool group, const QSt
             reject(from, request.formWarning);
             return;
         }
-        qCWarning(lcApsim).noquote() << "request from" << from.address.toString() << ":" << request.formWarning;
+        qCWarning(lcApsim).noquote()
+                << "request from" << from.address.toString() << ":" << request.formWarning;
     }
     if (request.binary) {
         // The request carries the tool's own address; an AP may well answer there, so say when the
         // two differ.
         if (QHostAddress(request.toolAddress) != from.address)
-            qCWarning(lcApsim).noquote() << "binary request names" << QHostAddress(request.toolAddress).toString()
-                                         << "but comes from" << from.address.toString();
+            qCWarning(lcApsim).noquote()
+                    << "binary request names" << QHostAddress(request.toolAddress).toString()
+                    << "but comes from" << from.address.toString();
         handleBinary(request.code, from, group, local);
         return;
     }
@@ -366,7 +387,8 @@ void Simulator::handleBinary(int code, const Source &from, bool group, const QSt
         }
     }
     if (code == 0)
-        qCInfo(lcApsim).noquote() << "scan from" << from.address.toString() << "-" << answered << "APs answer";
+        qCInfo(lcApsim).noquote() << "scan from" << from.address.toString() << "-" << answered
+                                  << "APs answer";
     else
         emit stateChanged();
 }
@@ -385,7 +407,8 @@ QVector<int> Simulator::jsonTargets(const QJsonObject &request, bool group, cons
     auto indexOfText = [&](const QString &text) {
         const quint64 mac = wire::macFromText(text);
         if (mac != wire::kInvalidMac && text != wire::macText(mac)) {
-            qCWarning(lcApsim).noquote() << "MAC text" << text << "is not in the upper-case colon form";
+            qCWarning(lcApsim).noquote()
+                    << "MAC text" << text << "is not in the upper-case colon form";
             if (m_config.strict)
                 return -1;
         }
@@ -402,8 +425,9 @@ QVector<int> Simulator::jsonTargets(const QJsonObject &request, bool group, cons
     } else if (list.isArray()) {
         const QJsonArray entries = list.toArray();
         for (const QJsonValue &entry : entries) {
-            const QString text = entry.isObject() ? entry.toObject().value(QStringLiteral("APMAC")).toString()
-                                                  : entry.toString();
+            const QString text = entry.isObject()
+                    ? entry.toObject().value(QStringLiteral("APMAC")).toString()
+                    : entry.toString();
             const int index = indexOfText(text);
             if (index >= 0 && reaches(index) && !targets.contains(index))
                 targets.append(index);
@@ -424,8 +448,9 @@ QVector<int> Simulator::jsonTargets(const QJsonObject &request, bool group, cons
 void Simulator::handleJson(int index, const QJsonObject &request, const Source &from)
 {
     const SimAp &ap = m_config.aps.at(index);
-    const QString action =
-        request.contains(QStringLiteral("Action")) ? request.value(QStringLiteral("Action")).toString() : kScan;
+    const QString action = request.contains(QStringLiteral("Action"))
+            ? request.value(QStringLiteral("Action")).toString()
+            : kScan;
     if (action == kScan) {
         if (request.value(QStringLiteral("ProxyEnabled")).toString() != QLatin1String("1")) {
             answerRecord(index, kScan, from, jitterFor(index));
@@ -480,21 +505,23 @@ void Simulator::handleJson(int index, const QJsonObject &request, const Source &
         handleUpgrade(index, request, from);
     } else if (action == kCloudAcBind) {
         QJsonObject registration = request;
-        for (const QString &key : {QStringLiteral("Action"), QStringLiteral("AuthPassword"), QStringLiteral("APMAC"),
-                                   QStringLiteral("APMACLIST")})
+        for (const QString &key : { QStringLiteral("Action"), QStringLiteral("AuthPassword"),
+                                    QStringLiteral("APMAC"), QStringLiteral("APMACLIST") })
             registration.remove(key);
         m_config.aps[index].acRegistration = registration;
         answerAction(index, action, Result::Success, from);
     } else if (action == kSetLed) {
         const QString code = request.value(QStringLiteral("Ledstate")).toString();
-        const bool valid = code == QLatin1String("1") || code == QLatin1String("2") || code == QLatin1String("3");
+        const bool valid = code == QLatin1String("1") || code == QLatin1String("2")
+                || code == QLatin1String("3");
         if (valid)
             m_config.aps[index].ledState = code;
         answerAction(index, action, valid ? Result::Success : Result::Failed, from);
     }
 }
 
-void Simulator::handleSettings(int index, const QString &action, const QJsonObject &request, const Source &from)
+void Simulator::handleSettings(int index, const QString &action, const QJsonObject &request,
+                               const Source &from)
 {
     const bool networkOnly = action == kSetNetwork;
     const QString oldIp = m_config.aps.at(index).ip();
@@ -511,9 +538,11 @@ void Simulator::handleSettings(int index, const QString &action, const QJsonObje
             SimAp moved = m_config.aps.at(index);
             moved.applySettings(request, networkOnly);
             QString error;
-            if (!addInterfaceAddresses({{newIp, moved.prefixLength(), moved.interfaceName}}, &error)
+            if (!addInterfaceAddresses({ { newIp, moved.prefixLength(), moved.interfaceName } },
+                                       &error)
                 || !ensureEndpoint(newIp, &error)) {
-                qCWarning(lcApsim).noquote() << moved.macText() << "cannot take over" << newIp << ":" << error;
+                qCWarning(lcApsim).noquote()
+                        << moved.macText() << "cannot take over" << newIp << ":" << error;
                 result = Result::Failed;
             }
         }
@@ -546,7 +575,8 @@ void Simulator::handleUpgrade(int index, const QJsonObject &request, const Sourc
         handleProxyUpgrade(index, request, from, order);
         return;
     }
-    download(index, order, [this, index, from](Result result) { answerAction(index, kUpgrade, result, from); });
+    download(index, order,
+             [this, index, from](Result result) { answerAction(index, kUpgrade, result, from); });
 }
 
 void Simulator::handleProxyUpgrade(int index, const QJsonObject &request, const Source &from,
@@ -559,10 +589,12 @@ void Simulator::handleProxyUpgrade(int index, const QJsonObject &request, const 
         const QJsonObject object = entry.toObject();
         const QString macText = object.value(QStringLiteral("APMAC")).toString();
         const int member = indexOf(wire::macFromText(macText));
-        if (member < 0 || m_config.aps.at(member).ip() != object.value(QStringLiteral("APIP")).toString()
+        if (member < 0
+            || m_config.aps.at(member).ip() != object.value(QStringLiteral("APIP")).toString()
             || !isAvailable(member)) {
-            logEvent(index, QStringLiteral("proxy upgrade: no AP %1 at %2")
-                                .arg(macText, object.value(QStringLiteral("APIP")).toString()));
+            logEvent(index,
+                     QStringLiteral("proxy upgrade: no AP %1 at %2")
+                             .arg(macText, object.value(QStringLiteral("APIP")).toString()));
             run->worst = worse(run->worst, Result::Failed);
         } else if (!m_config.aps.at(member).acceptsPassword(object)) {
             logEvent(index, QStringLiteral("proxy upgrade: password refused by %1").arg(macText));
@@ -604,7 +636,7 @@ void Simulator::handleV1Upgrade(int index, const QByteArray &text, const Source 
         emit actionDone(ap.mac, kUpgrade, int(result));
         if (!ap.v1UpgradeAnswer)
             return;
-        const Source to{from.address, wire::kV2UnicastPort};
+        const Source to { from.address, wire::kV2UnicastPort };
         sendLater(index, 0, false, to, [this, index, result] {
             const SimAp &ap = m_config.aps.at(index);
             QJsonObject object;
@@ -625,10 +657,11 @@ void Simulator::download(int index, const UpgradeOrder &order, std::function<voi
     }
     ap.upgrading = true;
     emit stateChanged();
-    logEvent(index, QStringLiteral("downloading http://%1:%2%3")
-                        .arg(order.tool.address.toString())
-                        .arg(order.port)
-                        .arg(order.url));
+    logEvent(index,
+             QStringLiteral("downloading http://%1:%2%3")
+                     .arg(order.tool.address.toString())
+                     .arg(order.port)
+                     .arg(order.url));
     auto *fetch = new FirmwareFetch(this);
     connect(fetch, &FirmwareFetch::finished, this,
             [this, index, order, done, fetch](const FirmwareFetch::Outcome &outcome) {
@@ -638,32 +671,36 @@ void Simulator::download(int index, const UpgradeOrder &order, std::function<voi
                 Result result = Result::Failed;
                 if (!outcome.ok) {
                     logEvent(index, QStringLiteral("download failed: %1").arg(outcome.error));
-                } else if (ap.lastDownloadMd5 = outcome.md5;
-                           !order.magicid.isEmpty() && outcome.md5.compare(order.magicid, Qt::CaseInsensitive) != 0) {
-                    logEvent(index, QStringLiteral("downloaded %1 bytes, MD5 %2 does not match magicid %3")
-                                        .arg(outcome.size)
-                                        .arg(outcome.md5, order.magicid));
+                } else if (ap.lastDownloadMd5 = outcome.md5; !order.magicid.isEmpty()
+                           && outcome.md5.compare(order.magicid, Qt::CaseInsensitive) != 0) {
+                    logEvent(index,
+                             QStringLiteral("downloaded %1 bytes, MD5 %2 does not match magicid %3")
+                                     .arg(outcome.size)
+                                     .arg(outcome.md5, order.magicid));
                 } else {
                     const QString fileName = order.url.section(QLatin1Char('/'), -1);
                     if (!ap.takeFirmwareName(fileName))
-                        logEvent(index, QStringLiteral("no revision in the file name %1; revision kept").arg(fileName));
+                        logEvent(index,
+                                 QStringLiteral("no revision in the file name %1; revision kept")
+                                         .arg(fileName));
                     ++ap.upgradesDone;
                     result = Result::Success;
-                    logEvent(index, QStringLiteral("downloaded %1 bytes, MD5 %2, now at revision %3")
-                                        .arg(outcome.size)
-                                        .arg(outcome.md5, ap.fields.value(QStringLiteral("Svn"))));
+                    logEvent(index,
+                             QStringLiteral("downloaded %1 bytes, MD5 %2, now at revision %3")
+                                     .arg(outcome.size)
+                                     .arg(outcome.md5, ap.fields.value(QStringLiteral("Svn"))));
                 }
                 emit stateChanged();
                 done(result);
                 if (result == Result::Success)
                     goDeaf(index);
             });
-    fetch->start(QHostAddress(ap.ip()), order.tool.address, order.port, order.url, m_config.downloadTimeoutMs,
-                 m_config.downloadMaxBytes);
+    fetch->start(QHostAddress(ap.ip()), order.tool.address, order.port, order.url,
+                 m_config.downloadTimeoutMs, m_config.downloadMaxBytes);
 }
 
-void Simulator::handleHttp(const QString &local, QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
-                           const QByteArray &body)
+void Simulator::handleHttp(const QString &local, QTcpSocket *socket, const QByteArray &method,
+                           const QByteArray &path, const QByteArray &body)
 {
     int index = firstAt(local, 2);
     if (index < 0)
@@ -680,12 +717,14 @@ void Simulator::handleHttp(const QString &local, QTcpSocket *socket, const QByte
         const QString topic = request.value(QStringLiteral("topicurl")).toString();
         bool success = !ap.acFail;
         if (topic == QLatin1String("setting/cloudAcBind")) {
-            const bool registering = request.value(QStringLiteral("cloudac_bind")).toString() == QLatin1String("Register");
+            const bool registering = request.value(QStringLiteral("cloudac_bind")).toString()
+                    == QLatin1String("Register");
             if (success) {
                 QJsonObject registration;
                 if (registering) {
-                    for (const QString &key : {QStringLiteral("cloudac_host"), QStringLiteral("cloudac_port"),
-                                               QStringLiteral("cloudac_user"), QStringLiteral("cloudac_passwd")})
+                    for (const QString &key :
+                         { QStringLiteral("cloudac_host"), QStringLiteral("cloudac_port"),
+                           QStringLiteral("cloudac_user"), QStringLiteral("cloudac_passwd") })
                         registration.insert(key, request.value(key));
                 }
                 ap.acRegistration = registration;
@@ -701,15 +740,19 @@ void Simulator::handleHttp(const QString &local, QTcpSocket *socket, const QByte
         } else {
             success = false;
         }
-        logEvent(index, QStringLiteral("CGI %1: %2").arg(topic, success ? QStringLiteral("success") : QStringLiteral("refused")));
+        logEvent(index,
+                 QStringLiteral("CGI %1: %2")
+                         .arg(topic,
+                              success ? QStringLiteral("success") : QStringLiteral("refused")));
         QJsonObject object;
         object.insert(QStringLiteral("success"), success);
         answer = QJsonDocument(object).toJson(QJsonDocument::Compact);
         emit stateChanged();
     } else if (method == "GET" && path == "/") {
         contentType = "text/html; charset=utf-8";
-        answer = "<html><body><h1>" + ap.fields.value(QStringLiteral("APName")).toHtmlEscaped().toUtf8()
-            + "</h1><p>simulated AP</p></body></html>\n";
+        answer = "<html><body><h1>"
+                + ap.fields.value(QStringLiteral("APName")).toHtmlEscaped().toUtf8()
+                + "</h1><p>simulated AP</p></body></html>\n";
     } else {
         status = 404;
         contentType = "text/plain";
@@ -735,7 +778,8 @@ void Simulator::answerAction(int index, const QString &action, Result result, co
     });
 }
 
-void Simulator::answerRecord(int index, const QString &action, const Source &to, int delayMs, const QJsonObject &extra)
+void Simulator::answerRecord(int index, const QString &action, const Source &to, int delayMs,
+                             const QJsonObject &extra)
 {
     sendLater(index, delayMs, false, to, [this, index, action, extra] {
         const SimAp &ap = m_config.aps.at(index);
@@ -746,7 +790,8 @@ void Simulator::answerRecord(int index, const QString &action, const Source &to,
     });
 }
 
-void Simulator::sendLater(int index, int delayMs, bool version1, const Source &to, std::function<QByteArray()> build)
+void Simulator::sendLater(int index, int delayMs, bool version1, const Source &to,
+                          std::function<QByteArray()> build)
 {
     const int total = delayMs + m_config.aps.at(index).slowMs;
     const QString fromAddress = m_config.aps.at(index).ip();
@@ -759,7 +804,8 @@ void Simulator::sendLater(int index, int delayMs, bool version1, const Source &t
     });
 }
 
-void Simulator::sendNow(int index, const QString &fromAddress, bool version1, const Source &to, const QByteArray &bytes)
+void Simulator::sendNow(int index, const QString &fromAddress, bool version1, const Source &to,
+                        const QByteArray &bytes)
 {
     auto it = m_endpoints.constFind(fromAddress);
     if (it == m_endpoints.constEnd())
@@ -770,14 +816,16 @@ void Simulator::sendNow(int index, const QString &fromAddress, bool version1, co
         return;
     }
     ++m_sendFailures;
-    qCWarning(lcApsim).noquote() << m_config.aps.at(index).macText() << "could not answer" << to.address.toString()
-                                 << (socket ? socket->errorString() : QStringLiteral("(no socket)"));
+    qCWarning(lcApsim).noquote() << m_config.aps.at(index).macText() << "could not answer"
+                                 << to.address.toString()
+                                 << (socket ? socket->errorString()
+                                            : QStringLiteral("(no socket)"));
 }
 
 void Simulator::reject(const Source &from, const QString &reason)
 {
-    qCWarning(lcApsim).noquote() << "rejected a request from" << from.address.toString() << "port" << from.port << ":"
-                                 << reason;
+    qCWarning(lcApsim).noquote() << "rejected a request from" << from.address.toString() << "port"
+                                 << from.port << ":" << reason;
     emit requestRejected(from.address.toString(), reason);
 }
 

@@ -92,18 +92,23 @@ private:
     void handleBinary(int code, const Source &from, bool group, const QString &local);
     QVector<int> jsonTargets(const QJsonObject &request, bool group, const QString &local);
     void handleJson(int index, const QJsonObject &request, const Source &from);
-    void handleSettings(int index, const QString &action, const QJsonObject &request, const Source &from);
+    void handleSettings(int index, const QString &action, const QJsonObject &request,
+                        const Source &from);
     void handleUpgrade(int index, const QJsonObject &request, const Source &from);
-    void handleProxyUpgrade(int index, const QJsonObject &request, const Source &from, const UpgradeOrder &order);
+    void handleProxyUpgrade(int index, const QJsonObject &request, const Source &from,
+                            const UpgradeOrder &order);
     void handleV1Upgrade(int index, const QByteArray &text, const Source &from);
-    void handleHttp(const QString &local, QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
-                    const QByteArray &body);
+    void handleHttp(const QString &local, QTcpSocket *socket, const QByteArray &method,
+                    const QByteArray &path, const QByteArray &body);
 
     void download(int index, const UpgradeOrder &order, std::function<void(Result)> done);
     void answerAction(int index, const QString &action, Result result, const Source &to);
-    void answerRecord(int index, const QString &action, const Source &to, int delayMs, const QJsonObject &extra = {});
-    void sendLater(int index, int delayMs, bool version1, const Source &to, std::function<QByteArray()> build);
-    void sendNow(int index, const QString &fromAddress, bool version1, const Source &to, const QByteArray &bytes);
+    void answerRecord(int index, const QString &action, const Source &to, int delayMs,
+                      const QJsonObject &extra = {});
+    void sendLater(int index, int delayMs, bool version1, const Source &to,
+                   std::function<QByteArray()> build);
+    void sendNow(int index, const QString &fromAddress, bool version1, const Source &to,
+                 const QByteArray &bytes);
     void reject(const Source &from, const QString &reason);
 
     bool hearsLan(int index) const;

@@ -38,20 +38,17 @@ QByteArray remainingLength(int length)
 QByteArray stateAnswer(bool enabled)
 {
     QJsonObject object;
-    object.insert(QStringLiteral("telnet_enabled"), enabled ? QStringLiteral("1") : QStringLiteral("0"));
+    object.insert(QStringLiteral("telnet_enabled"),
+                  enabled ? QStringLiteral("1") : QStringLiteral("0"));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
 
-TelnetAgent::TelnetAgent(const QHostAddress &broker, quint16 port, const QString &clientId, std::function<bool()> get,
-                         std::function<void(bool)> set, QObject *parent)
-    : QObject(parent)
-    , m_broker(broker)
-    , m_port(port)
-    , m_clientId(clientId)
-    , m_get(std::move(get))
-    , m_set(std::move(set))
+TelnetAgent::TelnetAgent(const QHostAddress &broker, quint16 port, const QString &clientId,
+                         std::function<bool()> get, std::function<void(bool)> set, QObject *parent)
+    : QObject(parent), m_broker(broker), m_port(port), m_clientId(clientId), m_get(std::move(get)),
+      m_set(std::move(set))
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(1000);
@@ -97,7 +94,7 @@ void TelnetAgent::onConnected()
 {
     QByteArray body;
     appendString(body, "MQTT");
-    body.append(char(4));    // protocol level 3.1.1
+    body.append(char(4)); // protocol level 3.1.1
     body.append(char(0x02)); // clean session
     body.append(char(kKeepAliveSeconds >> 8));
     body.append(char(kKeepAliveSeconds & 0xFF));
@@ -108,8 +105,7 @@ void TelnetAgent::onConnected()
 void TelnetAgent::onReadyRead()
 {
     m_buffer.append(m_socket.readAll());
-    while (takePacket()) {
-    }
+    while (takePacket()) { }
 }
 
 bool TelnetAgent::takePacket()
@@ -143,7 +139,7 @@ bool TelnetAgent::takePacket()
             QByteArray body;
             body.append(char(0));
             body.append(char(1)); // packet id
-            for (const QString &topic : {setTopic(), getTopic()}) {
+            for (const QString &topic : { setTopic(), getTopic() }) {
                 appendString(body, topic.toUtf8());
                 body.append(char(0)); // QoS 0
             }
@@ -175,7 +171,8 @@ void TelnetAgent::handlePublish(const QByteArray &packet, quint8 flags)
         offset += 2; // a packet id; the agent only subscribed with QoS 0, so this is unusual
     const QByteArray payload = packet.mid(offset);
     if (topic == setTopic()) {
-        const QJsonValue value = QJsonDocument::fromJson(payload).object().value(QStringLiteral("telnet_enabled"));
+        const QJsonValue value
+                = QJsonDocument::fromJson(payload).object().value(QStringLiteral("telnet_enabled"));
         const int wanted = value.isString() ? value.toString().toInt() : value.toInt(-1);
         if (wanted == 0 || wanted == 1)
             m_set(wanted == 1);

@@ -19,8 +19,9 @@ class TelnetAgent final : public QObject
 
 public:
     // get: the current state; set: a new state was asked for.
-    TelnetAgent(const QHostAddress &broker, quint16 port, const QString &clientId, std::function<bool()> get,
-                std::function<void(bool)> set, QObject *parent = nullptr);
+    TelnetAgent(const QHostAddress &broker, quint16 port, const QString &clientId,
+                std::function<bool()> get, std::function<void(bool)> set,
+                QObject *parent = nullptr);
 
     void start();
     bool isSubscribed() const { return m_subscribed; }

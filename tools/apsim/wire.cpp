@@ -60,7 +60,9 @@ QString macText(quint64 mac)
 {
     QStringList groups;
     for (int shift = 40; shift >= 0; shift -= 8)
-        groups << QStringLiteral("%1").arg((mac >> shift) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+        groups << QStringLiteral("%1")
+                          .arg((mac >> shift) & 0xFF, 2, 16, QLatin1Char('0'))
+                          .toUpper();
     return groups.join(QLatin1Char(':'));
 }
 
@@ -131,7 +133,8 @@ V1Request parseV1Request(const QByteArray &datagram)
         }
         break;
     default:
-        request.error = QStringLiteral("unknown version 1 request type %1").arg(request.type, 4, 16, QLatin1Char('0'));
+        request.error = QStringLiteral("unknown version 1 request type %1")
+                                .arg(request.type, 4, 16, QLatin1Char('0'));
         return request;
     }
     request.ok = true;
@@ -174,11 +177,13 @@ V2Request parseV2Request(const QByteArray &datagram)
     if (datagram.at(1) == 0) {
         request.binary = true;
         if (datagram.size() != 20) {
-            request.error = QStringLiteral("binary request is %1 bytes, not 20").arg(datagram.size());
+            request.error
+                    = QStringLiteral("binary request is %1 bytes, not 20").arg(datagram.size());
             return request;
         }
         if (datagram.mid(2, 6) != QByteArray(6, char(0x11))) {
-            request.error = QStringLiteral("binary request placeholder MAC is not 11 11 11 11 11 11");
+            request.error
+                    = QStringLiteral("binary request placeholder MAC is not 11 11 11 11 11 11");
             return request;
         }
         if (quint8(datagram.at(12)) != kKindRequest) {
@@ -189,18 +194,22 @@ V2Request parseV2Request(const QByteArray &datagram)
             request.error = QStringLiteral("binary request does not end with 00 00");
             return request;
         }
-        request.toolAddress = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(datagram.constData()) + 8);
-        request.toolNetmask = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(datagram.constData()) + 13);
+        request.toolAddress = qFromBigEndian<quint32>(
+                reinterpret_cast<const uchar *>(datagram.constData()) + 8);
+        request.toolNetmask = qFromBigEndian<quint32>(
+                reinterpret_cast<const uchar *>(datagram.constData()) + 13);
         request.code = quint8(datagram.at(17));
         if (request.code > 3) {
-            request.error = QStringLiteral("binary request command code %1 is not 0 to 3").arg(request.code);
+            request.error = QStringLiteral("binary request command code %1 is not 0 to 3")
+                                    .arg(request.code);
             return request;
         }
         request.ok = true;
         return request;
     }
     if (datagram.at(1) != 1) {
-        request.error = QStringLiteral("version 2 request form %1 is unknown").arg(int(quint8(datagram.at(1))));
+        request.error = QStringLiteral("version 2 request form %1 is unknown")
+                                .arg(int(quint8(datagram.at(1))));
         return request;
     }
     if (datagram.size() < 10) {
@@ -213,9 +222,10 @@ V2Request parseV2Request(const QByteArray &datagram)
     }
     const int length = read16(datagram, 8);
     if (length != datagram.size() - 10) {
-        request.error = QStringLiteral("JSON length field %1 does not match the %2 bytes that follow")
-                            .arg(length)
-                            .arg(datagram.size() - 10);
+        request.error
+                = QStringLiteral("JSON length field %1 does not match the %2 bytes that follow")
+                          .arg(length)
+                          .arg(datagram.size() - 10);
         return request;
     }
     const QByteArray text = datagram.mid(10);
@@ -229,7 +239,8 @@ V2Request parseV2Request(const QByteArray &datagram)
     if (!allScalarsAreStrings(request.object))
         request.formWarning = QStringLiteral("a scalar value is not a JSON string");
     else if (QJsonDocument(request.object).toJson(QJsonDocument::Indented) != text)
-        request.formWarning = QStringLiteral("JSON text is not in the indented form with sorted keys");
+        request.formWarning
+                = QStringLiteral("JSON text is not in the indented form with sorted keys");
     request.ok = true;
     return request;
 }

@@ -10,7 +10,7 @@ namespace norvik::regist::apsim::wire {
 
 constexpr quint64 kInvalidMac = ~quint64(0);
 
-constexpr quint16 kV1GroupPort = 41985;   // version 1 multicast requests
+constexpr quint16 kV1GroupPort = 41985; // version 1 multicast requests
 constexpr quint16 kV1UnicastPort = 41986; // version 1 unicast requests and the tool's replies
 constexpr quint16 kV2UnicastPort = 41996; // version 2 unicast requests and the tool's replies
 constexpr quint16 kV2ToolGroupPort = 41997;
