@@ -68,6 +68,12 @@ TelnetAgent::TelnetAgent(const QHostAddress &broker, quint16 port, const QString
     });
 }
 
+TelnetAgent::~TelnetAgent()
+{
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
 QString TelnetAgent::setTopic()
 {
     return QStringLiteral("lumetra/router/setting/setTelnetCfg");

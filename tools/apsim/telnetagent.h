@@ -22,6 +22,8 @@ public:
     TelnetAgent(const QHostAddress &broker, quint16 port, const QString &clientId,
                 std::function<bool()> get, std::function<void(bool)> set,
                 QObject *parent = nullptr);
+    // The socket closes while the members go; its handlers must not touch the timers then.
+    ~TelnetAgent() override;
 
     void start();
     bool isSubscribed() const { return m_subscribed; }
