@@ -71,7 +71,7 @@ firmware_md5() {
 
 # cli ARGS...: the command-line front end on the operator's PC; output in $CLI_OUT, status in $CLI_RC.
 cli() {
-    CLI_OUT="$("$SIMLAN" exec-pc "$HALVARD_CLI" --quiet --app-dir "$APP" "$@" 2>"$SYSTEM_TMP/cli.err")"
+    CLI_OUT="$("$SIMLAN" exec-pc env LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= "$HALVARD_CLI" --quiet --app-dir "$APP" "$@" 2>"$SYSTEM_TMP/cli.err")"
     CLI_RC=$?
     echo "\$ halvard-cli $*  (exit $CLI_RC)"
     echo "$CLI_OUT"

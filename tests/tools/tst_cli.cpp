@@ -1,10 +1,12 @@
 // The command-line front end's own logic: what a command line asks for, and the report formats.
+#include "core/controller.h"
 #include "tools/halvard-cli/apreport.h"
 #include "tools/halvard-cli/clioptions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace norvik::regist;
@@ -27,6 +29,7 @@ private slots:
     void refused_data();
     void refused();
     void reports();
+    void translations();
 };
 
 void TestCli::parse_data()
@@ -161,6 +164,26 @@ void TestCli::reports()
     const QStringList lines = formatTable({ plain, awkward }).split(QLatin1Char('\n'));
     const int ipColumn = lines.first().indexOf(QStringLiteral("IP"));
     QCOMPARE(lines.at(1).indexOf(QStringLiteral("10.0.0.5")), ipColumn);
+}
+
+void TestCli::translations()
+{
+    // The shipped translation must reach the texts under the contexts they are looked up with.
+    QTranslator german;
+    QVERIFY(german.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("halvard"),
+                        QStringLiteral("_"),
+                        QCoreApplication::applicationDirPath() + QStringLiteral("/translations")));
+    QCoreApplication::installTranslator(&german);
+    const QString result = resultText(ResultTimeout);
+    const QString refusal = Controller::tr("No actionable AP selected!");
+    Options o;
+    QString error;
+    parseOptions(words("explode"), &o, &error);
+    QCoreApplication::removeTranslator(&german);
+
+    QCOMPARE(result, QString::fromUtf8("Zeitüberschreitung"));
+    QCOMPARE(refusal, QString::fromUtf8("Kein bearbeitbarer AP ausgewählt!"));
+    QCOMPARE(error, QStringLiteral("Unbekannter Befehl: explode"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -13,15 +13,17 @@ namespace norvik::regist::cli {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("halvard-cli", text);
-}
-
 QStringList headers()
 {
-    return { tr("MAC"), tr("IP"),       tr("Name"),      tr("Kind"),  tr("Model"),
-             tr("Svn"), tr("Firmware"), tr("Condition"), tr("Status") };
+    return { QCoreApplication::translate("halvard-cli", "MAC"),
+             QCoreApplication::translate("halvard-cli", "IP"),
+             QCoreApplication::translate("halvard-cli", "Name"),
+             QCoreApplication::translate("halvard-cli", "Kind"),
+             QCoreApplication::translate("halvard-cli", "Model"),
+             QCoreApplication::translate("halvard-cli", "Svn"),
+             QCoreApplication::translate("halvard-cli", "Firmware"),
+             QCoreApplication::translate("halvard-cli", "Condition"),
+             QCoreApplication::translate("halvard-cli", "Status") };
 }
 
 QStringList cells(const ApRow &row)
@@ -54,17 +56,17 @@ QString conditionText(ActionOperate condition)
 {
     switch (condition) {
     case OperateBusy:
-        return tr("busy");
+        return QCoreApplication::translate("halvard-cli", "busy");
     case OperateIpRepeated:
-        return tr("IP repeated");
+        return QCoreApplication::translate("halvard-cli", "IP repeated");
     case OperateDifferentSegment:
-        return tr("different segment");
+        return QCoreApplication::translate("halvard-cli", "different segment");
     case OperateUpdateOffered:
-        return tr("update offered");
+        return QCoreApplication::translate("halvard-cli", "update offered");
     case OperateMultiple:
-        return tr("multiple");
+        return QCoreApplication::translate("halvard-cli", "multiple");
     case OperateNormal:
-        return tr("normal");
+        return QCoreApplication::translate("halvard-cli", "normal");
     }
     return QString::number(int(condition));
 }
@@ -73,13 +75,13 @@ QString statusText(APStatus status)
 {
     switch (status) {
     case StatusNormal:
-        return tr("normal");
+        return QCoreApplication::translate("halvard-cli", "normal");
     case StatusRestarting:
-        return tr("being restarted");
+        return QCoreApplication::translate("halvard-cli", "being restarted");
     case StatusRestoring:
-        return tr("being restored");
+        return QCoreApplication::translate("halvard-cli", "being restored");
     case StatusUpgrading:
-        return tr("being upgraded");
+        return QCoreApplication::translate("halvard-cli", "being upgraded");
     }
     return QString::number(int(status));
 }
@@ -88,17 +90,17 @@ QString resultText(ActionResult result)
 {
     switch (result) {
     case ResultSuccess:
-        return tr("success");
+        return QCoreApplication::translate("halvard-cli", "success");
     case ResultPasswordError:
-        return tr("password error");
+        return QCoreApplication::translate("halvard-cli", "password error");
     case ResultOperationFailed:
-        return tr("operation failed");
+        return QCoreApplication::translate("halvard-cli", "operation failed");
     case ResultIpConflict:
-        return tr("IP conflict");
+        return QCoreApplication::translate("halvard-cli", "IP conflict");
     case ResultTimeout:
-        return tr("timeout");
+        return QCoreApplication::translate("halvard-cli", "timeout");
     }
-    return tr("result %1").arg(int(result));
+    return QCoreApplication::translate("halvard-cli", "result %1").arg(int(result));
 }
 
 QString actionText(APAction action)
@@ -108,25 +110,25 @@ QString actionText(APAction action)
     case APActionReserved:
         break;
     case APActionSetNetwork:
-        return tr("IP change");
+        return QCoreApplication::translate("halvard-cli", "IP change");
     case APActionModifyPassword:
-        return tr("password change");
+        return QCoreApplication::translate("halvard-cli", "password change");
     case APActionQuickSetting:
-        return tr("quick setting");
+        return QCoreApplication::translate("halvard-cli", "quick setting");
     case APActionGetDeviceCfg:
-        return tr("refresh");
+        return QCoreApplication::translate("halvard-cli", "refresh");
     case APActionReboot:
-        return tr("reboot");
+        return QCoreApplication::translate("halvard-cli", "reboot");
     case APActionReset:
-        return tr("factory reset");
+        return QCoreApplication::translate("halvard-cli", "factory reset");
     case APActionUpgrade:
-        return tr("upgrade");
+        return QCoreApplication::translate("halvard-cli", "upgrade");
     case APActionAcService:
-        return tr("AC registration");
+        return QCoreApplication::translate("halvard-cli", "AC registration");
     case APActionLedState:
-        return tr("LED state");
+        return QCoreApplication::translate("halvard-cli", "LED state");
     }
-    return tr("action %1").arg(int(action));
+    return QCoreApplication::translate("halvard-cli", "action %1").arg(int(action));
 }
 
 QString formatTable(const QList<ApRow> &rows)

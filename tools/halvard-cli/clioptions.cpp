@@ -7,11 +7,6 @@ namespace norvik::regist::cli {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("halvard-cli", text);
-}
-
 const QHash<QString, Command> &commandNames()
 {
     static const QHash<QString, Command> names = {
@@ -34,7 +29,7 @@ bool takeMac(const QString &text, QList<MAC> *macs, QString *error)
     bool ok = false;
     const MAC mac = macFromString(text, &ok);
     if (!ok) {
-        *error = tr("Not a MAC address: %1").arg(text);
+        *error = QCoreApplication::translate("halvard-cli", "Not a MAC address: %1").arg(text);
         return false;
     }
     macs->append(mac);
@@ -64,14 +59,16 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
     const auto needAtLeast = [&](int count) {
         if (args.size() >= count)
             return true;
-        *error = tr("Missing arguments; see 'halvard-cli help'.");
+        *error = QCoreApplication::translate("halvard-cli",
+                                             "Missing arguments; see 'halvard-cli help'.");
         return false;
     };
     switch (o->command) {
     case Command::Help:
     case Command::Scan:
         if (!args.isEmpty()) {
-            *error = tr("Unexpected argument: %1").arg(args.first());
+            *error = QCoreApplication::translate("halvard-cli", "Unexpected argument: %1")
+                             .arg(args.first());
             return false;
         }
         return true;
@@ -90,7 +87,9 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
         if (!needAtLeast(2))
             return false;
         if (!parseLedCode(args.first(), &o->ledCode)) {
-            *error = tr("LED state must be normal, twinkle, off or 1 to 3: %1").arg(args.first());
+            *error = QCoreApplication::translate(
+                             "halvard-cli", "LED state must be normal, twinkle, off or 1 to 3: %1")
+                             .arg(args.first());
             return false;
         }
         for (int i = 1; i < args.size(); ++i) {
@@ -111,7 +110,8 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
             }
         }
         if (o->macs.isEmpty() || o->settings.isEmpty()) {
-            *error = tr("'set' needs at least one MAC and one key=value setting.");
+            *error = QCoreApplication::translate(
+                    "halvard-cli", "'set' needs at least one MAC and one key=value setting.");
             return false;
         }
         return true;
@@ -128,7 +128,8 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
     case Command::Ip:
         // ip MAC NEWIP
         if (args.size() != 2) {
-            *error = tr("'ip' takes a MAC and the new address.");
+            *error = QCoreApplication::translate("halvard-cli",
+                                                 "'ip' takes a MAC and the new address.");
             return false;
         }
         o->newIp = args.at(1);
@@ -136,14 +137,16 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
     case Command::Telnet:
         // telnet query|open|close ADDRESS
         if (args.size() != 2) {
-            *error = tr("'telnet' takes query, open or close and the AP's address.");
+            *error = QCoreApplication::translate(
+                    "halvard-cli", "'telnet' takes query, open or close and the AP's address.");
             return false;
         }
         o->telnetAction = args.first();
         o->telnetHost = args.at(1);
         if (o->telnetAction != QLatin1String("query") && o->telnetAction != QLatin1String("open")
             && o->telnetAction != QLatin1String("close")) {
-            *error = tr("Unknown telnet action: %1").arg(o->telnetAction);
+            *error = QCoreApplication::translate("halvard-cli", "Unknown telnet action: %1")
+                             .arg(o->telnetAction);
             return false;
         }
         return true;
@@ -162,7 +165,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         const QString &arg = arguments.at(i);
         const auto value = [&](QString *out) {
             if (i + 1 >= arguments.size()) {
-                *error = tr("Option %1 needs a value.").arg(arg);
+                *error = QCoreApplication::translate("halvard-cli", "Option %1 needs a value.")
+                                 .arg(arg);
                 return false;
             }
             *out = arguments.at(++i);
@@ -190,18 +194,19 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             bool ok = false;
             o.brokerPort = text.toInt(&ok);
             if (!ok || o.brokerPort <= 0 || o.brokerPort > 65535) {
-                *error = tr("Not a port number: %1").arg(text);
+                *error = QCoreApplication::translate("halvard-cli", "Not a port number: %1")
+                                 .arg(text);
                 return false;
             }
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             o.command = Command::Help;
             haveCommand = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
-            *error = tr("Unknown option: %1").arg(arg);
+            *error = QCoreApplication::translate("halvard-cli", "Unknown option: %1").arg(arg);
             return false;
         } else if (!haveCommand) {
             if (!commandNames().contains(arg)) {
-                *error = tr("Unknown command: %1").arg(arg);
+                *error = QCoreApplication::translate("halvard-cli", "Unknown command: %1").arg(arg);
                 return false;
             }
             o.command = commandNames().value(arg);
@@ -211,7 +216,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         }
     }
     if (!haveCommand) {
-        *error = tr("No command given; see 'halvard-cli help'.");
+        *error = QCoreApplication::translate("halvard-cli",
+                                             "No command given; see 'halvard-cli help'.");
         return false;
     }
     if (o.command == Command::Help) {
@@ -226,7 +232,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 
 QString usageText()
 {
-    return tr(
+    return QCoreApplication::translate(
+            "halvard-cli",
             "Usage: halvard-cli [options] COMMAND [arguments]\n"
             "\n"
             "Commands (all but telnet run the two-phase scan first, about 35 s):\n"
