@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace norvik::regist {
 
 namespace {
@@ -25,6 +29,22 @@ QString ipv4Text(const QHostAddress &address)
     bool isIpv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIpv4);
     return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+// Linux holds an ordinary request to twice net.core.rmem_max, on many systems 416 KiB: a few
+// hundred scan answers, fewer than a LAN of 2000 APs sends in one burst. A process with
+// CAP_NET_ADMIN may go past that limit; any other gets the ordinary request.
+bool forceReceiveBuffer(QUdpSocket *socket)
+{
+#ifdef SO_RCVBUFFORCE
+    const int bytes = CommunicationCenter::receiveBufferBytes;
+    return ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &bytes,
+                        sizeof bytes)
+            == 0;
+#else
+    Q_UNUSED(socket)
+    return false;
+#endif
 }
 
 // An AP address as the caller holds it (dotted text); anything else cannot be a destination.
@@ -109,7 +129,8 @@ void CommunicationCenter::enlargeReceiveBuffer(QUdpSocket *socket)
 {
     // The default buffer overflows when many APs answer a scan at once. Qt only applies the
     // option to a bound socket; the kernel may grant less (or report twice the request).
-    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+    if (!forceReceiveBuffer(socket))
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
     m_grantedReceiveBufferBytes
             = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
     qCDebug(lcProtocol) << "receive buffer on port" << socket->localPort() << "asked"
