@@ -34,4 +34,15 @@ expect 02:77:00:09:00:12 10.77.9.12 22 "different segment"
 check "the version 1 AP's firmware identity arrived" test "$(csv_field 02:77:00:01:00:21 5,6)" = "HVC120,90"
 check "13 APs in all" test "$(grep -c '^02:77:' <<<"$CLI_OUT")" -eq 13
 check "every request had the exact wire form" no_rejected_requests
+
+# A second running multicast adapter on the PC: the tool refuses to guess which LAN is meant.
+"$SIMLAN" exec-pc ip link add hv-extra0 type veth peer name hv-extra1
+"$SIMLAN" exec-pc ip link set hv-extra0 up
+"$SIMLAN" exec-pc ip link set hv-extra1 up
+sleep 1
+cli scan
+check "two adapters: refused with exit 2" test "$CLI_RC" -eq 2
+check "two adapters: the tool says why" \
+    grep -q 'There are two or more network cards, please turn off and keep one.' "$SYSTEM_TMP/cli.err"
+"$SIMLAN" exec-pc ip link del hv-extra0
 finish
