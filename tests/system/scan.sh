@@ -7,11 +7,12 @@ start_lan
 # The relaying APs at revision 200 are on the library's latest file; the one at 180 is offered it.
 add_firmware HVO300 200 >/dev/null
 
-started=$(date +%s)
+started=$(date +%s%N)
 cli scan --csv
-elapsed=$(($(date +%s) - started))
+elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 check "scan exits 0" test "$CLI_RC" -eq 0
-check "the scan took the two phases (${elapsed} s)" test "$elapsed" -ge 35
+# 15 s + 20 s on coarse timers, which may fire up to 5 % early.
+check "the scan took the two phases (${elapsed_ms} ms)" test "$elapsed_ms" -ge 33250
 
 expect() { # MAC IP KIND CONDITION
     local row
