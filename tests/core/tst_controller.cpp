@@ -28,7 +28,7 @@ struct ApSpec
     QString status; // "ApStatus"; null: absent
 };
 
-ApSpec spec(MAC mac, const char *ip, const char *mask, int kind, const char *ypid = "",
+ApSpec apSpec(MAC mac, const char *ip, const char *mask, int kind, const char *ypid = "",
             uint svn = 0, const char *status = nullptr)
 {
     ApSpec s;
@@ -209,42 +209,42 @@ void TestController::rating_data()
 
     QTest::newRow("repeated addresses, the tool's own included")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x01, "192.168.1.20", "255.255.255.0", 23),
-                               spec(0x02, "192.168.1.20", "255.255.255.0", 23),
-                               spec(0x03, "192.168.1.100", "255.255.255.0", 23),
-                               spec(0x04, "192.168.1.21", "255.255.255.0", 23) }
+            << QList<ApSpec> { apSpec(0x01, "192.168.1.20", "255.255.255.0", 23),
+                               apSpec(0x02, "192.168.1.20", "255.255.255.0", 23),
+                               apSpec(0x03, "192.168.1.100", "255.255.255.0", 23),
+                               apSpec(0x04, "192.168.1.21", "255.255.255.0", 23) }
             << QList<int> { 1, 1, 1, 3 };
     QTest::newRow("a busy AP is busy before anything else")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x01, "192.168.1.20", "255.255.255.0", 24, "HVC120", 250, "0"),
-                               spec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
-                               spec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2") }
+            << QList<ApSpec> { apSpec(0x01, "192.168.1.20", "255.255.255.0", 24, "HVC120", 250, "0"),
+                               apSpec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
+                               apSpec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2") }
             << QList<int> { 0, 1, 0 };
     QTest::newRow("the narrower mask decides the segment")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x01, "192.168.2.20", "255.255.0.0", 23),
-                               spec(0x02, "192.168.1.130", "255.255.255.128", 23),
-                               spec(0x03, "192.168.1.20", nullptr, 23),
-                               spec(0x04, "10.0.0.5", "255.0.0.0", 23),
-                               spec(0x05, "192.168.1.30", "255.255.0.0", 23),
-                               spec(0x06, "192.168.1.40", "255.255.255.128", 23) }
+            << QList<ApSpec> { apSpec(0x01, "192.168.2.20", "255.255.0.0", 23),
+                               apSpec(0x02, "192.168.1.130", "255.255.255.128", 23),
+                               apSpec(0x03, "192.168.1.20", nullptr, 23),
+                               apSpec(0x04, "10.0.0.5", "255.0.0.0", 23),
+                               apSpec(0x05, "192.168.1.30", "255.255.0.0", 23),
+                               apSpec(0x06, "192.168.1.40", "255.255.255.128", 23) }
             << QList<int> { 2, 2, 3, 2, 3, 3 };
     QTest::newRow("a tool on a /16")
             << QStringLiteral("192.168.1.100/16")
-            << QList<ApSpec> { spec(0x01, "192.168.2.20", "255.255.0.0", 23),
-                               spec(0x02, "192.168.2.21", "255.255.255.0", 23),
-                               spec(0x03, "192.168.2.22", nullptr, 23),
-                               spec(0x04, "192.168.1.22", nullptr, 23) }
+            << QList<ApSpec> { apSpec(0x01, "192.168.2.20", "255.255.0.0", 23),
+                               apSpec(0x02, "192.168.2.21", "255.255.255.0", 23),
+                               apSpec(0x03, "192.168.2.22", nullptr, 23),
+                               apSpec(0x04, "192.168.1.22", nullptr, 23) }
             << QList<int> { 3, 2, 2, 3 };
     QTest::newRow("firmware rule")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC120", 250),
-                               spec(0x02, "192.168.1.22", "255.255.255.0", 24, "HVC120", 200),
-                               spec(0x03, "192.168.1.23", "255.255.255.0", 24, "HVX999", 1),
-                               spec(0x04, "192.168.1.24", "255.255.255.0", 23, "HVC120", 250),
-                               spec(0x05, "192.168.1.25", "255.255.255.0", 24, "HVC130", 1),
-                               spec(0x06, "192.168.1.26", "255.255.255.0", 24),
-                               spec(0x07, "192.168.1.27", "255.255.255.0", 24, "HVC120", 300) }
+            << QList<ApSpec> { apSpec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC120", 250),
+                               apSpec(0x02, "192.168.1.22", "255.255.255.0", 24, "HVC120", 200),
+                               apSpec(0x03, "192.168.1.23", "255.255.255.0", 24, "HVX999", 1),
+                               apSpec(0x04, "192.168.1.24", "255.255.255.0", 23, "HVC120", 250),
+                               apSpec(0x05, "192.168.1.25", "255.255.255.0", 24, "HVC130", 1),
+                               apSpec(0x06, "192.168.1.26", "255.255.255.0", 24),
+                               apSpec(0x07, "192.168.1.27", "255.255.255.0", 24, "HVC120", 300) }
             << QList<int> { 5, 3, 5, 3, 5, 5, 3 };
 }
 
@@ -286,7 +286,7 @@ void TestController::libraryReloadedAtScanStart()
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
-    const ApSpec ap = spec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC220", 4);
+    const ApSpec ap = apSpec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC220", 4);
 
     QVERIFY(controller.scan());
     answer(fake, ap);
@@ -310,38 +310,38 @@ void TestController::relayGrouping_data()
 
     QTest::newRow("a /8 is narrowed to a /24; networks in ascending order")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x30, "192.168.1.10", "255.255.255.0", 24),
-                               spec(0x20, "192.168.1.20", "255.255.255.0", 24),
-                               spec(0x10, "10.0.0.5", "255.0.0.0", 24) }
+            << QList<ApSpec> { apSpec(0x30, "192.168.1.10", "255.255.255.0", 24),
+                               apSpec(0x20, "192.168.1.20", "255.255.255.0", 24),
+                               apSpec(0x10, "10.0.0.5", "255.0.0.0", 24) }
             << QStringList { QStringLiteral("multicast 00:00:00:00:00:10"),
                              QStringLiteral("unicast 192.168.1.10") };
     QTest::newRow("the first to answer speaks for its network, whatever its MAC")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x20, "192.168.1.20", "255.255.255.0", 24),
-                               spec(0x10, "192.168.1.10", "255.255.255.0", 24) }
+            << QList<ApSpec> { apSpec(0x20, "192.168.1.20", "255.255.255.0", 24),
+                               apSpec(0x10, "192.168.1.10", "255.255.255.0", 24) }
             << QStringList { QStringLiteral("unicast 192.168.1.20") };
     QTest::newRow("/16 relaying APs form one group per /24")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x01, "192.168.1.10", "255.255.0.0", 24),
-                               spec(0x02, "192.168.2.10", "255.255.0.0", 24) }
+            << QList<ApSpec> { apSpec(0x01, "192.168.1.10", "255.255.0.0", 24),
+                               apSpec(0x02, "192.168.2.10", "255.255.0.0", 24) }
             << QStringList { QStringLiteral("unicast 192.168.1.10"),
                              QStringLiteral("multicast 00:00:00:00:00:02") };
     QTest::newRow("a /25 forms its own group")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x02, "192.168.1.130", "255.255.255.128", 24),
-                               spec(0x01, "192.168.1.10", "255.255.255.0", 24) }
+            << QList<ApSpec> { apSpec(0x02, "192.168.1.130", "255.255.255.128", 24),
+                               apSpec(0x01, "192.168.1.10", "255.255.255.0", 24) }
             << QStringList { QStringLiteral("unicast 192.168.1.10"),
                              QStringLiteral("multicast 00:00:00:00:00:02") };
     QTest::newRow("a tool on a /16 reaches two /24 groups by unicast")
             << QStringLiteral("192.168.1.100/16")
-            << QList<ApSpec> { spec(0x03, "192.168.2.10", "255.255.0.0", 24),
-                               spec(0x04, "192.168.1.20", "255.255.0.0", 24),
-                               spec(0x05, "192.168.1.10", "255.255.0.0", 24) }
+            << QList<ApSpec> { apSpec(0x03, "192.168.2.10", "255.255.0.0", 24),
+                               apSpec(0x04, "192.168.1.20", "255.255.0.0", 24),
+                               apSpec(0x05, "192.168.1.10", "255.255.0.0", 24) }
             << QStringList { QStringLiteral("unicast 192.168.1.20"),
                              QStringLiteral("unicast 192.168.2.10") };
     QTest::newRow("ordinary APs are not asked")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { spec(0x01, "192.168.1.10", "255.255.255.0", 23) } << QStringList();
+            << QList<ApSpec> { apSpec(0x01, "192.168.1.10", "255.255.255.0", 23) } << QStringList();
 }
 
 void TestController::relayGrouping()
@@ -400,7 +400,7 @@ void TestController::bothVersionsEndAsVersion1Object()
     const MAC onlyV1 = 0x0A0B0C0D0E10ULL;
     const QString ip = QStringLiteral("192.168.1.40");
     QVERIFY(controller.scan());
-    answer(fake, spec(both, "192.168.1.40", "255.255.255.0", 23, "HVC120", 250));
+    answer(fake, apSpec(both, "192.168.1.40", "255.255.255.0", 23, "HVC120", 250));
     fake.sendVersion1Discover(both, ip);
     fake.sendVersion1Discover(onlyV1, QStringLiteral("192.168.1.41"));
     scanAndWait(controller, endScan);
@@ -455,14 +455,14 @@ void TestController::historyReuse()
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
 
     const MAC mac = 0x00AA00000001ULL;
-    const ApSpec relay = spec(0x00AA000000FFULL, "192.168.1.5", "255.255.255.0", 24);
+    const ApSpec relay = apSpec(0x00AA000000FFULL, "192.168.1.5", "255.255.255.0", 24);
     Controller controller(m_firmware.applicationDir());
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
 
     auto announce = [&](const QString &ip, const QString &apName) {
-        const ApSpec s = spec(mac, "", "255.255.255.0", 23, "HVC120", 250);
+        const ApSpec s = apSpec(mac, "", "255.255.255.0", 23, "HVC120", 250);
         QJsonObject more;
         if (!apName.isNull())
             more.insert(QStringLiteral("APName"), apName);
@@ -526,13 +526,13 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
 
-    const ApSpec relay = spec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HVC120", 250);
-    const ApSpec direct = spec(0xD0, "192.168.1.20", "255.255.255.0", 23);
-    const ApSpec r1 = spec(0x01, "192.168.1.61", "255.255.255.0", 22);
-    const ApSpec r2 = spec(0x02, "192.168.1.62", "255.255.255.0", 22);
-    const ApSpec r3 = spec(0x03, "192.168.1.20", "255.255.255.0", 22); // the direct AP's address
-    const ApSpec r4 = spec(0x04, "10.1.1.1", "255.255.255.0", 22);
-    const ApSpec late = spec(0x05, "192.168.1.65", "255.255.255.0", 22);
+    const ApSpec relay = apSpec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HVC120", 250);
+    const ApSpec direct = apSpec(0xD0, "192.168.1.20", "255.255.255.0", 23);
+    const ApSpec r1 = apSpec(0x01, "192.168.1.61", "255.255.255.0", 22);
+    const ApSpec r2 = apSpec(0x02, "192.168.1.62", "255.255.255.0", 22);
+    const ApSpec r3 = apSpec(0x03, "192.168.1.20", "255.255.255.0", 22); // the direct AP's address
+    const ApSpec r4 = apSpec(0x04, "10.1.1.1", "255.255.255.0", 22);
+    const ApSpec late = apSpec(0x05, "192.168.1.65", "255.255.255.0", 22);
 
     QVERIFY(controller.scan());
     answer(fake, direct);
@@ -589,7 +589,7 @@ void TestController::replyRouting()
     QSignalSpy endScan(&controller, &Controller::endScan);
     QSignalSpy returned(&controller, &Controller::apReturnAction);
     FakeAps fake;
-    const ApSpec a = spec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 200);
+    const ApSpec a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 200);
     const MAC unknown = 0xEE;
 
     QVERIFY(controller.scan());
@@ -653,8 +653,8 @@ void TestController::addressChangeIsRerated()
     QSignalSpy endScan(&controller, &Controller::endScan);
     QSignalSpy ipChanged(&controller, &Controller::ipChanged);
     FakeAps fake;
-    const ApSpec a = spec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 250);
-    const ApSpec b = spec(0xB2, "192.168.1.31", "255.255.255.0", 23);
+    const ApSpec a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 250);
+    const ApSpec b = apSpec(0xB2, "192.168.1.31", "255.255.255.0", 23);
 
     QVERIFY(controller.scan());
     answer(fake, a);
@@ -698,7 +698,7 @@ void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QL
     *macs = { 0x11, 0x12, 0x13 };
     for (MAC mac : qAsConst(*macs))
         answer(fake,
-               spec(mac, qPrintable(QStringLiteral("192.168.1.%1").arg(mac)), "255.255.255.0", 24,
+               apSpec(mac, qPrintable(QStringLiteral("192.168.1.%1").arg(mac)), "255.255.255.0", 24,
                     "HVC120", 200));
     scanAndWait(controller, endScan);
     for (MAC mac : qAsConst(*macs))
@@ -830,10 +830,10 @@ void TestController::newScanStartsOver()
     FakeAps fake;
 
     QVERIFY(controller.scan());
-    answer(fake, spec(0x01, "192.168.1.21", "255.255.255.0", 23));
+    answer(fake, apSpec(0x01, "192.168.1.21", "255.255.255.0", 23));
     QTest::qWait(timings().scanListenMs / 2);
     QVERIFY(controller.scan());
-    answer(fake, spec(0x02, "192.168.1.22", "255.255.255.0", 23));
+    answer(fake, apSpec(0x02, "192.168.1.22", "255.255.255.0", 23));
 
     // Only the second scan ends, with only what answered it.
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
