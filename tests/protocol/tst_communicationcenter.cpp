@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace norvik::regist;
 using norvik::regist::test::ApPeer;
 
@@ -484,11 +486,12 @@ void TestCommunicationCenter::burstOfRepliesIsNotLost()
     // Many APs answer a scan at once while the GUI thread is busy; the kernel must hold them all.
     const int count = 1500;
     const int needed = count * 2400; // what the kernel charges for ~1 KB datagrams, measured
-    // The kernel grants at most twice net.core.rmem_max, whatever the tool asks for.
+    // An unprivileged process gets at most twice net.core.rmem_max, whatever it asks for; root
+    // may force the full size, so there the burst must be held whatever the limit.
     QFile rmemMax(QStringLiteral("/proc/sys/net/core/rmem_max"));
     const qint64 cap
             = rmemMax.open(QIODevice::ReadOnly) ? 2 * rmemMax.readAll().trimmed().toLongLong() : 0;
-    if (cap < needed)
+    if (::geteuid() != 0 && cap < needed)
         QSKIP(qPrintable(QStringLiteral("the kernel grants at most %1 bytes of receive buffer "
                                         "(net.core.rmem_max); the burst needs about %2")
                                  .arg(cap)
