@@ -296,29 +296,30 @@ void MqttClient::handlePuback(int mid)
 
 void MqttClient::onReadable()
 {
-    if (!m_mosq)
-        return;
-    const int rc = mosquitto_loop_read(m_mosq, 1);
-    const int err = errno;
-    afterCall(rc, err);
+    loopStep([](mosquitto *mosq) { return mosquitto_loop_read(mosq, 1); });
 }
 
 void MqttClient::onWritable()
 {
-    if (!m_mosq)
-        return;
-    const int rc = mosquitto_loop_write(m_mosq, 1);
-    const int err = errno;
-    afterCall(rc, err);
+    loopStep([](mosquitto *mosq) { return mosquitto_loop_write(mosq, 1); });
 }
 
 void MqttClient::onHousekeeping()
 {
+    // Between connections the library has nothing to keep alive; that is not a failure.
+    loopStep([](mosquitto *mosq) {
+        const int rc = mosquitto_loop_misc(mosq);
+        return rc == MOSQ_ERR_NO_CONN ? MOSQ_ERR_SUCCESS : rc;
+    });
+}
+
+void MqttClient::loopStep(int (*step)(mosquitto *))
+{
     if (!m_mosq)
         return;
-    const int rc = mosquitto_loop_misc(m_mosq);
+    const int rc = step(m_mosq);
     const int err = errno;
-    afterCall(rc == MOSQ_ERR_NO_CONN ? MOSQ_ERR_SUCCESS : rc, err);
+    afterCall(rc, err);
 }
 
 void MqttClient::afterCall(int rc, int savedErrno)

@@ -83,6 +83,8 @@ private:
     void onReadable();
     void onWritable();
     void onHousekeeping();
+    // One step of the library's network loop, followed by afterCall().
+    void loopStep(int (*step)(mosquitto *));
 
     void handleConnack(int rc);
     void handleDisconnect(int rc);
