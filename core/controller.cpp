@@ -50,7 +50,13 @@ Controller::Controller(QObject *parent) : Controller(QCoreApplication::applicati
 }
 
 Controller::Controller(const QString &applicationDir, QObject *parent)
-    : QObject(parent), m_firmwareManager(new FirmwareManager(applicationDir, this))
+    : Controller(applicationDir, CommunicationCenter::instance(), parent)
+{
+}
+
+Controller::Controller(const QString &applicationDir, CommunicationCenter *center, QObject *parent)
+    : QObject(parent), m_center(center),
+      m_firmwareManager(new FirmwareManager(applicationDir, this))
 {
     registerCoreMetaTypes();
     m_firmwareManager->load();
@@ -61,7 +67,7 @@ Controller::~Controller() = default;
 
 void Controller::connectCommunicationCenter()
 {
-    CommunicationCenter *center = CommunicationCenter::instance();
+    CommunicationCenter *center = m_center;
     connect(center, &CommunicationCenter::updateYPIDSvn, this, &Controller::onUpdateYPIDSvn);
     connect(center, &CommunicationCenter::apActionReturn, this, &Controller::onApActionReturn);
     connect(center, &CommunicationCenter::updateApInfo, this, &Controller::onUpdateApInfo);
@@ -138,8 +144,7 @@ void Controller::lightControlAll(LightControllerCode code)
 {
     updateLocalAddress();
     updateLocalNetmask();
-    CommunicationCenter::instance()->sendVersion2Binary(m_localAddress, m_localNetmask,
-                                                        quint8(code));
+    m_center->sendVersion2Binary(m_localAddress, m_localNetmask, quint8(code));
 }
 
 bool Controller::scan()
@@ -152,7 +157,7 @@ bool Controller::scan()
     m_scanPhase = Listening;
     for (auto it = m_apMap.cbegin(); it != m_apMap.cend(); ++it)
         m_history.insert(it.key(), it.value());
-    if (!CommunicationCenter::instance()->restartScan(m_localAddress, m_localNetmask))
+    if (!m_center->restartScan(m_localAddress, m_localNetmask))
         return false;
     startScanTimer(timings().scanListenMs);
     return true;
@@ -198,13 +203,13 @@ void Controller::queryRelayingAps()
 {
     // One relaying AP per network asks the APs behind it; the map orders the networks.
     QMap<quint32, APInfo> firstPerNetwork;
-    const QList<APInfo> candidates = CommunicationCenter::instance()->relayCandidates();
+    const QList<APInfo> candidates = m_center->relayCandidates();
     for (const APInfo &candidate : candidates) {
         const quint32 network = relayNetwork(candidate);
         if (!firstPerNetwork.contains(network))
             firstPerNetwork.insert(network, candidate);
     }
-    CommunicationCenter *center = CommunicationCenter::instance();
+    CommunicationCenter *center = m_center;
     for (const APInfo &candidate : qAsConst(firstPerNetwork)) {
         QJsonObject request = relayScanRequest();
         if (isSameSegment(candidate)) {
@@ -220,7 +225,7 @@ void Controller::queryRelayingAps()
 void Controller::collectScanResults()
 {
     m_apMap.clear();
-    const CommunicationCenter *center = CommunicationCenter::instance();
+    const CommunicationCenter *center = m_center;
     collectVersion2Answers(center->version2Answers());
     collectVersion1Answers(center->version1Answers());
     const QMap<MAC, APInfo> relayed = center->relayedAnswers();
@@ -267,7 +272,7 @@ void Controller::collectVersion2Answers(const QMap<MAC, APInfo> &answers)
 
 void Controller::collectVersion1Answers(const QMap<MAC, APInfo> &answers)
 {
-    CommunicationCenter *center = CommunicationCenter::instance();
+    CommunicationCenter *center = m_center;
     for (const APInfo &answer : answers) {
         APPointer ap = m_history.value(answer.mac);
         if (ap && !ap->info().isVersion2) {
@@ -295,8 +300,7 @@ APPointer Controller::addRelayedAp(const APInfo &entry)
         ap->setPassword(before.password);
     }
     if (isSameSegment(entry))
-        CommunicationCenter::instance()->sendVersion2Unicast(entry.Ipaddr,
-                                                             deviceConfigRequest(entry.mac));
+        m_center->sendVersion2Unicast(entry.Ipaddr, deviceConfigRequest(entry.mac));
     m_apMap.insert(entry.mac, ap);
     return ap;
 }

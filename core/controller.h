@@ -20,6 +20,7 @@ class QTimerEvent;
 
 namespace norvik::regist {
 
+class CommunicationCenter;
 class FirmwareManager;
 
 using APPointer = QSharedPointer<AP>;
@@ -46,6 +47,9 @@ public:
     explicit Controller(QObject *parent = nullptr);
     // The firmware library below applicationDir (tests and tools keep theirs elsewhere).
     explicit Controller(const QString &applicationDir, QObject *parent = nullptr);
+    // Talks through center (not owned) instead of the process-wide one.
+    Controller(const QString &applicationDir, CommunicationCenter *center,
+               QObject *parent = nullptr);
     ~Controller() override;
 
     void setNetworkInterface(const QNetworkInterface &iface) { m_networkInterface = iface; }
@@ -80,6 +84,7 @@ public:
     void lightControlAll(LightControllerCode code);
 
     FirmwareManager *firmwareManager() const { return m_firmwareManager; }
+    CommunicationCenter *communicationCenter() const { return m_center; }
 
     // Relayed APs announced while the second scan phase runs.
     void onInsertApInfo(const QList<APInfo> &list);
@@ -182,6 +187,7 @@ private:
     QHostAddress m_localAddress;
     QHostAddress m_localNetmask;
     ScanPhase m_scanPhase = Idle;
+    CommunicationCenter *m_center = nullptr;
     FirmwareManager *m_firmwareManager = nullptr;
     int m_timerId = -1;
     QNetworkInterface m_networkInterface;

@@ -146,7 +146,7 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
     const QString newPassword = kind.password == RequestKind::NewPassword
             ? json.value(ModifyPasswordKey).toString()
             : password;
-    CommunicationCenter *center = CommunicationCenter::instance();
+    CommunicationCenter *center = m_center;
     for (const APInfo &target : targets) {
         APInfo newInfo = target;
         if (kind.parseSettings) {
@@ -228,7 +228,7 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
     newInfo.password = password;
     ap->setPassword(password);
     ap->startAction(newInfo, APActionSetNetwork);
-    CommunicationCenter::instance()->sendVersion2Multicast(request);
+    m_center->sendVersion2Multicast(request);
     return true;
 }
 

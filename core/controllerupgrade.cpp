@@ -123,7 +123,7 @@ void Controller::upgradeVersion1(const QList<APInfo> &selected)
         if (firmwareFor(info, &url, &md5))
             urlByAddress.insert(info.Ipaddr, url);
     }
-    CommunicationCenter *center = CommunicationCenter::instance();
+    CommunicationCenter *center = m_center;
     for (auto it = urlByAddress.cbegin(); it != urlByAddress.cend(); ++it) {
         center->sendVersion1Unicast(it.key(), V1Upgrade, version1Command(it.value()));
         // One command reaches whatever answers at that address.
@@ -138,7 +138,7 @@ void Controller::upgradeByMulticast(const QList<APInfo> &selected, const QString
 {
     const QMap<QString, FirmwareGroup> groups = groupByFirmware(selected);
     QJsonObject request = upgradeRequest(password);
-    CommunicationCenter *center = CommunicationCenter::instance();
+    CommunicationCenter *center = m_center;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         QJsonArray macTexts;
         for (const APInfo &info : it->aps)
@@ -194,7 +194,7 @@ void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk
     request.insert(EnvelopeKey::ApMacList, members);
     request.insert(EnvelopeKey::ApMac, macToString(proxy.mac));
     m_upgradeGroups.insert(proxy.mac, relayed);
-    CommunicationCenter::instance()->sendVersion2Unicast(proxy.Ipaddr, request);
+    m_center->sendVersion2Unicast(proxy.Ipaddr, request);
 }
 
 bool Controller::upgradeOne(const APInfo &info, const QString &password)
@@ -214,7 +214,7 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
     if (ap)
         ap->startAction(newInfo, APActionUpgrade);
 
-    CommunicationCenter *center = CommunicationCenter::instance();
+    CommunicationCenter *center = m_center;
     if (info.kind == KindVersion1) {
         center->sendVersion1Unicast(info.Ipaddr, V1Upgrade, version1Command(url));
         return true;

@@ -74,8 +74,8 @@ CommunicationCenter *CommunicationCenter::instance()
     return center;
 }
 
-CommunicationCenter::CommunicationCenter()
-    : QObject(nullptr), m_version2MulticastSocket(new QUdpSocket(this)),
+CommunicationCenter::CommunicationCenter(QObject *parent)
+    : QObject(parent), m_version2MulticastSocket(new QUdpSocket(this)),
       m_version2UnicastSocket(new QUdpSocket(this)), m_version1UnicastSocket(new QUdpSocket(this)),
       m_version1MulticastSocket(new QUdpSocket(this))
 {

@@ -24,7 +24,11 @@ class CommunicationCenter final : public QObject
     Q_DISABLE_COPY(CommunicationCenter)
 
 public:
-    // The one center of the process, created on first use and never deleted.
+    // A center of its own, for a controller that is handed one (tests run several in turn).
+    explicit CommunicationCenter(QObject *parent = nullptr);
+
+    // The process-wide center, created on first use and never deleted: the default of every
+    // controller.
     static CommunicationCenter *instance();
 
     // Destination groups and ports.
@@ -77,8 +81,6 @@ public slots:
     void onMulticastVersion1SocketReadyRead();
 
 private:
-    CommunicationCenter();
-
     bool bindVersion1();
     bool bindVersion2();
     bool bindMulticast(QUdpSocket *socket, quint16 port, const QHostAddress &group, bool loopback);
