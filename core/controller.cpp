@@ -231,15 +231,31 @@ void Controller::collectScanResults()
     const QMap<MAC, APInfo> relayed = center->relayedAnswers();
     for (const APInfo &answer : relayed)
         addRelayedAp(answer);
+    rateAps();
+    qCDebug(lcCore) << "scan found" << m_apMap.size() << "APs";
+    emit endScan();
+}
 
+void Controller::rateAps()
+{
     // The tool's own address counts: an AP that uses it is as good as a repeated address. One
     // address per AP object: an AP that answered both versions is one AP, not a conflict.
     QStringList addresses { localAddressText() };
     addresses << apAddresses();
     for (const APPointer &ap : qAsConst(m_apMap))
         ap->setCondition(conditionFor(*ap, addresses));
-    qCDebug(lcCore) << "scan found" << m_apMap.size() << "APs";
-    emit endScan();
+}
+
+void Controller::setApList(const QList<APInfo> &records)
+{
+    stopScanTimer();
+    m_scanPhase = Idle;
+    updateLocalAddress();
+    updateLocalNetmask();
+    m_apMap.clear();
+    for (const APInfo &record : records)
+        m_apMap.insert(record.mac, createAp(record, record.isVersion2));
+    rateAps();
 }
 
 void Controller::collectVersion2Answers(const QMap<MAC, APInfo> &answers)

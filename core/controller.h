@@ -65,6 +65,9 @@ public:
     APMap apMap() const { return m_apMap; }
     // The address of every AP of the last scan, in MAC order.
     QStringList apAddresses() const;
+    // Takes records as the APs of a finished scan, rated as a scan rates them, without asking
+    // the network (tests start from a known list this way).
+    void setApList(const QList<APInfo> &records);
 
     QHostAddress localAddress() const { return m_localAddress; }
     QHostAddress localNetmask() const { return m_localNetmask; }
@@ -146,6 +149,7 @@ private:
     void collectScanResults();
     void collectVersion2Answers(const QMap<MAC, APInfo> &answers);
     void collectVersion1Answers(const QMap<MAC, APInfo> &answers);
+    void rateAps();
     // Adds a relayed AP unless the MAC is known; returns it, or null when it was known.
     APPointer addRelayedAp(const APInfo &entry);
     // A new AP object connected to this controller; withAcService also routes its AC results.

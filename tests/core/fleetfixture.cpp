@@ -137,7 +137,7 @@ ApPeer *Fleet::peer(const QString &ip, quint16 port)
     return m_aps.at(ip, port);
 }
 
-bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
+bool Fleet::listen(const QList<FleetAp> &aps, bool withInterface)
 {
     m_fleet = aps;
     m_addresses.clear();
@@ -151,9 +151,64 @@ bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
         || !m_group.joinGroup(QHostAddress(QLatin1String(GroupAddress)), toolInterface()))
         return false;
 
-    m_controller = std::make_unique<Controller>(m_firmware.applicationDir());
+    m_controller = std::make_unique<Controller>(m_firmware.applicationDir(), &m_center);
     if (withInterface)
         m_controller->setNetworkInterface(toolInterface());
+    return true;
+}
+
+QJsonObject Fleet::scanAnswer(const FleetAp &ap) const
+{
+    QJsonObject extra { { QStringLiteral("YPID"), ap.ypid },
+                        { QStringLiteral("Svn"), QString::number(ap.svn) },
+                        { QStringLiteral("ApStatus"),
+                          ap.busy ? QStringLiteral("0") : QStringLiteral("1") } };
+    QJsonArray relayed;
+    for (const FleetAp &behind : m_fleet) {
+        if (behind.relayedBy == ap.name)
+            relayed << QJsonObject { { QStringLiteral("APMAC"), macToString(behind.mac) },
+                                     { QStringLiteral("APIP"), behind.ip },
+                                     { QStringLiteral("Mask"), behind.mask } };
+    }
+    if (!relayed.isEmpty())
+        extra.insert(QStringLiteral("ApList"), relayed);
+    return extra;
+}
+
+bool Fleet::start(const QList<FleetAp> &aps, bool withInterface)
+{
+    if (!listen(aps, withInterface) || !m_center.resetSockets())
+        return false;
+    QList<APInfo> records;
+    QList<APInfo> relayed;
+    for (const FleetAp &ap : aps) {
+        if (ap.kind == KindVersion1) {
+            APInfo record(ap.ip, ap.mac, false);
+            record.YPID = ap.ypid;
+            record.Svn = ap.svn;
+            records << record;
+            continue;
+        }
+        if (!ap.relayedBy.isEmpty())
+            continue;
+        QJsonObject answer = scanAnswer(ap);
+        answer.insert(QStringLiteral("Action"), QStringLiteral("Scan"));
+        answer.insert(QStringLiteral("Ipaddr"), ap.ip);
+        answer.insert(QStringLiteral("Mask"), ap.mask);
+        APInfo record(ap.ip, ap.mac, true);
+        record.kind = ap.kind;
+        bool direct = true;
+        relayed << parseApInfo(answer, record, &direct);
+        records << record;
+    }
+    m_controller->setApList(records + relayed);
+    return true;
+}
+
+bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
+{
+    if (!listen(aps, withInterface))
+        return false;
     QSignalSpy endScan(m_controller.get(), &Controller::endScan);
     if (!m_controller->scan())
         return false;
@@ -164,20 +219,7 @@ bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
         }
         if (!ap.relayedBy.isEmpty())
             continue;
-        QJsonObject extra { { QStringLiteral("YPID"), ap.ypid },
-                            { QStringLiteral("Svn"), QString::number(ap.svn) },
-                            { QStringLiteral("ApStatus"),
-                              ap.busy ? QStringLiteral("0") : QStringLiteral("1") } };
-        QJsonArray relayed;
-        for (const FleetAp &behind : aps) {
-            if (behind.relayedBy == ap.name)
-                relayed << QJsonObject { { QStringLiteral("APMAC"), macToString(behind.mac) },
-                                         { QStringLiteral("APIP"), behind.ip },
-                                         { QStringLiteral("Mask"), behind.mask } };
-        }
-        if (!relayed.isEmpty())
-            extra.insert(QStringLiteral("ApList"), relayed);
-        m_aps.sendScanAnswer(ap.mac, ap.ip, ap.kind, ap.mask, extra);
+        m_aps.sendScanAnswer(ap.mac, ap.ip, ap.kind, ap.mask, scanAnswer(ap));
     }
     if (!endScan.wait(timings().scanListenMs + 5000))
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/controller.h"
+#include "protocol/communicationcenter.h"
 #include "protocol/mac.h"
 #include "scanfixture.h"
 #include "support/appeer.h"
@@ -85,6 +86,9 @@ public:
     // Scans the APs; withInterface false leaves the tool without a network interface (no local
     // address). True once every AP is in the controller's list with its firmware identity.
     bool scan(const QList<FleetAp> &aps, bool withInterface = true);
+    // The same list without the scan: the records the scan would have made, from the answers the
+    // APs would have sent, handed to the controller. The peers listen as after a scan.
+    bool start(const QList<FleetAp> &aps, bool withInterface = true);
 
     Controller *controller() const { return m_controller.get(); }
     const FleetAp &byName(const QString &name) const;
@@ -105,8 +109,12 @@ public:
 
 private:
     ApPeer *peer(const QString &ip, quint16 port);
+    bool listen(const QList<FleetAp> &aps, bool withInterface);
+    QJsonObject scanAnswer(const FleetAp &ap) const;
 
     FirmwareDir m_firmware;
+    // Before the controller, which talks through it and goes first.
+    CommunicationCenter m_center;
     std::unique_ptr<Controller> m_controller;
     FakeAps m_aps;
     ApPeer m_group;

@@ -29,7 +29,7 @@ struct ApSpec
 };
 
 ApSpec apSpec(MAC mac, const char *ip, const char *mask, int kind, const char *ypid = "",
-            uint svn = 0, const char *status = nullptr)
+              uint svn = 0, const char *status = nullptr)
 {
     ApSpec s;
     s.mac = mac;
@@ -216,7 +216,8 @@ void TestController::rating_data()
             << QList<int> { 1, 1, 1, 3 };
     QTest::newRow("a busy AP is busy before anything else")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x01, "192.168.1.20", "255.255.255.0", 24, "HVC120", 250, "0"),
+            << QList<ApSpec> { apSpec(0x01, "192.168.1.20", "255.255.255.0", 24, "HVC120", 250,
+                                      "0"),
                                apSpec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
                                apSpec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2") }
             << QList<int> { 0, 1, 0 };
@@ -699,7 +700,7 @@ void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QL
     for (MAC mac : qAsConst(*macs))
         answer(fake,
                apSpec(mac, qPrintable(QStringLiteral("192.168.1.%1").arg(mac)), "255.255.255.0", 24,
-                    "HVC120", 200));
+                      "HVC120", 200));
     scanAndWait(controller, endScan);
     for (MAC mac : qAsConst(*macs))
         QCOMPARE(int(controller.ap(mac)->condition()), int(OperateUpdateOffered));

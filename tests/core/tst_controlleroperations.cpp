@@ -70,6 +70,7 @@ private slots:
     void init();
     void cleanup();
 
+    void fleetHasEveryCondition_data();
     void fleetHasEveryCondition();
     void requestFamily_data();
     void requestFamily();
@@ -120,15 +121,27 @@ void TestControllerOperations::cleanup()
     resetTimings();
 }
 
+// The rows start from the list a scan would make (fleetHasEveryCondition shows it is the same).
 bool TestControllerOperations::scanFleet(const QList<FleetAp> &aps, bool withInterface)
 {
-    return m_fleet->scan(aps, withInterface);
+    return m_fleet->start(aps, withInterface);
+}
+
+void TestControllerOperations::fleetHasEveryCondition_data()
+{
+    QTest::addColumn<bool>("scanned");
+    QTest::newRow("scanned over the network") << true;
+    QTest::newRow("list given to the controller") << false;
 }
 
 // The selection rules below lean on these conditions; a wrong fleet would make them vacuous.
 void TestControllerOperations::fleetHasEveryCondition()
 {
-    QVERIFY(scanFleet(mixedFleet()));
+    QFETCH(bool, scanned);
+    // A version 1 AP too, whose firmware a scan learns only by asking it afterwards.
+    const QList<FleetAp> fleet = mixedFleet()
+            << fleetAp("V", 0x0200000000B9ULL, "192.168.1.20", KindVersion1, "M1", 100);
+    QVERIFY(scanned ? m_fleet->scan(fleet) : m_fleet->start(fleet));
     const QList<QPair<QString, ActionOperate>> expected {
         { QStringLiteral("A"), OperateNormal },
         { QStringLiteral("B"), OperateNormal },
@@ -138,7 +151,8 @@ void TestControllerOperations::fleetHasEveryCondition()
         { QStringLiteral("F"), OperateIpRepeated },
         { QStringLiteral("G"), OperateUpdateOffered },
         { QStringLiteral("H"), OperateUpdateOffered },
-        { QStringLiteral("R"), OperateUpdateOffered }
+        { QStringLiteral("R"), OperateUpdateOffered },
+        { QStringLiteral("V"), OperateUpdateOffered }
     };
     for (const auto &entry : expected) {
         const APPointer ap = m_fleet->ap(entry.first);
@@ -148,6 +162,10 @@ void TestControllerOperations::fleetHasEveryCondition()
     QVERIFY(m_fleet->ap(QStringLiteral("A"))->isIdle());
     QCOMPARE(m_fleet->ap(QStringLiteral("C"))->apStatus(), StatusUpgrading);
     QCOMPARE(m_fleet->ap(QStringLiteral("R"))->info().kind, int(KindRequest));
+    QCOMPARE(m_fleet->ap(QStringLiteral("H"))->info().YPID, QStringLiteral("M1"));
+    QCOMPARE(m_fleet->ap(QStringLiteral("V"))->info().YPID, QStringLiteral("M1"));
+    QCOMPARE(m_fleet->ap(QStringLiteral("V"))->info().Svn, 100u);
+    QVERIFY(!m_fleet->ap(QStringLiteral("V"))->info().isVersion2);
 }
 
 void TestControllerOperations::requestFamily_data()

@@ -183,7 +183,7 @@ void TestControllerUpgrade::proxyChunks()
     FleetAp latest = numbered(QStringLiteral("Y"), 1, 24, QStringLiteral("M1"));
     latest.svn = 200;
     fleet << busy << latest;
-    QVERIFY(m_fleet->scan(fleet));
+    QVERIFY(m_fleet->start(fleet));
     QCOMPARE(m_fleet->ap(QStringLiteral("Y1"))->condition(), OperateNormal);
 
     Controller *controller = m_fleet->controller();
@@ -229,7 +229,7 @@ void TestControllerUpgrade::proxyRequestSetPerFile()
     // Interleaved models: each file gets its own requests, the APs of one file in selection order.
     const QList<FleetAp> m1 = proxies(3);
     const QList<FleetAp> m2 = proxies(2, QStringLiteral("Q"), QStringLiteral("M2"));
-    QVERIFY(m_fleet->scan(m1 + m2));
+    QVERIFY(m_fleet->start(m1 + m2));
     const QStringList order { QStringLiteral("Q1"), QStringLiteral("P1"), QStringLiteral("P2"),
                               QStringLiteral("Q2"), QStringLiteral("P3") };
     Controller *controller = m_fleet->controller();
@@ -267,7 +267,7 @@ void TestControllerUpgrade::multicastRequestPerFile()
                            numbered(QStringLiteral("G"), 5, 23, QStringLiteral("M1")) };
     fleet[4].busy = true;
     fleet << proxies(2);
-    QVERIFY(m_fleet->scan(fleet));
+    QVERIFY(m_fleet->start(fleet));
     Controller *controller = m_fleet->controller();
     QCOMPARE(m_fleet->ap(QStringLiteral("G4"))->condition(), OperateUpdateOffered);
 
@@ -339,7 +339,7 @@ void TestControllerUpgrade::version1Command()
     FleetAp v2 = numbered(QStringLiteral("V"), 2, KindVersion1, QStringLiteral("M1"));
     v2.ip = v1.ip;
     const FleetAp w1 = numbered(QStringLiteral("W"), 1, KindVersion1, QStringLiteral("M2"));
-    QVERIFY(m_fleet->scan({ v1, v2, w1 }));
+    QVERIFY(m_fleet->start({ v1, v2, w1 }));
     // The scan rates a shared address as repeated; the table may still offer their update
     // (for example after one of them moved), which is the case the text command is built for.
     for (const QString &name : { QStringLiteral("V1"), QStringLiteral("V2") }) {
@@ -394,7 +394,7 @@ void TestControllerUpgrade::version1Command()
 
 void TestControllerUpgrade::proxyReplyEndsItsGroupOnce()
 {
-    QVERIFY(m_fleet->scan(proxies(10)));
+    QVERIFY(m_fleet->start(proxies(10)));
     Controller *controller = m_fleet->controller();
     QMap<QString, QSharedPointer<QSignalSpy>> spies;
     for (const QString &name : names(proxies(10)))
@@ -438,7 +438,7 @@ void TestControllerUpgrade::proxyTimeOutForgetsItsGroup()
     Timings t = timings();
     t.apUpgradeAnswerMs = 400;
     overrideTimings(t);
-    QVERIFY(m_fleet->scan(proxies(3)));
+    QVERIFY(m_fleet->start(proxies(3)));
     Controller *controller = m_fleet->controller();
     QVERIFY(controller->upgradeAll(m_fleet->macs(names(proxies(3))), Password));
     QCOMPARE(controller->upgradeGroups().value(m_fleet->mac(QStringLiteral("P1"))).size(), 2);
@@ -481,7 +481,7 @@ void TestControllerUpgrade::upgradeOne()
 
     FleetAp target = numbered(QStringLiteral("T"), 1, kind, ypid);
     target.busy = busy;
-    QVERIFY(m_fleet->scan({ target, numbered(QStringLiteral("T"), 2, 24, QStringLiteral("M1")) }));
+    QVERIFY(m_fleet->start({ target, numbered(QStringLiteral("T"), 2, 24, QStringLiteral("M1")) }));
     Controller *controller = m_fleet->controller();
     QSignalSpy endGroup(controller, &Controller::endGroupOperate);
     const APPointer ap = m_fleet->ap(target.name);
