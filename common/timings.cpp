@@ -1,13 +1,39 @@
 #include "common/timings.h"
 
+#include <QStringList>
+
 namespace norvik::regist {
 
 namespace {
+
 Timings &current()
 {
     static Timings value;
     return value;
 }
+
+struct TimingName
+{
+    const char *name;
+    int Timings::*member;
+};
+
+constexpr TimingName kTimingNames[] = {
+    { "scanListenMs", &Timings::scanListenMs },
+    { "scanRelayMs", &Timings::scanRelayMs },
+    { "apAnswerMs", &Timings::apAnswerMs },
+    { "apUpgradeAnswerMs", &Timings::apUpgradeAnswerMs },
+    { "apBusyMs", &Timings::apBusyMs },
+    { "httpAnswerMs", &Timings::httpAnswerMs },
+    { "mqttAnswerMs", &Timings::mqttAnswerMs },
+    { "interfacePollMs", &Timings::interfacePollMs },
+    { "interfaceChangeWaitMs", &Timings::interfaceChangeWaitMs },
+    { "sendSpacingMs", &Timings::sendSpacingMs },
+    { "socketRestartSpacingMs", &Timings::socketRestartSpacingMs },
+    { "webStopWaitMs", &Timings::webStopWaitMs },
+    { "instanceLockWaitMs", &Timings::instanceLockWaitMs },
+};
+
 } // namespace
 
 const Timings &timings()
@@ -23,6 +49,29 @@ void overrideTimings(const Timings &timings)
 void resetTimings()
 {
     current() = Timings();
+}
+
+bool parseTimings(const QString &text, Timings *timings, QString *error)
+{
+    Timings parsed = *timings;
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString name = part.section(QLatin1Char('='), 0, 0).trimmed();
+        bool isNumber = false;
+        const int ms = part.section(QLatin1Char('='), 1).trimmed().toInt(&isNumber);
+        const TimingName *found = nullptr;
+        for (const TimingName &entry : kTimingNames) {
+            if (name == QLatin1String(entry.name))
+                found = &entry;
+        }
+        if (!found || !isNumber || ms < 0) {
+            *error = QStringLiteral("not a duration: %1").arg(part);
+            return false;
+        }
+        parsed.*(found->member) = ms;
+    }
+    *timings = parsed;
+    return true;
 }
 
 } // namespace norvik::regist

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace norvik::regist {
 
 // Every duration the tool waits for, in milliseconds, in one place. The product always runs with
@@ -27,5 +29,9 @@ const Timings &timings();
 // Replaces the durations in force (tests only); resetTimings() restores the product values.
 void overrideTimings(const Timings &timings);
 void resetTimings();
+
+// Reads "name=ms,name=ms" (the member names of Timings) over *timings, for a test that starts a
+// program; false with the reason when a part is not such a pair.
+bool parseTimings(const QString &text, Timings *timings, QString *error);
 
 } // namespace norvik::regist

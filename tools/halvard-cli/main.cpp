@@ -1,3 +1,4 @@
+#include "common/timings.h"
 #include "core/coretypes.h"
 #include "tools/halvard-cli/clioptions.h"
 #include "tools/halvard-cli/clisession.h"
@@ -37,6 +38,17 @@ int main(int argc, char *argv[])
     if (options.command == cli::Command::Help) {
         out << cli::usageText();
         return cli::CliSession::ExitOk;
+    }
+
+    // The system tests shorten the waits through this; nothing else sets it.
+    const QString testTimings = qEnvironmentVariable("HALVARD_TEST_TIMINGS");
+    if (!testTimings.isEmpty()) {
+        Timings shortened = timings();
+        if (!parseTimings(testTimings, &shortened, &error)) {
+            err << error << Qt::endl;
+            return cli::CliSession::ExitUsage;
+        }
+        overrideTimings(shortened);
     }
 
     // The debug log speaks of every datagram; a terminal user wants the results.
