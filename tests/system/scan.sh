@@ -7,8 +7,9 @@ start_lan
 # The relaying APs at revision 200 are on the library's latest file; the one at 180 is offered it.
 add_firmware HVO300 200 >/dev/null
 
+# The one system test with the product's own waits.
 started=$(date +%s%N)
-cli scan --csv
+TIMINGS= cli scan --csv
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 check "scan exits 0" test "$CLI_RC" -eq 0
 # 15 s + 20 s on coarse timers, which may fire up to 5 % early.

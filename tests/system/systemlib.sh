@@ -69,9 +69,13 @@ firmware_md5() {
     md5sum "$APP/webserver/routes/build_firmwares/$1" | cut -d' ' -f1
 }
 
+# The waits the front end runs with: shortened, well above the simulator's answer times (its jitter
+# is at most 300 ms) and below its late AP's 7 s. TIMINGS= before a call runs the product's own.
+TIMINGS="scanListenMs=2500,scanRelayMs=2000,apAnswerMs=2500,apUpgradeAnswerMs=4000,mqttAnswerMs=2000"
+
 # cli ARGS...: the command-line front end on the operator's PC; output in $CLI_OUT, status in $CLI_RC.
 cli() {
-    CLI_OUT="$("$SIMLAN" exec-pc env LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= "$HALVARD_CLI" --quiet --app-dir "$APP" "$@" 2>"$SYSTEM_TMP/cli.err")"
+    CLI_OUT="$("$SIMLAN" exec-pc env LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= HALVARD_TEST_TIMINGS="$TIMINGS" "$HALVARD_CLI" --quiet --app-dir "$APP" "$@" 2>"$SYSTEM_TMP/cli.err")"
     CLI_RC=$?
     echo "\$ halvard-cli $*  (exit $CLI_RC)"
     echo "$CLI_OUT"
