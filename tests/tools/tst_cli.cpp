@@ -170,7 +170,7 @@ void TestCli::translations()
 {
     // The shipped translation must reach the texts under the contexts they are looked up with.
     QTranslator german;
-    QVERIFY(german.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("halvard"),
+    QVERIFY(german.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("Corvane"),
                         QStringLiteral("_"),
                         QCoreApplication::applicationDirPath() + QStringLiteral("/translations")));
     QCoreApplication::installTranslator(&german);

@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
 
     // Texts in the user's language when a translation ships beside the program.
     QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("halvard"), QStringLiteral("_"),
+    if (translator.load(QLocale(), QStringLiteral("Corvane"), QStringLiteral("_"),
                         QCoreApplication::applicationDirPath() + QStringLiteral("/translations")))
         QCoreApplication::installTranslator(&translator);
 
