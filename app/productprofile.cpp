@@ -1,0 +1,99 @@
+#include "app/productprofile.h"
+
+#include "protocol/apinfo.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace norvik::regist {
+
+namespace {
+
+const char *const channels2gAll = "1,2,3,4,5,6,7,8,9,10,11,12,13";
+const char *const channels2gEnglish = "1,2,3,4,5,6,7,8,9,10,11";
+const char *const channels5gAll = "149,153,157,161";
+const char *const channels5gEnglish = "36,40,44,48,149,153,157,161";
+
+// A value with commas comes back from QSettings as a list; a text value is the list joined again.
+QString textValue(const QSettings &settings, const QString &key, const QString &fallback)
+{
+    if (!settings.contains(key))
+        return fallback;
+    return settings.value(key).toStringList().join(QLatin1Char(','));
+}
+
+QList<int> channelList(QStringList items, const char *fallback, const QList<int> &required)
+{
+    if (items.isEmpty())
+        items = QString::fromLatin1(fallback).split(QLatin1Char(','));
+    QList<int> channels;
+    for (const QString &item : qAsConst(items)) {
+        bool ok = false;
+        const int channel = item.trimmed().toInt(&ok, 10);
+        if (ok && !channels.contains(channel))
+            channels.append(channel);
+    }
+    for (int channel : required) {
+        if (!channels.contains(channel))
+            channels.append(channel);
+    }
+    std::sort(channels.begin(), channels.end());
+    return channels;
+}
+
+} // namespace
+
+ProductProfile::ProductProfile()
+{
+    loadFile(QString());
+}
+
+ProductProfile &ProductProfile::instance()
+{
+    static ProductProfile profile;
+    return profile;
+}
+
+QString ProductProfile::resourceDirectory()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/resource");
+}
+
+void ProductProfile::load()
+{
+    loadFile(resourceDirectory() + QStringLiteral("/info.ini"));
+}
+
+void ProductProfile::loadFile(const QString &path)
+{
+    // The device defaults a product does not override stay those the protocol layer started with.
+    static const QString builtInPassword = defaultManagementPassword();
+    static const QString builtInAcHost = defaultAcHost();
+
+    const QSettings settings(path.isEmpty() ? QStringLiteral("/nonexistent/info.ini") : path,
+                             QSettings::IniFormat);
+    m_englishOnly = settings.value(QStringLiteral("Language"), 0).toInt() == 1;
+    m_acServiceMode = settings.value(QStringLiteral("AC_SERVICE"), 0).toInt();
+    m_channels2g = channelList(settings.value(QStringLiteral("Channel2G")).toStringList(),
+                               m_englishOnly ? channels2gEnglish : channels2gAll, { 0 });
+    m_channels5g = channelList(settings.value(QStringLiteral("Channel5G")).toStringList(),
+                               m_englishOnly ? channels5gEnglish : channels5gAll, { 0, 165 });
+    m_copyRight = textValue(settings, QStringLiteral("CopyRight"), QString());
+    m_email = textValue(settings, QStringLiteral("Email"), QString());
+    m_managementPassword
+            = textValue(settings, QStringLiteral("ManagementPassword"), builtInPassword);
+    if (m_managementPassword.isEmpty())
+        m_managementPassword = builtInPassword;
+    m_acHost = textValue(settings, QStringLiteral("AcHost"), builtInAcHost);
+    if (m_acHost.isEmpty())
+        m_acHost = builtInAcHost;
+    m_discoveryRepeats = qMax(0, settings.value(QStringLiteral("DiscoveryRepeats"), 0).toInt());
+
+    setDefaultManagementPassword(m_managementPassword);
+    setDefaultAcHost(m_acHost);
+}
+
+} // namespace norvik::regist

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace norvik::regist {
+
+// The product profile "info.ini" in the "resource" folder beside the executable: channels offered,
+// AC service mode, English-only edition, about-box texts and the device defaults a product may
+// change. One object per process, loaded once at start-up and read-only afterwards.
+class ProductProfile final
+{
+public:
+    static ProductProfile &instance();
+
+    // The "resource" folder beside the executable, where the profile and the logo pictures live.
+    static QString resourceDirectory();
+
+    // Reads resource/info.ini beside the executable.
+    void load();
+    // Reads the given file; a missing file leaves every default in place.
+    void loadFile(const QString &path);
+
+    QList<int> channels2g() const { return m_channels2g; }
+    QList<int> channels5g() const { return m_channels5g; }
+    int acServiceMode() const { return m_acServiceMode; }
+    bool isEnglishOnly() const { return m_englishOnly; }
+    QString copyRight() const { return m_copyRight; }
+    QString email() const { return m_email; }
+    QString managementPassword() const { return m_managementPassword; }
+    QString acHost() const { return m_acHost; }
+    // How often a scan's discovery requests are sent (0: the product's usual single round).
+    int discoveryRepeats() const { return m_discoveryRepeats; }
+
+private:
+    ProductProfile();
+
+    QList<int> m_channels2g;
+    QList<int> m_channels5g;
+    int m_acServiceMode = 0;
+    bool m_englishOnly = false;
+    QString m_copyRight;
+    QString m_email;
+    QString m_managementPassword;
+    QString m_acHost;
+    int m_discoveryRepeats = 0;
+};
+
+} // namespace norvik::regist

@@ -1,0 +1,131 @@
+#include "app/productprofile.h"
+#include "protocol/apinfo.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvik::regist;
+
+class TestProductProfile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void channelsAndFlags_data();
+    void channelsAndFlags();
+    void deviceDefaults_data();
+    void deviceDefaults();
+
+private:
+    QString writeProfile(const QByteArray &contents);
+    QTemporaryDir m_dir;
+};
+
+QString TestProductProfile::writeProfile(const QByteArray &contents)
+{
+    // A fresh name each time: QSettings keeps files it has read in a cache keyed by name, size and
+    // modification time.
+    static int serial = 0;
+    const QString path = m_dir.filePath(QStringLiteral("info%1.ini").arg(++serial));
+    if (contents.isNull())
+        return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(contents);
+    return path;
+}
+
+using Channels = QList<int>;
+
+void TestProductProfile::channelsAndFlags_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<Channels>("channels2g");
+    QTest::addColumn<Channels>("channels5g");
+    QTest::addColumn<bool>("englishOnly");
+    QTest::addColumn<int>("acMode");
+    QTest::addColumn<QString>("copyRight");
+
+    const Channels all2g { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 };
+    const Channels all5g { 0, 149, 153, 157, 161, 165 };
+    QTest::newRow("no file") << QByteArray() << all2g << all5g << false << 0 << QString();
+    QTest::newRow("empty file") << QByteArray("") << all2g << all5g << false << 0 << QString();
+    QTest::newRow("english edition")
+            << QByteArray("Language=1\n") << Channels { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }
+            << Channels { 0, 36, 40, 44, 48, 149, 153, 157, 161, 165 } << true << 0 << QString();
+    QTest::newRow("other language value")
+            << QByteArray("Language=2\n") << all2g << all5g << false << 0 << QString();
+    QTest::newRow("repeats and a word dropped")
+            << QByteArray("Channel2G=6,1,6,x\n") << Channels { 0, 1, 6 } << all5g << false << 0
+            << QString();
+    QTest::newRow("165 and 0 added, sorted") << QByteArray("Channel5G=165,36\n") << all2g
+                                             << Channels { 0, 36, 165 } << false << 0 << QString();
+    QTest::newRow("single channel") << QByteArray("Channel2G=11\n") << Channels { 0, 11 } << all5g
+                                    << false << 0 << QString();
+    QTest::newRow("gateway AC, copyright rejoined at its commas")
+            << QByteArray("AC_SERVICE=2\nCopyRight=Pellwick, Inc., 2026\n") << all2g << all5g
+            << false << 2 << QStringLiteral("Pellwick,Inc.,2026");
+    QTest::newRow("quoted copyright keeps its blanks")
+            << QByteArray("AC_SERVICE=1\nCopyRight=\"Pellwick, Inc., 2026\"\n") << all2g << all5g
+            << false << 1 << QStringLiteral("Pellwick, Inc., 2026");
+}
+
+void TestProductProfile::channelsAndFlags()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(Channels, channels2g);
+    QFETCH(Channels, channels5g);
+    QFETCH(bool, englishOnly);
+    QFETCH(int, acMode);
+    QFETCH(QString, copyRight);
+
+    ProductProfile &profile = ProductProfile::instance();
+    profile.loadFile(writeProfile(ini));
+    QCOMPARE(profile.channels2g(), channels2g);
+    QCOMPARE(profile.channels5g(), channels5g);
+    QCOMPARE(profile.isEnglishOnly(), englishOnly);
+    QCOMPARE(profile.acServiceMode(), acMode);
+    QCOMPARE(profile.copyRight(), copyRight);
+}
+
+void TestProductProfile::deviceDefaults_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("acHost");
+    QTest::addColumn<int>("repeats");
+
+    QTest::newRow("built-in") << QByteArray("Language=0\n") << QStringLiteral("vodez")
+                              << QStringLiteral("ac.norvik.example") << 0;
+    QTest::newRow("product values")
+            << QByteArray("ManagementPassword=s3cret\nAcHost=ac.example.org\nDiscoveryRepeats=2\n")
+            << QStringLiteral("s3cret") << QStringLiteral("ac.example.org") << 2;
+    // A later profile without the keys brings the built-in values back.
+    QTest::newRow("built-in again") << QByteArray("") << QStringLiteral("vodez")
+                                    << QStringLiteral("ac.norvik.example") << 0;
+    QTest::newRow("empty values, negative repeats")
+            << QByteArray("ManagementPassword=\nAcHost=\nDiscoveryRepeats=-3\n")
+            << QStringLiteral("vodez") << QStringLiteral("ac.norvik.example") << 0;
+}
+
+void TestProductProfile::deviceDefaults()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, password);
+    QFETCH(QString, acHost);
+    QFETCH(int, repeats);
+
+    ProductProfile &profile = ProductProfile::instance();
+    profile.loadFile(writeProfile(ini));
+    QCOMPARE(profile.managementPassword(), password);
+    QCOMPARE(profile.acHost(), acHost);
+    QCOMPARE(profile.discoveryRepeats(), repeats);
+    // The records and requests built from now on use the profile's values.
+    const APInfo fresh;
+    QCOMPARE(fresh.password, password);
+    QCOMPARE(fresh.acHost, acHost);
+}
+
+QTEST_GUILESS_MAIN(TestProductProfile)
+#include "tst_productprofile.moc"

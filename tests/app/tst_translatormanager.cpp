@@ -1,0 +1,191 @@
+#include "app/productprofile.h"
+#include "app/switchlanguagecomobobox.h"
+#include "app/translatormanager.h"
+
+#include <QComboBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvik::regist;
+
+// Runs against the .qm files the build places in translations/ beside the executables.
+class TestTranslatorManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void englishOnlyEditionOffersOnlyEnglish();
+    void startLanguage();
+    void offeredLanguages();
+    void switchInstallsBothTranslators_data();
+    void switchInstallsBothTranslators();
+    void comboBoxRestoresChoice_data();
+    void comboBoxRestoresChoice();
+    void comboBoxStoresChoice();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_profile;
+    QString m_englishProfile;
+};
+
+namespace {
+
+QString appText()
+{
+    return QCoreApplication::translate("halvard-cli", "success");
+}
+
+QString qtText()
+{
+    return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+} // namespace
+
+void TestTranslatorManager::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    m_profile = m_dir.filePath(QStringLiteral("info.ini"));
+    m_englishProfile = m_dir.filePath(QStringLiteral("english.ini"));
+    const QString translations
+            = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+    QVERIFY2(QFile::exists(translations + QStringLiteral("/Corvane_de.qm")),
+             "build the translations");
+    TranslatorManager::instance().setTranslationsDirectory(translations);
+}
+
+void TestTranslatorManager::englishOnlyEditionOffersOnlyEnglish()
+{
+    writeFile(m_englishProfile, "Language=1\n");
+    ProductProfile::instance().loadFile(m_englishProfile);
+    TranslatorManager::instance().initialise();
+    QCOMPARE(TranslatorManager::instance().languages(), QStringList { QStringLiteral("English") });
+}
+
+void TestTranslatorManager::startLanguage()
+{
+    // Registered twice: with a C locale the program starts in English, with a German system locale
+    // the German translation is installed before the user chooses.
+    const QString expected
+            = qEnvironmentVariable("HALVARD_EXPECT_START_LANGUAGE", QStringLiteral("English"));
+    const QString expectedText
+            = qEnvironmentVariable("HALVARD_EXPECT_START_TEXT", QStringLiteral("success"));
+    writeFile(m_profile, "Language=0\n");
+    ProductProfile::instance().loadFile(m_profile);
+    TranslatorManager::instance().initialise();
+    QCOMPARE(TranslatorManager::instance().currentLanguage(), expected);
+    QCOMPARE(appText(), expectedText);
+}
+
+void TestTranslatorManager::offeredLanguages()
+{
+    writeFile(m_profile, "Language=0\n");
+    ProductProfile::instance().loadFile(m_profile);
+    TranslatorManager::instance().initialise();
+    QCOMPARE(TranslatorManager::instance().languages(),
+             (QStringList { QStringLiteral("Deutsch"), QStringLiteral("English") }));
+}
+
+void TestTranslatorManager::switchInstallsBothTranslators_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("app");
+    QTest::addColumn<QString>("qt");
+
+    QTest::newRow("German") << QStringLiteral("Deutsch") << QStringLiteral("Deutsch")
+                            << QStringLiteral("erfolgreich") << QStringLiteral("Abbrechen");
+    QTest::newRow("back to English") << QStringLiteral("English") << QStringLiteral("English")
+                                     << QStringLiteral("success") << QStringLiteral("Cancel");
+    QTest::newRow("German again") << QStringLiteral("Deutsch") << QStringLiteral("Deutsch")
+                                  << QStringLiteral("erfolgreich") << QStringLiteral("Abbrechen");
+    QTest::newRow("not offered means English")
+            << QStringLiteral("Klingon") << QStringLiteral("English") << QStringLiteral("success")
+            << QStringLiteral("Cancel");
+}
+
+void TestTranslatorManager::switchInstallsBothTranslators()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, current);
+    QFETCH(QString, app);
+    QFETCH(QString, qt);
+
+    TranslatorManager::instance().switchLanguage(language);
+    QCOMPARE(TranslatorManager::instance().currentLanguage(), current);
+    QCOMPARE(appText(), app);
+    QCOMPARE(qtText(), qt);
+}
+
+void TestTranslatorManager::comboBoxRestoresChoice_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("app");
+
+    QTest::newRow("German stored") << QVariant(QStringLiteral("Deutsch"))
+                                   << QStringLiteral("Deutsch") << QStringLiteral("erfolgreich");
+    QTest::newRow("English stored") << QVariant(QStringLiteral("English"))
+                                    << QStringLiteral("English") << QStringLiteral("success");
+    QTest::newRow("nothing stored")
+            << QVariant() << QStringLiteral("English") << QStringLiteral("success");
+    QTest::newRow("no longer offered") << QVariant(QStringLiteral("Klingon"))
+                                       << QStringLiteral("English") << QStringLiteral("success");
+    QTest::newRow("case differs") << QVariant(QStringLiteral("deutsch"))
+                                  << QStringLiteral("English") << QStringLiteral("success");
+}
+
+void TestTranslatorManager::comboBoxRestoresChoice()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, app);
+
+    TranslatorManager::instance().switchLanguage(QStringLiteral("English"));
+    QSettings settings(QStringLiteral("Pellwick"), QStringLiteral("Halvard"));
+    if (stored.isValid())
+        settings.setValue(QStringLiteral("language"), stored);
+    else
+        settings.remove(QStringLiteral("language"));
+    settings.sync();
+
+    QComboBox combo;
+    SwitchLanguageComoboBox switcher(&combo, nullptr);
+    QCOMPARE(combo.currentText(), shown);
+    QCOMPARE(TranslatorManager::instance().currentLanguage(), shown);
+    QCOMPARE(appText(), app);
+}
+
+void TestTranslatorManager::comboBoxStoresChoice()
+{
+    TranslatorManager::instance().switchLanguage(QStringLiteral("English"));
+    QComboBox combo;
+    SwitchLanguageComoboBox switcher(&combo, nullptr);
+    combo.setCurrentText(QStringLiteral("Deutsch"));
+    QCOMPARE(appText(), QStringLiteral("erfolgreich"));
+    QCOMPARE(QSettings(QStringLiteral("Pellwick"), QStringLiteral("Halvard"))
+                     .value(QStringLiteral("language"))
+                     .toString(),
+             QStringLiteral("Deutsch"));
+
+    combo.setCurrentText(QStringLiteral("English"));
+    QCOMPARE(appText(), QStringLiteral("success"));
+    QCOMPARE(QSettings(QStringLiteral("Pellwick"), QStringLiteral("Halvard"))
+                     .value(QStringLiteral("language"))
+                     .toString(),
+             QStringLiteral("English"));
+}
+
+QTEST_MAIN(TestTranslatorManager)
+#include "tst_translatormanager.moc"
