@@ -1,0 +1,83 @@
+#include "ui/basedialog.h"
+
+#include "app/productprofile.h"
+#include "ui/framelessdrag.h"
+#include "ui/imagebutton.h"
+#include "ui/modalrunner.h"
+#include "ui/resources.h"
+
+#include "ui_basedialog.h"
+
+#include <QEvent>
+#include <QPixmap>
+
+namespace norvik::regist {
+
+BaseDialog::BaseDialog(QWidget *parent) : QDialog(parent), m_ui(new Ui::baseDialog)
+{
+    Resources::ensureLoaded();
+    m_ui->setupUi(this);
+    connect(m_ui->pushButton_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->pushButton_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->pushButton_close, &QPushButton::clicked, this, &QDialog::close);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+
+    setImageButtonStyle(m_ui->pushButton_close, QStringLiteral(":/close.png"), 3);
+    const QPixmap logo(ProductProfile::resourceDirectory() + QStringLiteral("/logo.png"));
+    if (!logo.isNull())
+        m_ui->label_logo->setPixmap(logo.scaled(m_ui->label_logo->size(), Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation));
+
+    m_ui->label_msg->setScaledContents(true);
+    m_ui->label_msg->setWordWrap(true);
+    m_ui->label_msg->setAlignment(Qt::AlignCenter);
+    m_ui->pushButton_cancel->hide();
+    setFixedSize(360, 240);
+
+    QLabel *strip = m_ui->label_black;
+    new FramelessDrag(this, [this, strip](const QPoint &pos) {
+        const QRect zone(strip->mapTo(this, QPoint(0, 0)), strip->size());
+        return zone.adjusted(1, 1, -1, -1).contains(pos);
+    });
+}
+
+BaseDialog::~BaseDialog() = default;
+
+void BaseDialog::setMessageText(const QString &text)
+{
+    m_ui->label_msg->setText(text);
+}
+
+QString BaseDialog::messageText() const
+{
+    return m_ui->label_msg->text();
+}
+
+void BaseDialog::setCancelVisible(bool visible)
+{
+    m_ui->pushButton_cancel->setVisible(visible);
+}
+
+int BaseDialog::showMessage(QWidget *parent, const QString &text)
+{
+    BaseDialog dialog(parent);
+    dialog.setMessageText(text);
+    return ModalRunner::run(dialog);
+}
+
+bool BaseDialog::confirm(QWidget *parent, const QString &text)
+{
+    BaseDialog dialog(parent);
+    dialog.setMessageText(text);
+    dialog.setCancelVisible(true);
+    return ModalRunner::run(dialog) == QDialog::Accepted;
+}
+
+void BaseDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
+} // namespace norvik::regist
