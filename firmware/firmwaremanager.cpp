@@ -25,21 +25,49 @@ constexpr int importFieldCount = 10;
 constexpr int stableFieldCount = 11;
 constexpr int transitionFieldCount = 12;
 
-// The part of a file name before its last '.', split into the fields of a firmware name.
-QStringList nameFields(const QFileInfo &file)
+constexpr int longestServableName = 255;
+// File systems stamp times from a coarse clock: a file changed this close to the moment it was
+// hashed may change again without a new stamp, so its digest is not reused.
+constexpr qint64 racyChangeMs = 2000;
+
+// The part of a file name before its last '.', and the text after it.
+QString baseOf(const QString &fileName)
 {
-    return file.completeBaseName().split(QLatin1Char('_'));
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+QString suffixOf(const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot + 1);
+}
+
+// The part of a file name before its last '.', split into the fields of a firmware name.
+QStringList nameFields(const QString &fileName)
+{
+    return baseOf(fileName).split(QLatin1Char('_'));
+}
+
+bool isServableCharacter(QChar c, bool first)
+{
+    const ushort u = c.unicode();
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9'))
+        return true;
+    return u == '_' || u == '+' || u == '~' || u == '-' || (u == '.' && !first);
 }
 
 // The revision is the last '.'-separated piece of the version field.
-quint32 svnOf(const QString &versionField, bool *ok)
+quint32 svnOf(const QString &version, bool *ok)
 {
-    return versionField.section(QLatin1Char('.'), -1).toUInt(ok, 10);
+    return version.section(QLatin1Char('.'), -1).toUInt(ok, 10);
 }
+
+} // namespace
 
 // Streams the file through the digest so that large images are never held in memory whole. A file
 // that cannot be opened digests as empty content.
-QString md5Of(const QString &path)
+QString FirmwareManager::md5Of(const QString &path)
 {
     QCryptographicHash hash(QCryptographicHash::Md5);
     QFile file(path);
@@ -48,16 +76,26 @@ QString md5Of(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-} // namespace
-
 FirmwareManager::FirmwareManager(QObject *parent)
     : FirmwareManager(QCoreApplication::applicationDirPath(), parent)
 {
 }
 
 FirmwareManager::FirmwareManager(const QString &applicationDir, QObject *parent)
-    : QObject(parent), m_applicationDir(applicationDir), m_modelTable(norvik::regist::modelTable())
+    : QObject(parent), m_applicationDir(applicationDir), m_modelTable(norvik::regist::modelTable()),
+      m_digester(&FirmwareManager::md5Of), m_clock(&QDateTime::currentDateTimeUtc)
 {
+}
+
+void FirmwareManager::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc);
+}
+
+void FirmwareManager::setDigester(Digester digester)
+{
+    m_digester = digester ? std::move(digester) : Digester(&FirmwareManager::md5Of);
+    m_digests.clear();
 }
 
 QDir FirmwareManager::firmwareDir() const
@@ -74,30 +112,73 @@ QDir FirmwareManager::firmwareDir() const
 void FirmwareManager::load()
 {
     m_library.clear();
+    QHash<QString, CachedDigest> seen;
     const QFileInfoList entries = firmwareDir().entryInfoList(
             { QStringLiteral("*.web") }, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         bool ok = false;
-        const FirmwareInfo info = parseFile(entry, &ok);
+        FirmwareInfo info = parseFileName(entry.fileName(), &ok);
         if (!ok)
             continue;
+        if (!isServableName(info.fileName)) {
+            // Offered to an AP, it would be answered 404 and the upgrade would fail unexplained.
+            qCWarning(lcFirmware).noquote()
+                    << "firmware file skipped, the web server does not serve its name:"
+                    << info.fileName;
+            continue;
+        }
         FirmwareList &list = m_library[info.model];
         const bool duplicate
                 = std::any_of(list.cbegin(), list.cend(),
                               [&info](const FirmwareInfo &known) { return known.svn == info.svn; });
-        if (!duplicate)
-            list.append(info);
+        if (duplicate)
+            continue;
+        info.md5 = digestOf(entry, &seen);
+        list.append(info);
     }
+    // Files gone from the directory leave the cache too.
+    m_digests.swap(seen);
+}
+
+QString FirmwareManager::digestOf(const QFileInfo &file, QHash<QString, CachedDigest> *seen)
+{
+    const QString path = file.absoluteFilePath();
+    CachedDigest current;
+    current.size = file.size();
+    current.modified = file.lastModified();
+    current.metadataChanged = file.metadataChangeTime();
+    const auto cached = m_digests.constFind(path);
+    if (cached != m_digests.cend() && cached->reusable && cached->size == current.size
+        && cached->modified == current.modified
+        && cached->metadataChanged == current.metadataChanged) {
+        current.md5 = cached->md5;
+        current.reusable = true;
+    } else {
+        const QDateTime hashedAt = m_clock();
+        current.md5 = m_digester(path);
+        current.reusable = current.metadataChanged.isValid()
+                && current.metadataChanged.msecsTo(hashedAt) > racyChangeMs;
+    }
+    seen->insert(path, current);
+    return current.md5;
 }
 
 FirmwareInfo FirmwareManager::parseFile(const QFileInfo &file, bool *ok)
 {
+    FirmwareInfo info = parseFileName(file.fileName(), ok);
+    if (info.fileName.isEmpty())
+        return info;
+    info.md5 = md5Of(file.filePath());
+    return info;
+}
+
+FirmwareInfo FirmwareManager::parseFileName(const QString &fileName, bool *ok)
+{
     bool valid = false;
     FirmwareInfo info;
-    if (file.suffix() == firmwareSuffix) {
-        info.fileName = file.fileName();
-        info.md5 = md5Of(file.filePath());
-        const QStringList fields = nameFields(file);
+    if (suffixOf(fileName) == firmwareSuffix) {
+        info.fileName = fileName;
+        const QStringList fields = nameFields(fileName);
         if (fields.size() == stableFieldCount && fields.at(kindField) == stableMark) {
             info.svn = svnOf(fields.at(versionField), &valid);
             info.model = fields.at(modelField);
@@ -115,6 +196,29 @@ FirmwareInfo FirmwareManager::parseFile(const QFileInfo &file, bool *ok)
     if (ok)
         *ok = valid;
     return info;
+}
+
+QString FirmwareManager::importedName(const QString &sourceFileName)
+{
+    const QStringList fields = nameFields(sourceFileName);
+    bool svnOk = false;
+    if (suffixOf(sourceFileName) == firmwareSuffix && fields.size() == importFieldCount)
+        svnOf(fields.at(versionField), &svnOk);
+    if (!svnOk)
+        return QString();
+    const QString name = baseOf(sourceFileName) + QStringLiteral("_Stable.web");
+    return isServableName(name) ? name : QString();
+}
+
+bool FirmwareManager::isServableName(const QString &fileName)
+{
+    if (fileName.isEmpty() || fileName.size() > longestServableName)
+        return false;
+    for (int i = 0; i < fileName.size(); ++i) {
+        if (!isServableCharacter(fileName.at(i), i == 0))
+            return false;
+    }
+    return true;
 }
 
 QString FirmwareManager::libraryKey(const QString &code) const
@@ -224,14 +328,11 @@ bool FirmwareManager::importFile(const QString &source, QString *error)
     };
 
     const QFileInfo sourceInfo(source);
-    const QStringList fields = nameFields(sourceInfo);
-    bool svnOk = false;
-    if (sourceInfo.suffix() == firmwareSuffix && fields.size() == importFieldCount)
-        svnOf(fields.at(versionField), &svnOk);
-    if (!svnOk)
+    // A name the web server would refuse could never be downloaded by an AP.
+    const QString name = importedName(sourceInfo.fileName());
+    if (name.isEmpty())
         return fail(tr("The file format is incorrect!"));
-
-    const QString name = sourceInfo.completeBaseName() + QStringLiteral("_Stable.web");
+    const QStringList fields = nameFields(name);
     QDir dir = firmwareDir();
     const QString target = dir.absolutePath() + QLatin1Char('/') + name;
     const QString backup = target + QStringLiteral(".bak");

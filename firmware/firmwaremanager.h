@@ -3,11 +3,15 @@
 #include "firmware/firmwareinfo.h"
 #include "firmware/modeltable.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace norvik::regist {
 
@@ -34,6 +38,13 @@ public:
     void load();
 
     static FirmwareInfo parseFile(const QFileInfo &file, bool *ok);
+    // What a library file's name says (fileName, svn, model, stable, transition); md5 stays empty.
+    static FirmwareInfo parseFileName(const QString &fileName, bool *ok);
+    // The library name an import of sourceFileName stores, or empty text when the name is refused.
+    static QString importedName(const QString &sourceFileName);
+    // True for a name the web server hands out: ASCII letters, digits and ". _ + ~ -", not
+    // starting with '.', at most 255 characters.
+    static bool isServableName(const QString &fileName);
     QString libraryKey(const QString &code) const;
     static FirmwareInfo firstStable(const FirmwareList &list, bool *found);
     static bool hasTransition(const FirmwareList &list);
@@ -50,10 +61,35 @@ public:
     const ModelTable &modelTable() const { return m_modelTable; }
     QString applicationDir() const { return m_applicationDir; }
 
+    // Computes a file's MD5 as 32 lower-case hexadecimal characters. Replaceable so that tests see
+    // which files a load reads.
+    using Digester = std::function<QString(const QString &path)>;
+    void setDigester(Digester digester);
+    static QString md5Of(const QString &path);
+    // The time a digest is computed at; replaceable so that tests can let files age.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
+
 private:
+    // A file's digest with what identified its content when it was computed.
+    struct CachedDigest
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        QDateTime metadataChanged;
+        QString md5;
+        bool reusable = false;
+    };
+
+    // The digest of a file, computed again only when its size or times differ from the cached ones.
+    QString digestOf(const QFileInfo &file, QHash<QString, CachedDigest> *seen);
+
     QString m_applicationDir;
     Library m_library;
     ModelTable m_modelTable;
+    QHash<QString, CachedDigest> m_digests; // by absolute path
+    Digester m_digester;
+    Clock m_clock;
 };
 
 } // namespace norvik::regist

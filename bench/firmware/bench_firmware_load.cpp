@@ -1,5 +1,7 @@
 // Times FirmwareManager::load over a directory of large firmware files against md5sum over the same
-// files, alternating the two in every round so that both see the same page cache.
+// files, alternating them in every round so that all see the same page cache: the first load of a
+// new manager (every file hashed), a load with nothing changed (digests reused) and a load after
+// one file was rewritten.
 //
 //   bench_firmware_load [files=20] [megabytes=16] [rounds=5]
 
@@ -80,16 +82,33 @@ int main(int argc, char *argv[])
     }
     manager.load();
 
+    QList<double> firstLoadMs;
     QList<double> loadMs;
+    QList<double> changedLoadMs;
     QList<double> md5sumMs;
     QElapsedTimer timer;
     for (int round = 0; round < rounds; ++round) {
+        FirmwareManager fresh(appDir.path());
+        timer.start();
+        fresh.load();
+        firstLoadMs << timer.nsecsElapsed() / 1e6;
         timer.start();
         manager.load();
         loadMs << timer.nsecsElapsed() / 1e6;
+        if (!writeRandomFile(paths.at(round % paths.size()), qint64(megabytes) << 20, generator))
+            return 1;
+        timer.start();
+        manager.load();
+        changedLoadMs << timer.nsecsElapsed() / 1e6;
         timer.start();
         runMd5sum();
         md5sumMs << timer.nsecsElapsed() / 1e6;
+    }
+    FirmwareManager check(appDir.path());
+    check.load();
+    if (check.library() != manager.library()) {
+        std::fprintf(stderr, "the reused digests differ from freshly computed ones\n");
+        return 1;
     }
     if (manager.library().size() != files) {
         std::fprintf(stderr, "library holds %d models, expected %d\n",
@@ -98,12 +117,15 @@ int main(int argc, char *argv[])
     }
 
     const double totalMb = double(files) * megabytes;
-    const double load = median(loadMs);
     const double reference = median(md5sumMs);
     std::printf("files: %d x %d MiB, rounds: %d (medians)\n", files, megabytes, rounds);
-    std::printf("FirmwareManager::load  %9.1f ms  %8.1f MiB/s\n", load, totalMb / (load / 1000));
-    std::printf("md5sum (reference)     %9.1f ms  %8.1f MiB/s\n", reference,
+    std::printf("md5sum (reference)               %9.1f ms  %8.1f MiB/s\n", reference,
                 totalMb / (reference / 1000));
-    std::printf("ratio load / md5sum    %9.2f\n", load / reference);
+    const auto report = [reference](const char *what, double ms) {
+        std::printf("%-32s %9.1f ms  ratio to md5sum %6.3f\n", what, ms, ms / reference);
+    };
+    report("load, new manager", median(firstLoadMs));
+    report("load, nothing changed", median(loadMs));
+    report("load, one file rewritten", median(changedLoadMs));
     return 0;
 }

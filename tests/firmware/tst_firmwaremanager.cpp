@@ -1,12 +1,19 @@
 #include "firmware/firmwaremanager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace norvik::regist;
+
+// A change made to one file of the library between two loads.
+using FileChange = std::function<bool(const QString &path)>;
+Q_DECLARE_METATYPE(FileChange)
 
 namespace {
 
@@ -77,6 +84,35 @@ FirmwareList chain(const QString &description)
     return list;
 }
 
+struct NameRow
+{
+    bool served = false;
+    QString what;
+    QString stem; // the name an operator imports, without ".web"
+};
+
+// The table of names the web server's tests read as well.
+QList<NameRow> firmwareNameTable()
+{
+    QList<NameRow> rows;
+    QFile file(QStringLiteral(HALVARD_FIRMWARE_NAMES));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return rows;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (line.startsWith(QLatin1Char('#')) || cells.size() != 3)
+            continue;
+        rows.append({ cells.at(0) == QLatin1String("served"), cells.at(1), cells.at(2) });
+    }
+    return rows;
+}
+
+QString md5Text(const QByteArray &content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
 } // namespace
 
 class TestFirmwareManager : public QObject
@@ -111,6 +147,12 @@ private slots:
     void importOverwritesSameNameWithoutLeavingBackup();
     void importRestoresBackupWhenCopyFails();
     void importRecoversFromStaleBackup();
+
+    void namesAgreeWithWebServer_data();
+    void namesAgreeWithWebServer();
+
+    void loadHashesOnlyChangedFiles_data();
+    void loadHashesOnlyChangedFiles();
 
 private:
     QString fwPath(const QString &name) const
@@ -575,6 +617,134 @@ void TestFirmwareManager::importRecoversFromStaleBackup()
     QVERIFY2(m_manager->importFile(source, &error), qPrintable(error));
     QCOMPARE(readFile(fwPath(stored)), QByteArrayLiteral("new image"));
     QCOMPARE(m_manager->firmwareDir().entryList(QDir::Files), QStringList { stored });
+}
+
+void TestFirmwareManager::namesAgreeWithWebServer_data()
+{
+    QTest::addColumn<bool>("served");
+    QTest::addColumn<QString>("stem");
+    const QList<NameRow> rows = firmwareNameTable();
+    QVERIFY2(!rows.isEmpty(), HALVARD_FIRMWARE_NAMES " holds no names");
+    for (const NameRow &row : rows)
+        QTest::newRow(qPrintable(row.what)) << row.served << row.stem;
+}
+
+void TestFirmwareManager::namesAgreeWithWebServer()
+{
+    QFETCH(bool, served);
+    QFETCH(QString, stem);
+    const QString stored = stem + QStringLiteral("_Stable.web");
+    QCOMPARE(FirmwareManager::isServableName(stored), served);
+
+    // Import: refused with the text of any other malformed name.
+    QTemporaryDir sources;
+    const QString source = sources.filePath(stem + QStringLiteral(".web"));
+    QVERIFY(writeFile(source, "image"));
+    QString error;
+    QCOMPARE(m_manager->importFile(source, &error), served);
+    QCOMPARE(error, served ? QString() : QStringLiteral("The file format is incorrect!"));
+    QCOMPARE(QFileInfo::exists(fwPath(stored)), served);
+
+    // Load: a file of that name put there by other means is skipped, said in the log, and never
+    // offered to an AP.
+    if (!served) {
+        addFile(stored);
+        if (!stored.startsWith(QLatin1Char('.'))) // hidden files are not listed at all
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("firmware file skipped, the web server "
+                                                           "does not serve its name: ")
+                                            + stored));
+        m_manager->load();
+    }
+    bool found = false;
+    const FirmwareInfo offered = m_manager->lookup(QStringLiteral("HVC120"), 1, &found);
+    QCOMPARE(found, served);
+    if (served)
+        QCOMPARE(offered.fileName, stored);
+    QCOMPARE(m_manager->hasModel(QStringLiteral("HVC120")), served);
+}
+
+void TestFirmwareManager::loadHashesOnlyChangedFiles_data()
+{
+    QTest::addColumn<FileChange>("change");
+    QTest::addColumn<int>("hashedAfterMs"); // how long after the files' last change they are hashed
+    QTest::addColumn<QStringList>("hashedAgain");
+
+    using Change = FileChange;
+    const QString b = stableName(QStringLiteral("HVB"), 2);
+    const int later = 3600 * 1000;
+    QTest::newRow("nothing changed")
+            << Change([](const QString &) { return true; }) << later << QStringList();
+    QTest::newRow("rewritten, same size")
+            << Change([](const QString &path) { return writeFile(path, "IMAGE"); }) << later
+            << QStringList { b };
+    QTest::newRow("grown") << Change([](const QString &path) {
+        return writeFile(path, "image plus");
+    }) << later << QStringList { b };
+    QTest::newRow("modification time only") << Change([](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite)
+                && file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(-60),
+                                    QFileDevice::FileModificationTime);
+    }) << later << QStringList { b };
+    QTest::newRow("replaced by another file, times kept") << Change([](const QString &path) {
+        const QString other = path + QStringLiteral(".new");
+        QFile original(path);
+        if (!original.open(QIODevice::ReadOnly) || !writeFile(other, "IMAGE"))
+            return false;
+        QFile replacement(other);
+        return replacement.open(QIODevice::ReadWrite)
+                && replacement.setFileTime(original.fileTime(QFileDevice::FileModificationTime),
+                                           QFileDevice::FileModificationTime)
+                && QFile::remove(path) && QFile::rename(other, path);
+    }) << later << QStringList { b };
+    // Hashed within the file system's time resolution of a change: read again to be sure.
+    QTest::newRow("hashed right after a change")
+            << Change([](const QString &) { return true; }) << 500
+            << QStringList { stableName(QStringLiteral("HVA"), 1), b,
+                             stableName(QStringLiteral("HVC"), 3) };
+}
+
+void TestFirmwareManager::loadHashesOnlyChangedFiles()
+{
+    QFETCH(FileChange, change);
+    QFETCH(int, hashedAfterMs);
+    QFETCH(QStringList, hashedAgain);
+
+    const QStringList names { stableName(QStringLiteral("HVA"), 1),
+                              stableName(QStringLiteral("HVB"), 2),
+                              stableName(QStringLiteral("HVC"), 3) };
+    for (const QString &name : names)
+        addFile(name);
+    const auto lastChange = [this, names]() {
+        QDateTime latest;
+        for (const QString &name : names)
+            latest = qMax(latest, QFileInfo(fwPath(name)).metadataChangeTime().toUTC());
+        return latest;
+    };
+    QStringList hashed;
+    m_manager->setDigester([&hashed](const QString &path) {
+        hashed << QFileInfo(path).fileName();
+        return FirmwareManager::md5Of(path);
+    });
+    m_manager->setClock([&]() { return lastChange().addMSecs(hashedAfterMs); });
+
+    m_manager->load();
+    QCOMPARE(hashed, names);
+    hashed.clear();
+    // The change must get time stamps of its own: file systems stamp from a coarse clock.
+    const QDateTime created = lastChange();
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > created.addMSecs(50));
+    QVERIFY(change(fwPath(names.at(1))));
+    m_manager->load();
+    QCOMPARE(hashed, hashedAgain);
+
+    // The library is what a manager that never saw the files reads.
+    FirmwareManager fresh(m_appDir->path());
+    fresh.load();
+    QCOMPARE(m_manager->library(), fresh.library());
+    QCOMPARE(m_manager->library().value(QStringLiteral("HVB")).value(0).md5,
+             md5Text(readFile(fwPath(names.at(1)))));
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareManager)
