@@ -167,10 +167,7 @@ bool CommunicationCenter::restartScan(const QHostAddress &localAddress, const QH
     if (!resetSockets())
         return false;
     pause(timings().socketRestartSpacingMs);
-    m_version2Answers.clear();
-    m_version1Answers.clear();
-    m_relayCandidates.clear();
-    m_relayedAnswers.clear();
+    clearAnswers();
     sendVersion1Multicast(V1Discover);
     sendVersion2Binary(localAddress, netmask, V2BinaryScan);
     return true;
@@ -250,6 +247,14 @@ QList<APInfo> CommunicationCenter::relayCandidates() const
 int CommunicationCenter::grantedReceiveBufferBytes() const
 {
     return m_grantedReceiveBufferBytes;
+}
+
+void CommunicationCenter::clearAnswers()
+{
+    m_version2Answers.clear();
+    m_version1Answers.clear();
+    m_relayCandidates.clear();
+    m_relayedAnswers.clear();
 }
 
 void CommunicationCenter::onMulticastVersion2ReadyRead()

@@ -68,6 +68,15 @@ public:
     // Receive buffer size the kernel granted on the last bind (0 before), for diagnostics.
     int grantedReceiveBufferBytes() const;
 
+    // Forgets the answers of the current scan.
+    void clearAnswers();
+
+    // One received datagram, decoded and recorded or reported as the read loops do. Public so
+    // that hostile input can be fed without sockets. The version 1 handler returns false where
+    // the read pass ends.
+    void handleVersion2Datagram(const QByteArray &datagram);
+    bool handleVersion1Datagram(const QByteArray &datagram, const QHostAddress &source);
+
 signals:
     void updateYPIDSvn(MAC mac, QString ypid, uint svn);
     void apActionReturn(MAC mac, APAction action, ActionResult res);
@@ -89,9 +98,7 @@ private:
     bool writeDatagram(QUdpSocket *socket, const QByteArray &datagram, const QHostAddress &address,
                        quint16 port, bool space);
     void readVersion2(QUdpSocket *socket);
-    void handleVersion2Datagram(const QByteArray &datagram);
     void handleScanAnswer(APInfo record, const QJsonObject &object);
-    bool handleVersion1Datagram(const QByteArray &datagram, const QHostAddress &source);
 
     QPointer<QUdpSocket> m_version2MulticastSocket;
     QPointer<QUdpSocket> m_version2UnicastSocket;

@@ -111,15 +111,18 @@ void HttpService::onFinishedReply()
         return;
     }
 
-    const QJsonDocument document = QJsonDocument::fromJson(m_reply->readAll());
-    if (!document.isObject()) {
-        finish(ServiceResult::NoAnswer);
-        return;
-    }
+    finish(readAnswer(m_reply->readAll()));
+}
+
+ServiceResult HttpService::readAnswer(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return ServiceResult::NoAnswer;
     const QJsonObject answer = document.object();
-    qCDebug(lcServices).noquote() << QJsonDocument(answer).toJson();
+    qCDebug(lcServices).noquote() << loggable(answer);
     const QJsonValue success = answer.value(QLatin1String("success"));
-    finish(success.isBool() && success.toBool() ? ServiceResult::Success : ServiceResult::Failed);
+    return success.isBool() && success.toBool() ? ServiceResult::Success : ServiceResult::Failed;
 }
 
 void HttpService::timerEvent(QTimerEvent *event)

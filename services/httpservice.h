@@ -31,6 +31,10 @@ public:
 
     bool isPending() const { return m_pending; }
 
+    // The outcome an answer body stands for: Success or Failed for a JSON object (by its
+    // "success"), NoAnswer for anything else.
+    static ServiceResult readAnswer(const QByteArray &body);
+
 signals:
     void result(norvik::regist::ServiceResult res, norvik::regist::ServiceInterface iface,
                 const QString &acHost);
