@@ -1,0 +1,565 @@
+#include "ui/basesettingwidget.h"
+
+#include "app/productprofile.h"
+#include "protocol/protocolmetatypes.h"
+#include "ui/basedialog.h"
+#include "ui/changepassworddialog.h"
+#include "ui/inputrules.h"
+#include "ui/modalrunner.h"
+#include "ui_basesettingwidget.h"
+
+#include <QCoreApplication>
+#include <QRegExp>
+#include <QRegExpValidator>
+
+namespace norvik::regist {
+
+namespace {
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+const int defaultChannel = -1;
+const int defaultPower = 0;
+
+// The selected item's number; no selection counts as `none`.
+int selectedData(const QComboBox *box, int none)
+{
+    return box->currentIndex() < 0 ? none : box->currentData().toInt();
+}
+
+void fillChannels(QComboBox *box, const QList<int> &channels, bool skip165)
+{
+    box->clear();
+    box->addItem(translated("Default"), defaultChannel);
+    for (const int channel : channels) {
+        if (skip165 && channel == 165)
+            continue;
+        if (channel == 0)
+            box->addItem(translated("Auto"), 0);
+        else
+            box->addItem(QString::number(channel), channel);
+    }
+}
+
+void fillPowers(QComboBox *box)
+{
+    box->clear();
+    box->addItem(translated("Default"), defaultPower);
+    for (const int power : { 15, 35, 50, 75, 100 })
+        box->addItem(QString::number(power) + QLatin1Char('%'), power);
+}
+
+} // namespace
+
+// The eight widgets and the request keys of one band.
+struct BaseSettingWidget::Band
+{
+    QLabel *ssidLabel;
+    QLineEdit *ssid;
+    QLabel *keyLabel;
+    QLineEdit *key;
+    QLabel *channelLabel;
+    QComboBox *channel;
+    QLabel *powerLabel;
+    QComboBox *power;
+    QString ssidName; // message label, not translated
+    QString keyName;
+    QString ssidKey, wlanKey, channelKey, powerKey;
+
+    void setVisible(bool visible) const
+    {
+        const QList<QWidget *> widgets { ssidLabel,    ssid,    keyLabel,   key,
+                                         channelLabel, channel, powerLabel, power };
+        for (QWidget *w : widgets)
+            w->setVisible(visible);
+    }
+
+    void setEnabled(bool enabled) const
+    {
+        for (QWidget *w : QList<QWidget *> { ssid, key, channel, power })
+            w->setEnabled(enabled);
+    }
+};
+
+BaseSettingWidget::Band BaseSettingWidget::band2g() const
+{
+    return { m_ui->labelSSID2g,           m_ui->lineEditSSID2g,
+             m_ui->labelSSIDEncrypt2g,    m_ui->lineEditSSIDPassword2g,
+             m_ui->labelChannel2g,        m_ui->comboBoxChannel2g,
+             m_ui->labelTxPowe2G,         m_ui->comboBoxTxPower2G,
+             QStringLiteral("2G SSID"),   translated("2G SSID wireless password"),
+             QStringLiteral("Ssid2g"),    QStringLiteral("WlanKey2g"),
+             QStringLiteral("Channel2g"), QStringLiteral("TxPower2g") };
+}
+
+BaseSettingWidget::Band BaseSettingWidget::band5g() const
+{
+    return { m_ui->labelSSID5g,           m_ui->lineEditSSID5g,
+             m_ui->labelSSIDEncrypt5g,    m_ui->lineEditSSIDPassword5g,
+             m_ui->labelChannel5g,        m_ui->comboBoxChannel5g,
+             m_ui->labelTxPowe5G,         m_ui->comboBoxTxPower5G,
+             QStringLiteral("5G SSID"),   translated("5G SSID wireless password"),
+             QStringLiteral("Ssid5g"),    QStringLiteral("WlanKey5g"),
+             QStringLiteral("Channel5g"), QStringLiteral("TxPower5g") };
+}
+
+BaseSettingWidget::BaseSettingWidget(QWidget *parent)
+    : BaseSettingWidget(ProductProfile::instance().channels2g(),
+                        ProductProfile::instance().channels5g(),
+                        ProductProfile::instance().acServiceMode(), parent)
+{
+}
+
+BaseSettingWidget::BaseSettingWidget(const QList<int> &channels2g, const QList<int> &channels5g,
+                                     int acServiceMode, QWidget *parent)
+    : QWidget(parent), m_ui(new Ui::base_setting), m_channels2g(channels2g),
+      m_channels5g(channels5g)
+{
+    registerProtocolMetaTypes();
+    registerServiceMetaTypes();
+    setEnabled(false);
+    m_ui->setupUi(this);
+
+    m_ipValidator = new QRegExpValidator(
+            QRegExp(QStringLiteral("((1{0,1}[0-9]{0,2}|2[0-4]{1,1}[0-9]{1,1}|25[0-5]{1,1})\\.){3,3}"
+                                   "(1{0,1}[0-9]{0,2}|2[0-4]{1,1}[0-9]{1,1}|25[0-5]{1,1})"),
+                    Qt::CaseSensitive),
+            this);
+    for (QLineEdit *field :
+         { m_ui->lineEditIp, m_ui->lineEditGateway, m_ui->lineEditDns1, m_ui->lineEditMask })
+        field->setValidator(m_ipValidator);
+
+    fillLists();
+    m_ui->comboBoxFrequency->setCurrentIndex(0);
+    onChangeCurrentFrequency(0);
+
+    connect(m_ui->pushButton_apply, &QPushButton::clicked, this,
+            &BaseSettingWidget::onApplyButtonClicked);
+    connect(m_ui->pushButton_register, &QPushButton::clicked, this,
+            &BaseSettingWidget::onRegisterButtonClicked);
+    connect(m_ui->pushButton_cancellation, &QPushButton::clicked, this,
+            &BaseSettingWidget::onCancellationButtonClicked);
+    connect(m_ui->pushButtonModify, &QPushButton::clicked, this,
+            &BaseSettingWidget::onModifyButtonClicked);
+    connect(m_ui->lineEditAPName, &QLineEdit::textEdited, this, &BaseSettingWidget::onNameChange);
+    connect(m_ui->comboBoxFrequency, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &BaseSettingWidget::onChangeCurrentFrequency);
+
+    const bool cloud = acServiceMode == 1;
+    const bool anyAc = acServiceMode != 0;
+    m_serverType = cloud ? ServerType::Cloud : ServerType::Gateway;
+    m_ui->labelACIp->setVisible(anyAc);
+    m_ui->lineEditACIp->setVisible(anyAc);
+    const QList<QWidget *> cloudRows { m_ui->labelACPort,     m_ui->lineEditACPort,
+                                       m_ui->labelACUser,     m_ui->lineEditACUser,
+                                       m_ui->labelACPassword, m_ui->lineEditACPassword };
+    for (QWidget *w : cloudRows)
+        w->setVisible(cloud);
+    m_ui->pushButton_register->setVisible(anyAc);
+    m_ui->pushButton_cancellation->setVisible(anyAc);
+
+    m_ui->labelMask->hide();
+    m_ui->lineEditMask->hide();
+    m_ui->labelMac->hide();
+    m_ui->lineEditMac->hide();
+}
+
+BaseSettingWidget::~BaseSettingWidget() = default;
+
+void BaseSettingWidget::fillLists()
+{
+    fillChannels(m_ui->comboBoxChannel2g, m_channels2g, false);
+    fillChannels(m_ui->comboBoxChannel5g, m_channels5g, true);
+    fillPowers(m_ui->comboBoxTxPower2G);
+    fillPowers(m_ui->comboBoxTxPower5G);
+}
+
+QString BaseSettingWidget::managePassword() const
+{
+    return m_ui->lineEditManagePassword->text();
+}
+
+void BaseSettingWidget::setManagePassword(const QString &password)
+{
+    m_ui->lineEditManagePassword->setText(password);
+}
+
+int BaseSettingWidget::report(const QString &error)
+{
+    return error.isEmpty() ? -1 : BaseDialog::showMessage(this, error);
+}
+
+int BaseSettingWidget::checkManagePassword()
+{
+    return report(inputrules::managePasswordError(managePassword()));
+}
+
+void BaseSettingWidget::setApInfo(const APInfo &info, ActionOperate operate)
+{
+    m_operate = operate;
+    if (m_multiple && operate == OperateMultiple) {
+        setManagePassword(info.password);
+        return;
+    }
+    m_multiple = operate == OperateMultiple;
+    m_apInfo = info;
+
+    if (operate == OperateMultiple) {
+        showMultipleForm();
+    } else if (!info.isVersion2) {
+        // A version 1 AP answers none of the panel's requests: show what is known, edit nothing.
+        clearAll();
+        m_ui->lineEditIp->setText(info.Ipaddr);
+        m_ui->lineEditMac->setText(macToString(info.mac));
+        setEnabled(false);
+        return;
+    } else {
+        fillFromRecord();
+        setEnabling(operate);
+    }
+    setEnabled(operate != OperateBusy);
+}
+
+void BaseSettingWidget::showMultipleForm()
+{
+    setEnabling(OperateMultiple);
+    for (QLineEdit *field : { m_ui->lineEditAPName, m_ui->lineEditIp, m_ui->lineEditMac }) {
+        field->clear();
+        field->setEnabled(false);
+    }
+    for (QLineEdit *field :
+         { m_ui->lineEditACIp, m_ui->lineEditACUser, m_ui->lineEditACPassword, m_ui->lineEditDns1,
+           m_ui->lineEditGateway, m_ui->lineEditMask, m_ui->lineEditSSID2g, m_ui->lineEditSSID5g,
+           m_ui->lineEditSSIDPassword2g, m_ui->lineEditSSIDPassword5g })
+        field->clear();
+    m_ui->lineEditACPort->setText(QStringLiteral("80"));
+    setManagePassword(m_apInfo.password);
+    // Every list starts at "Default": a value left by the AP shown before would otherwise go to
+    // every selected AP.
+    for (QComboBox *box : { m_ui->comboBoxChannel2g, m_ui->comboBoxChannel5g,
+                            m_ui->comboBoxTxPower2G, m_ui->comboBoxTxPower5G })
+        box->setCurrentIndex(0);
+    m_ui->comboBoxFrequency->setCurrentIndex(0);
+    onChangeCurrentFrequency(0);
+}
+
+void BaseSettingWidget::fillFromRecord()
+{
+    const APInfo &r = m_apInfo;
+    m_ui->lineEditAPName->setText(r.APName);
+    m_ui->lineEditIp->setText(r.Ipaddr);
+    m_ui->lineEditMac->setText(macToString(r.mac));
+    setManagePassword(r.password);
+    m_ui->lineEditDns1->setText(r.Dns1);
+    m_ui->lineEditGateway->setText(r.Gateway);
+    m_ui->lineEditMask->setText(r.Mask);
+    m_ui->lineEditSSID2g->setText(r.Ssid2g);
+    m_ui->lineEditSSID5g->setText(r.Ssid5g);
+    m_ui->lineEditSSIDPassword2g->setText(r.WlanKey2g);
+    m_ui->lineEditSSIDPassword5g->setText(r.WlanKey5g);
+
+    // A channel the list lacks leaves no selection; Apply reads that as "Default".
+    m_ui->comboBoxChannel2g->setCurrentIndex(
+            r.hasChannel2g ? m_ui->comboBoxChannel2g->findData(r.Channel2g) : 0);
+    const int index5g = m_ui->comboBoxChannel5g->findData(r.Channel5g);
+    m_ui->comboBoxChannel5g->setCurrentIndex(r.hasChannel5g && index5g >= 0 ? index5g : 0);
+    m_ui->comboBoxTxPower2G->setCurrentIndex(m_ui->comboBoxTxPower2G->findData(r.TxPower2g));
+    m_ui->comboBoxTxPower5G->setCurrentIndex(m_ui->comboBoxTxPower5G->findData(r.TxPower5g));
+
+    m_ui->lineEditACIp->setText(r.acHost);
+    m_ui->lineEditACPort->setText(QString::number(r.acPort));
+    m_ui->lineEditACUser->setText(r.acUser);
+    m_ui->lineEditACPassword->setText(r.acPassword);
+
+    const int band = r.has5g ? 1 : 0;
+    m_ui->comboBoxFrequency->setCurrentIndex(band);
+    onChangeCurrentFrequency(band);
+}
+
+void BaseSettingWidget::setEnabling(ActionOperate operate)
+{
+    struct Enabling
+    {
+        bool ip, nameMac, network, band2g, band5g, ac, apply, services;
+    };
+    Enabling on {};
+    switch (operate) {
+    case OperateBusy:
+        setEnabled(false);
+        return;
+    case OperateIpRepeated:
+    case OperateDifferentSegment:
+        on = { true, false, false, false, false, false, true, false };
+        break;
+    case OperateUpdateOffered:
+        on = { false, false, false, false, false, false, false, false };
+        break;
+    case OperateMultiple:
+        on = { false, false, true, true, true, true, true, true };
+        break;
+    case OperateNormal:
+        on = { true, true, true, m_apInfo.has2g, m_apInfo.has5g, true, true, true };
+        break;
+    default:
+        return;
+    }
+    m_ui->lineEditManagePassword->setEnabled(true);
+    m_ui->comboBoxFrequency->setEnabled(true);
+    m_ui->lineEditIp->setEnabled(on.ip);
+    m_ui->lineEditAPName->setEnabled(on.nameMac);
+    m_ui->lineEditMac->setEnabled(on.nameMac);
+    for (QLineEdit *field : { m_ui->lineEditDns1, m_ui->lineEditGateway, m_ui->lineEditMask })
+        field->setEnabled(on.network);
+    band2g().setEnabled(on.band2g);
+    band5g().setEnabled(on.band5g);
+    for (QLineEdit *field : { m_ui->lineEditACIp, m_ui->lineEditACPort, m_ui->lineEditACUser,
+                              m_ui->lineEditACPassword })
+        field->setEnabled(on.ac);
+    m_ui->pushButton_apply->setEnabled(on.apply);
+    for (QPushButton *button :
+         { m_ui->pushButton_register, m_ui->pushButton_cancellation, m_ui->pushButtonModify })
+        button->setEnabled(on.services);
+    if (operate != OperateMultiple)
+        setEnabled(true);
+}
+
+void BaseSettingWidget::clearAll()
+{
+    for (QLineEdit *field :
+         { m_ui->lineEditAPName, m_ui->lineEditACIp, m_ui->lineEditACPassword, m_ui->lineEditACPort,
+           m_ui->lineEditACUser, m_ui->lineEditDns1, m_ui->lineEditGateway, m_ui->lineEditIp,
+           m_ui->lineEditMac, m_ui->lineEditManagePassword, m_ui->lineEditMask,
+           m_ui->lineEditSSID2g, m_ui->lineEditSSID5g, m_ui->lineEditSSIDPassword2g,
+           m_ui->lineEditSSIDPassword5g })
+        field->clear();
+    for (QComboBox *box : { m_ui->comboBoxChannel2g, m_ui->comboBoxChannel5g,
+                            m_ui->comboBoxTxPower2G, m_ui->comboBoxTxPower5G })
+        box->setCurrentIndex(0);
+    m_multiple = false;
+}
+
+bool BaseSettingWidget::addAddress(QLineEdit *field, const QString &label, const QString &recorded,
+                                   const QString &key, QJsonObject &json)
+{
+    if (field->text().isEmpty())
+        return true;
+    QString address;
+    if (report(inputrules::ipAddressError(field->text(), label, &address)) != -1)
+        return false;
+    if (address != recorded)
+        json.insert(key, address);
+    return true;
+}
+
+bool BaseSettingWidget::addBand(const Band &band, const QString &recordedSsid,
+                                const QString &recordedKey, int recordedChannel, int recordedPower,
+                                QJsonObject &json)
+{
+    const QString ssid = band.ssid->text();
+    if (ssid.isEmpty()) {
+        BaseDialog::showMessage(this,
+                                translated("SSID is empty to indicate that SSID is not modified"));
+    } else if (ssid != recordedSsid) {
+        // Only a changed name is checked: an AP may already carry one the rule refuses.
+        if (report(inputrules::ssidError(ssid, band.ssidName)) != -1)
+            return false;
+        json.insert(band.ssidKey, ssid);
+    }
+
+    const QString key = band.key->text();
+    if (key.isEmpty()) {
+        if (!recordedKey.isEmpty())
+            json.insert(band.wlanKey, QString());
+    } else if (key != recordedKey) {
+        if (report(inputrules::keyError(key, band.keyName)) != -1)
+            return false;
+        json.insert(band.wlanKey, key);
+    }
+
+    const int channel = selectedData(band.channel, defaultChannel);
+    if (channel != defaultChannel && channel != recordedChannel)
+        json.insert(band.channelKey, QString::number(channel));
+
+    const int power = selectedData(band.power, defaultPower);
+    if (power != defaultPower && power != recordedPower)
+        json.insert(band.powerKey, QString::number(power));
+    return true;
+}
+
+void BaseSettingWidget::onApplyButtonClicked()
+{
+    if (checkManagePassword() != -1)
+        return;
+    QJsonObject json;
+    json.insert(QStringLiteral("AuthPassword"), managePassword());
+
+    const APInfo &r = m_apInfo;
+    if (!addAddress(m_ui->lineEditIp, translated("Ip address"), r.Ipaddr, QStringLiteral("Ipaddr"),
+                    json)
+        || !addAddress(m_ui->lineEditGateway, translated("Gateway"), r.Gateway,
+                       QStringLiteral("Gateway"), json)
+        || !addAddress(m_ui->lineEditDns1, QStringLiteral("DNS1"), r.Dns1, QStringLiteral("Dns1"),
+                       json))
+        return;
+
+    if (!addBand(band2g(), r.Ssid2g, r.WlanKey2g, r.Channel2g, r.TxPower2g, json)
+        || !addBand(band5g(), r.Ssid5g, r.WlanKey5g, r.Channel5g, r.TxPower5g, json))
+        return;
+
+    if (m_operate != OperateMultiple)
+        json.insert(QStringLiteral("APName"), m_ui->lineEditAPName->text());
+    emit confirmSetToAp(json, m_operate);
+}
+
+bool BaseSettingWidget::addCloudAcFields(QJsonObject &json)
+{
+    const QString host = m_ui->lineEditACIp->text();
+    if (report(inputrules::nonEmptyPasswordError(host, translated("AC Host address"))) != -1)
+        return false;
+    json.insert(QStringLiteral("cloudac_host"), host);
+    m_apInfo.acHost = host;
+
+    const QString portText = m_ui->lineEditACPort->text();
+    int port = 0;
+    if (report(inputrules::portError(portText, translated("AC Port"), &port)) != -1)
+        return false;
+    json.insert(QStringLiteral("cloudac_port"), portText);
+    m_apInfo.acPort = port;
+
+    const QString user = m_ui->lineEditACUser->text();
+    if (report(inputrules::nonEmptyPasswordError(user, translated("AC User"))) != -1)
+        return false;
+    json.insert(QStringLiteral("cloudac_user"), user);
+    m_apInfo.acUser = user;
+
+    const QString password = m_ui->lineEditACPassword->text();
+    if (report(inputrules::nonEmptyPasswordError(password, translated("Operation password"))) != -1)
+        return false;
+    json.insert(QStringLiteral("cloudac_passwd"), password);
+    m_apInfo.acPassword = password;
+    return true;
+}
+
+void BaseSettingWidget::onRegisterButtonClicked()
+{
+    QJsonObject json;
+    if (m_serverType == ServerType::Gateway) {
+        const QString host = m_ui->lineEditACIp->text();
+        if (report(inputrules::nonEmptyPasswordError(host, translated("AC Host address"))) != -1)
+            return;
+        json.insert(QStringLiteral("host"), host);
+    } else {
+        if (!addCloudAcFields(json))
+            return;
+        json.insert(QStringLiteral("cloudac_bind"), QStringLiteral("Register"));
+    }
+    emit registAC(json, m_operate, m_serverType);
+}
+
+void BaseSettingWidget::onCancellationButtonClicked()
+{
+    QJsonObject json;
+    if (m_serverType == ServerType::Gateway) {
+        m_ui->lineEditACIp->clear();
+        json.insert(QStringLiteral("host"), QString());
+    } else {
+        if (!addCloudAcFields(json))
+            return;
+        json.insert(QStringLiteral("cloudac_bind"), QStringLiteral("Unregister"));
+    }
+    emit cancellationAC(json, m_operate, m_serverType);
+}
+
+void BaseSettingWidget::emitLight(LightControllerCode code)
+{
+    if (checkManagePassword() != -1)
+        return;
+    m_apInfo.password = managePassword();
+    QJsonObject json;
+    json.insert(QStringLiteral("AuthPassword"), managePassword());
+    json.insert(QStringLiteral("Ledstate"), QString::number(code));
+    emit lightStatusChanged(json, m_operate);
+}
+
+void BaseSettingWidget::onLightOn()
+{
+    emitLight(LightNormal);
+}
+
+void BaseSettingWidget::onLightOff()
+{
+    emitLight(LightTwinkle);
+}
+
+void BaseSettingWidget::onModifyButtonClicked()
+{
+    ChangePasswordDialog dialog(managePassword(), this);
+    if (ModalRunner::run(dialog) != QDialog::Accepted)
+        return;
+    QJsonObject json;
+    json.insert(QStringLiteral("AuthPassword"), dialog.oldPassword());
+    json.insert(QStringLiteral("ModifyPassword"), dialog.newPassword());
+    json.insert(QStringLiteral("Action"), QStringLiteral("QuickSetting"));
+    emit modifyApPassword(json, m_operate);
+    setManagePassword(dialog.newPassword());
+}
+
+void BaseSettingWidget::onNameChange(const QString &text)
+{
+    m_apInfo.APName = text;
+    emit apNameChanged(m_apInfo.mac, text);
+}
+
+void BaseSettingWidget::onChangeCurrentFrequency(int index)
+{
+    band2g().setVisible(index == 0);
+    band5g().setVisible(index == 1);
+}
+
+void BaseSettingWidget::retranslate()
+{
+    m_ui->labelIp->setText(translated("IP Address"));
+    m_ui->labelMask->setText(translated("Subnet Mask"));
+    m_ui->labelGateway->setText(translated("Gateway"));
+    m_ui->labelMac->setText(translated("MAC Address"));
+    m_ui->labelAPName->setText(translated("AP Name"));
+    m_ui->labelManagePassword->setText(translated("Manage Password"));
+    m_ui->pushButtonModify->setText(translated("Modify"));
+    m_ui->labelWirelessSettings->setText(translated("Wireless Settings"));
+    m_ui->labelSSID2g->setText(translated("SSID"));
+    m_ui->labelSSID5g->setText(translated("SSID"));
+    m_ui->labelSSIDEncrypt2g->setText(translated("Wireless Password"));
+    m_ui->labelSSIDEncrypt5g->setText(translated("Wireless Password"));
+    m_ui->labelChannel2g->setText(translated("Channel"));
+    m_ui->labelChannel5g->setText(translated("Channel"));
+    m_ui->labelTxPowe2G->setText(translated("Tx Power"));
+    m_ui->labelTxPowe5G->setText(translated("Tx Power"));
+    m_ui->labelACIp->setText(translated("AC Host IP Address"));
+    m_ui->labelACPort->setText(translated("AC Port"));
+    m_ui->labelACUser->setText(translated("Username"));
+    m_ui->labelACPassword->setText(translated("Operation Password"));
+    m_ui->pushButton_register->setText(translated("Register"));
+    m_ui->pushButton_cancellation->setText(translated("Cancellation"));
+    m_ui->pushButton_apply->setText(translated("Apply"));
+
+    const int channel2g = m_ui->comboBoxChannel2g->currentIndex();
+    const int channel5g = selectedData(m_ui->comboBoxChannel5g, defaultChannel);
+    const int power2g = m_ui->comboBoxTxPower2G->currentIndex();
+    const int power5g = m_ui->comboBoxTxPower5G->currentIndex();
+    fillLists();
+    m_ui->comboBoxChannel2g->setCurrentIndex(channel2g);
+    m_ui->comboBoxChannel5g->setCurrentIndex(qMax(0, m_ui->comboBoxChannel5g->findData(channel5g)));
+    m_ui->comboBoxTxPower2G->setCurrentIndex(power2g);
+    m_ui->comboBoxTxPower5G->setCurrentIndex(power5g);
+}
+
+void BaseSettingWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    emit sizeChanged();
+}
+
+} // namespace norvik::regist

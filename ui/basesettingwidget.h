@@ -1,0 +1,104 @@
+#pragma once
+
+#include "protocol/apenums.h"
+#include "protocol/apinfo.h"
+#include "protocol/mac.h"
+#include "services/servicetypes.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QScopedPointer>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QRegExpValidator;
+
+namespace Ui {
+class base_setting;
+}
+
+namespace norvik::regist {
+
+// The settings panel beside the AP table: shows the selected AP (or a blank form for several),
+// checks every entry and hands the changed keys to the main window as a JSON object. It sends
+// nothing itself.
+class BaseSettingWidget final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(BaseSettingWidget)
+
+public:
+    // Channels and AC service mode from the product profile.
+    explicit BaseSettingWidget(QWidget *parent = nullptr);
+    // Explicit channel lists (0 = "Auto") and AC service mode (0 none, 1 cloud, else gateway).
+    BaseSettingWidget(const QList<int> &channels2g, const QList<int> &channels5g, int acServiceMode,
+                      QWidget *parent = nullptr);
+    ~BaseSettingWidget() override;
+
+    void setApInfo(const APInfo &info, ActionOperate operate);
+    APInfo apInfo() const { return m_apInfo; }
+    QString managePassword() const;
+    void setManagePassword(const QString &password);
+    // -1 when valid; otherwise the message has been shown.
+    int checkManagePassword();
+    bool isMultiple() const { return m_multiple; }
+    ActionOperate operate() const { return m_operate; }
+    ServerType serverType() const { return m_serverType; }
+    void clearAll();
+    void retranslate();
+
+signals:
+    void confirmSetToAp(const QJsonObject &json, ActionOperate operate);
+    void registAC(const QJsonObject &json, ActionOperate operate, ServerType type);
+    void cancellationAC(const QJsonObject &json, ActionOperate operate, ServerType type);
+    void apNameChanged(MAC mac, const QString &name);
+    void modifyApPassword(const QJsonObject &json, ActionOperate operate);
+    void lightStatusChanged(const QJsonObject &json, ActionOperate operate);
+    void sizeChanged();
+
+public slots:
+    void onApplyButtonClicked();
+    void onRegisterButtonClicked();
+    void onCancellationButtonClicked();
+    void onLightOn();
+    void onLightOff();
+    void onModifyButtonClicked();
+    void onNameChange(const QString &text);
+    void onChangeCurrentFrequency(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Band;
+
+    void fillLists();
+    void setEnabling(ActionOperate operate);
+    Band band2g() const;
+    Band band5g() const;
+    void showMultipleForm();
+    void fillFromRecord();
+    // -1 when error is empty, otherwise the result of the message shown with it.
+    int report(const QString &error);
+    // Address fields: false when the rule failed; a changed address is inserted under key.
+    bool addAddress(QLineEdit *field, const QString &label, const QString &recorded,
+                    const QString &key, QJsonObject &json);
+    bool addBand(const Band &band, const QString &recordedSsid, const QString &recordedKey,
+                 int recordedChannel, int recordedPower, QJsonObject &json);
+    // The AC fields of a cloud AC request; false when a rule failed.
+    bool addCloudAcFields(QJsonObject &json);
+    void emitLight(LightControllerCode code);
+
+    QScopedPointer<Ui::base_setting> m_ui;
+    APInfo m_apInfo;
+    ActionOperate m_operate = OperateBusy;
+    bool m_multiple = false;
+    ServerType m_serverType = ServerType::Gateway;
+    QList<int> m_channels2g;
+    QList<int> m_channels5g;
+    QRegExpValidator *m_ipValidator = nullptr;
+};
+
+} // namespace norvik::regist
