@@ -3,6 +3,7 @@
 #include "app/productprofile.h"
 #include "ui/framelessdrag.h"
 #include "ui/imagebutton.h"
+#include "ui/resources.h"
 
 #include <QDialog>
 #include <QDir>
@@ -14,6 +15,7 @@ namespace norvik::regist {
 
 void setupDialogFrame(QDialog *dialog, QLabel *logo, QLabel *dragStrip, QPushButton *close)
 {
+    Resources::ensureLoaded();
     dialog->setWindowFlags(dialog->windowFlags() | Qt::FramelessWindowHint);
     setImageButtonStyle(close, QStringLiteral(":/close.png"), 3);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
