@@ -10,6 +10,7 @@ struct Timings
 {
     int scanListenMs = 15000; // first scan phase: direct replies
     int scanRelayMs = 20000; // second scan phase: APs reported by relaying APs
+    int scanProgressMs = 1000; // progress reports while a scan runs
     int apAnswerMs = 5000; // an AP's answer to an action
     int apUpgradeAnswerMs = 12000; // an AP's answer to an upgrade request
     int apBusyMs = 60000; // busy period after a reboot, reset or upgrade
@@ -20,6 +21,8 @@ struct Timings
     int sendSpacingMs = 10; // pause after each JSON or version 1 datagram sent
     int socketRestartSpacingMs = 50; // pause after the sockets are re-created
     int webStopWaitMs = 3000; // web server stop command
+    int webReadyWaitMs = 10000; // web server start until it accepts connections
+    int webReadyProbeMs = 200; // between two connection attempts while it starts
     int instanceLockWaitMs = 3000; // single-instance lock
 };
 

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QTimer>
 #include <QTimerEvent>
 
 namespace norvik::regist {
@@ -56,9 +57,12 @@ Controller::Controller(const QString &applicationDir, QObject *parent)
 
 Controller::Controller(const QString &applicationDir, CommunicationCenter *center, QObject *parent)
     : QObject(parent), m_center(center),
-      m_firmwareManager(new FirmwareManager(applicationDir, this))
+      m_firmwareManager(new FirmwareManager(applicationDir, this)),
+      m_progressTimer(new QTimer(this))
 {
     registerCoreMetaTypes();
+    qRegisterMetaType<Controller::ScanPhase>();
+    connect(m_progressTimer, &QTimer::timeout, this, &Controller::reportProgress);
     m_firmwareManager->load();
     connectCommunicationCenter();
 }
@@ -157,10 +161,49 @@ bool Controller::scan()
     m_scanPhase = Listening;
     for (auto it = m_apMap.cbegin(); it != m_apMap.cend(); ++it)
         m_history.insert(it.key(), it.value());
+    // A failed set-up stays in phase 0 without a timer; the caller reports it. A progress
+    // report of an interrupted scan stops here.
+    m_progressTimer->stop();
     if (!m_center->restartScan(m_localAddress, m_localNetmask))
         return false;
     startScanTimer(timings().scanListenMs);
+    enterPhase(Listening);
     return true;
+}
+
+int Controller::phaseRemainingMs() const
+{
+    return m_scanPhase == Idle ? 0 : int(m_phaseDeadline.remainingTime());
+}
+
+int Controller::scanRemainingMs() const
+{
+    return phaseRemainingMs() + laterPhasesMs();
+}
+
+int Controller::laterPhasesMs() const
+{
+    return m_scanPhase == Listening ? timings().scanRelayMs : 0;
+}
+
+void Controller::enterPhase(ScanPhase phase)
+{
+    m_scanPhase = phase;
+    emit scanPhaseChanged(phase);
+    if (phase == Idle) {
+        m_progressTimer->stop();
+        return;
+    }
+    reportProgress();
+    m_progressTimer->start(timings().scanProgressMs);
+}
+
+void Controller::reportProgress()
+{
+    if (m_scanPhase == Idle)
+        return;
+    const int phaseRemaining = phaseRemainingMs();
+    emit scanProgress(m_scanPhase, phaseRemaining, phaseRemaining + laterPhasesMs());
 }
 
 void Controller::timerEvent(QTimerEvent *event)
@@ -175,12 +218,14 @@ void Controller::timerEvent(QTimerEvent *event)
         queryRelayingAps();
         // The second phase is under way before endScan goes out, so that a receiver may start
         // a new scan from it.
-        m_scanPhase = CollectingRelayed;
         startScanTimer(timings().scanRelayMs);
-        collectScanResults();
+        enterPhase(CollectingRelayed);
+        if (m_scanPhase == CollectingRelayed)
+            collectScanResults();
         break;
     case CollectingRelayed:
-        m_scanPhase = Idle;
+        enterPhase(Idle);
+        emit scanFinished();
         break;
     case Idle:
         break;
@@ -190,6 +235,7 @@ void Controller::timerEvent(QTimerEvent *event)
 void Controller::startScanTimer(int ms)
 {
     m_timerId = startTimer(ms, Qt::CoarseTimer);
+    m_phaseDeadline.setRemainingTime(ms);
 }
 
 void Controller::stopScanTimer()
@@ -197,6 +243,7 @@ void Controller::stopScanTimer()
     if (m_timerId != -1)
         killTimer(m_timerId);
     m_timerId = -1;
+    m_phaseDeadline = QDeadlineTimer();
 }
 
 void Controller::queryRelayingAps()

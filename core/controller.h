@@ -6,6 +6,7 @@
 #include "protocol/mac.h"
 #include "services/servicetypes.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+class QTimer;
 class QTimerEvent;
 
 namespace norvik::regist {
@@ -42,6 +44,7 @@ public:
         CollectingRelayed = 1, // APs announced by relaying APs
         Idle = 2,
     };
+    Q_ENUM(ScanPhase)
 
     // The firmware library below the directory of the executable.
     explicit Controller(QObject *parent = nullptr);
@@ -58,6 +61,9 @@ public:
     // Starts a scan (a running one starts over). False when the sockets could not be set up.
     bool scan();
     ScanPhase scanPhase() const { return m_scanPhase; }
+    // Time left in the current phase and in the whole scan; 0 when idle.
+    int phaseRemainingMs() const;
+    int scanRemainingMs() const;
 
     APPointer ap(MAC mac) const { return m_apMap.value(mac); }
     bool contains(MAC mac) const { return m_apMap.contains(mac); }
@@ -118,13 +124,26 @@ public:
     bool upgradeAll(const QList<MAC> &macs, const QString &password);
     // False when the library holds no file for the AP.
     bool upgradeOne(const APInfo &info, const QString &password);
+    // The library holds a file for the AP: upgradeOne would send. Front ends ask before they
+    // start the web server.
+    bool hasFirmwareFor(const APInfo &info) const;
+    // The APs of macs that upgradeAll would give a file to now, in MAC order.
+    QList<MAC> upgradeTargets(const QList<MAC> &macs) const;
     // Proxy AP -> the other APs its last upgrade request relays.
     QMap<MAC, QList<MAC>> upgradeGroups() const { return m_upgradeGroups; }
     // Adds an uploaded firmware file to the library.
     bool importFirmware(const QString &source, QString *error);
 
 signals:
+    // The rated AP list changed: after the listening phase and after each batch of relayed APs.
     void endScan();
+    // Every entry into a phase, also when a new scan starts over a running one.
+    void scanPhaseChanged(norvik::regist::Controller::ScanPhase phase);
+    // At the start of each phase and every second while a scan runs.
+    void scanProgress(norvik::regist::Controller::ScanPhase phase, int phaseRemainingMs,
+                      int scanRemainingMs);
+    // Once per scan, when the relayed-AP phase is over; a scan started over emits it only once.
+    void scanFinished();
     void endGroupOperate();
     void acServiceMsg(const QString &msg);
     void apReturnAction(MAC mac, APAction action, ActionResult res);
@@ -145,6 +164,9 @@ private:
     void connectCommunicationCenter();
     void startScanTimer(int ms);
     void stopScanTimer();
+    void enterPhase(ScanPhase phase);
+    void reportProgress();
+    int laterPhasesMs() const;
     void queryRelayingAps();
     void collectScanResults();
     void collectVersion2Answers(const QMap<MAC, APInfo> &answers);
@@ -194,6 +216,8 @@ private:
     CommunicationCenter *m_center = nullptr;
     FirmwareManager *m_firmwareManager = nullptr;
     int m_timerId = -1;
+    QDeadlineTimer m_phaseDeadline;
+    QTimer *m_progressTimer = nullptr;
     QNetworkInterface m_networkInterface;
     // Proxy AP -> the other APs whose upgrade it relays.
     QMap<MAC, QList<MAC>> m_upgradeGroups;

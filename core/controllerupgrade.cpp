@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace norvik::regist {
 
 namespace {
@@ -67,6 +69,25 @@ bool Controller::firmwareFor(const APInfo &info, QString *url, QString *md5) con
     *url = upgradeUrl(file);
     *md5 = file.md5;
     return true;
+}
+
+bool Controller::hasFirmwareFor(const APInfo &info) const
+{
+    QString url;
+    QString md5;
+    return firmwareFor(info, &url, &md5);
+}
+
+QList<MAC> Controller::upgradeTargets(const QList<MAC> &macs) const
+{
+    QList<MAC> targets;
+    const QList<APInfo> candidates = upgradeCandidates(macs, [](const APInfo &) { return true; });
+    for (const APInfo &info : candidates) {
+        if (hasFirmwareFor(info) && !targets.contains(info.mac))
+            targets << info.mac;
+    }
+    std::sort(targets.begin(), targets.end());
+    return targets;
 }
 
 QMap<QString, Controller::FirmwareGroup>

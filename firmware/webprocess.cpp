@@ -7,7 +7,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -45,8 +48,10 @@ WebProcess::WebProcess(QObject *parent) : WebProcess(QCoreApplication::applicati
 }
 
 WebProcess::WebProcess(const QString &applicationDir, QObject *parent)
-    : QProcess(parent), m_applicationDir(applicationDir)
+    : QProcess(parent), m_applicationDir(applicationDir), m_probeTimer(new QTimer(this))
 {
+    m_probeTimer->setSingleShot(true);
+    connect(m_probeTimer, &QTimer::timeout, this, &WebProcess::probe);
     connect(this, &QProcess::stateChanged, this, &WebProcess::OnStateChanged);
     connect(this, &QProcess::errorOccurred, this, &WebProcess::OnError);
     connect(this, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
@@ -96,11 +101,52 @@ void WebProcess::start()
     const QString webDir = dir.absolutePath();
     setWorkingDirectory(webDir);
     setProcessEnvironment(serverEnvironment(webDir));
+    m_probing = true;
+    m_readyDeadline.setRemainingTime(timings().webReadyWaitMs);
     QProcess::start(nodeProgram(webDir), startArguments(), QIODevice::ReadWrite);
+    probe();
+}
+
+void WebProcess::probe()
+{
+    // One non-blocking connection attempt at a time; the next one after a pause.
+    if (!m_probing)
+        return;
+    if (m_probe) {
+        m_probe->disconnect(this);
+        m_probe->deleteLater();
+    }
+    if (m_readyDeadline.hasExpired()) {
+        qCDebug(lcFirmware) << "web server not listening on port" << port << "after"
+                            << timings().webReadyWaitMs << "ms";
+        endProbing();
+        emit serverFailed();
+        return;
+    }
+    m_probe = new QTcpSocket(this);
+    connect(m_probe, &QTcpSocket::connected, this, [this] {
+        endProbing();
+        emit serverReady();
+    });
+    connect(m_probe, &QTcpSocket::errorOccurred, this,
+            [this] { m_probeTimer->start(timings().webReadyProbeMs); });
+    m_probe->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+}
+
+void WebProcess::endProbing()
+{
+    m_probeTimer->stop();
+    if (m_probe) {
+        m_probe->disconnect(this);
+        m_probe->abort();
+        m_probe->deleteLater();
+    }
+    m_probing = false;
 }
 
 void WebProcess::stop()
 {
+    endProbing();
     // Without an earlier start the paths are relative to the current directory.
     const QString webDir = workingDirectory();
     const QString effectiveDir = webDir.isEmpty() ? QDir::currentPath() : webDir;
@@ -148,6 +194,10 @@ void WebProcess::OnStateChanged(QProcess::ProcessState newState)
 void WebProcess::OnError(QProcess::ProcessError error)
 {
     qCDebug(lcFirmware) << "error:" << error;
+    if (error == QProcess::FailedToStart && m_probing) {
+        endProbing();
+        emit serverFailed();
+    }
     // Qt reports the crash while the process still counts as running: restart once it has been
     // reaped.
     if (error == QProcess::Crashed)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+class QTcpSocket;
+class QTimer;
 
 namespace norvik::regist {
 
@@ -24,7 +29,8 @@ public:
     // Serves the webserver/ folder below applicationDir (tests run it in a temporary directory).
     explicit WebProcess(const QString &applicationDir, QObject *parent = nullptr);
 
-    // Launches "forever start" for the web application; returns at once.
+    // Launches "forever start" for the web application; returns at once. serverReady or
+    // serverFailed follows.
     void start();
     // Runs "forever stop" for the identifier and waits for it at most webStopWaitMs.
     void stop();
@@ -34,6 +40,12 @@ public:
     static QString nodeProgram(const QString &webDir);
     static QStringList startArguments();
     static QStringList stopArguments();
+
+signals:
+    // The port accepts connections (also when an earlier run's server still holds it).
+    void serverReady();
+    // Not accepting connections within webReadyWaitMs of start, or the start failed at once.
+    void serverFailed();
 
 private slots:
     void OnStateChanged(QProcess::ProcessState newState);
@@ -45,7 +57,14 @@ private:
     // NODE_ENV and forever's private state directory for both commands.
     QProcessEnvironment serverEnvironment(const QString &webDir) const;
 
+    void probe();
+    void endProbing();
+
     QString m_applicationDir;
+    QTimer *m_probeTimer = nullptr;
+    QPointer<QTcpSocket> m_probe;
+    QDeadlineTimer m_readyDeadline;
+    bool m_probing = false;
 };
 
 } // namespace norvik::regist

@@ -57,6 +57,19 @@ QString NetworkInterfacesManager::currentHardwareAddress() const
     return m_hasCurrent ? m_current.hardwareAddress : QString();
 }
 
+bool NetworkInterfacesManager::checkSingleAdapter(QString *error) const
+{
+    if (!currentInterface().isValid()) {
+        *error = tr("Send message failed! Please check the network adapter.");
+        return false;
+    }
+    if (candidateCount() > 1) {
+        *error = tr("There are two or more network cards, please turn off and keep one.");
+        return false;
+    }
+    return true;
+}
+
 int NetworkInterfacesManager::candidateCount() const
 {
     return candidates().size();

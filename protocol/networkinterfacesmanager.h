@@ -39,6 +39,9 @@ public:
     QString currentHardwareAddress() const;
     // Candidates right now (the list is built afresh).
     int candidateCount() const;
+    // The guard before anything goes on the network: exactly one usable adapter. False with the
+    // translated message for the operator in *error (no adapter, or two or more).
+    bool checkSingleAdapter(QString *error) const;
 
     static bool isCandidate(QNetworkInterface::InterfaceFlags flags);
 

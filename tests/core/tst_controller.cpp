@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 using namespace norvik::regist;
@@ -157,6 +158,8 @@ private slots:
     void acServiceMessages_data();
     void acServiceMessages();
     void newScanStartsOver();
+    void scanLifeSignals_data();
+    void scanLifeSignals();
     void scanStartedFromEndScan();
 
 private:
@@ -842,6 +845,89 @@ void TestController::newScanStartsOver()
     QVERIFY(controller.contains(0x02));
     QTest::qWait(timings().scanListenMs);
     QCOMPARE(endScan.count(), 1);
+}
+
+void TestController::scanLifeSignals_data()
+{
+    QTest::addColumn<int>("restartAtMs"); // -1: no second scan() call
+    QTest::addColumn<QStringList>("events");
+
+    const QString p0 = QStringLiteral("phase 0");
+    const QString p1 = QStringLiteral("phase 1");
+    const QString p2 = QStringLiteral("phase 2");
+    const QString end = QStringLiteral("endScan");
+    const QString finished = QStringLiteral("finished");
+    QTest::newRow("one scan") << -1 << QStringList { p0, p1, end, p2, finished };
+    QTest::newRow("started over while listening")
+            << 200 << QStringList { p0, p0, p1, end, p2, finished };
+    QTest::newRow("started over while collecting relayed")
+            << 600 << QStringList { p0, p1, end, p0, p1, end, p2, finished };
+}
+
+void TestController::scanLifeSignals()
+{
+    QFETCH(int, restartAtMs);
+    QFETCH(QStringList, events);
+
+    Timings t = shortScan();
+    t.scanProgressMs = 100;
+    overrideTimings(t);
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+
+    struct Progress
+    {
+        int phase, phaseRemaining, scanRemaining, phaseNow;
+    };
+    QStringList seen;
+    QList<Progress> progress;
+    int phaseNow = -1;
+    connect(&controller, &Controller::scanPhaseChanged, this, [&](Controller::ScanPhase phase) {
+        phaseNow = phase;
+        seen << QStringLiteral("phase %1").arg(int(phase));
+    });
+    connect(&controller, &Controller::endScan, this, [&] { seen << QStringLiteral("endScan"); });
+    connect(&controller, &Controller::scanFinished, this,
+            [&] { seen << QStringLiteral("finished"); });
+    connect(&controller, &Controller::scanProgress, this,
+            [&](Controller::ScanPhase phase, int phaseRemaining, int scanRemaining) {
+                progress.append({ int(phase), phaseRemaining, scanRemaining, phaseNow });
+            });
+
+    QVERIFY(controller.scan());
+    if (restartAtMs >= 0)
+        QTimer::singleShot(restartAtMs, &controller, [&] { QVERIFY(controller.scan()); });
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("finished")), 10000);
+    const int progressAtFinish = progress.size();
+    QTest::qWait(400);
+    QCOMPARE(seen, events);
+    QCOMPARE(int(controller.scanPhase()), int(Controller::Idle));
+    QCOMPARE(controller.scanRemainingMs(), 0);
+    // Silence once the scan is over.
+    QCOMPARE(progress.size(), progressAtFinish);
+
+    // Every phase opens with a report of its full length and reports while it runs; each report
+    // names the phase in force and counts down the whole scan.
+    int reportsInRelayPhase = 0;
+    for (int i = 0; i < progress.size(); ++i) {
+        const Progress &r = progress.at(i);
+        QCOMPARE(r.phase, r.phaseNow);
+        QVERIFY(r.phase != Controller::Idle);
+        const int phaseLength = r.phase == Controller::Listening ? t.scanListenMs : t.scanRelayMs;
+        QVERIFY2(r.phaseRemaining >= 0 && r.phaseRemaining <= phaseLength,
+                 qPrintable(QString::number(r.phaseRemaining)));
+        QCOMPARE(r.scanRemaining,
+                 r.phaseRemaining + (r.phase == Controller::Listening ? t.scanRelayMs : 0));
+        const bool opensPhase = i == 0 || progress.at(i - 1).phase != r.phase
+                || progress.at(i - 1).phaseRemaining < r.phaseRemaining;
+        if (opensPhase)
+            QVERIFY2(r.phaseRemaining > phaseLength - 50,
+                     qPrintable(QString::number(r.phaseRemaining)));
+        if (r.phase == Controller::CollectingRelayed)
+            ++reportsInRelayPhase;
+    }
+    QVERIFY2(reportsInRelayPhase >= 4, qPrintable(QString::number(reportsInRelayPhase)));
 }
 
 void TestController::scanStartedFromEndScan()

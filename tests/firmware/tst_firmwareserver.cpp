@@ -168,8 +168,10 @@ void TestFirmwareServer::initTestCase()
                         firmwareDir() + QStringLiteral("/link.web")));
 
     m_process = std::make_unique<WebProcess>(m_appDir.path());
+    QSignalSpy ready(m_process.get(), &WebProcess::serverReady);
     m_process->start();
-    QTRY_VERIFY_WITH_TIMEOUT(portAnswers(), startMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, startMs);
+    QVERIFY(portAnswers());
     // forever runs with its own state directory inside the application.
     QVERIFY(QFileInfo(webDir + QStringLiteral("/.forever")).isDir());
 }

@@ -5,8 +5,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace norvik::regist;
 
@@ -100,6 +103,8 @@ private slots:
     void stopRightAfterStartWaitsForTheStart();
     void stopWithoutStartUsesCurrentDirectory();
     void missingWebDirectoryFailsQuietly();
+    void readiness_data();
+    void readiness();
     void nodeProgram_data();
     void nodeProgram();
     void downloadPath();
@@ -311,6 +316,74 @@ void TestWebProcess::downloadPath()
     QCOMPARE(WebProcess::downloadPath(QStringLiteral("a_b.web")),
              QStringLiteral("/firmwares/self/a_b.web"));
     QCOMPARE(int(WebProcess::port), 9001);
+}
+
+void TestWebProcess::readiness_data()
+{
+    QTest::addColumn<int>("listenAfterMs"); // -1: nothing ever listens
+    QTest::addColumn<bool>("runtimeFound");
+    QTest::addColumn<bool>("ready");
+
+    QTest::newRow("server comes up after a while") << 600 << true << true;
+    QTest::newRow("server already up") << 0 << true << true;
+    QTest::newRow("nothing listens") << -1 << true << false;
+    QTest::newRow("no runtime at all") << -1 << false << false;
+}
+
+void TestWebProcess::readiness()
+{
+    QFETCH(int, listenAfterMs);
+    QFETCH(bool, runtimeFound);
+    QFETCH(bool, ready);
+
+    {
+        QTcpSocket someone;
+        someone.connectToHost(QHostAddress(QHostAddress::LocalHost), WebProcess::port);
+        QVERIFY2(!someone.waitForConnected(500), "something already listens on the server's port");
+    }
+    Timings t;
+    t.webReadyWaitMs = 2000;
+    t.webReadyProbeMs = 100;
+    overrideTimings(t);
+    const QByteArray savedPath = qgetenv("PATH");
+    if (!runtimeFound) {
+        QVERIFY(QFile::remove(QDir(webDir()).filePath(QStringLiteral("node"))));
+        qputenv("PATH", "/nonexistent");
+    }
+
+    QTcpServer server;
+    const auto listen = [&server] {
+        QVERIFY(server.listen(QHostAddress(QHostAddress::LocalHost), WebProcess::port));
+    };
+    if (listenAfterMs == 0)
+        listen();
+    else if (listenAfterMs > 0)
+        QTimer::singleShot(listenAfterMs, &server, listen);
+
+    WebProcess process(m_appDir->path());
+    QSignalSpy readySpy(&process, &WebProcess::serverReady);
+    QSignalSpy failedSpy(&process, &WebProcess::serverFailed);
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    qputenv("PATH", savedPath);
+
+    QTRY_COMPARE_WITH_TIMEOUT(readySpy.size() + failedSpy.size(), 1, t.webReadyWaitMs * 3);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(readySpy.size(), ready ? 1 : 0);
+    if (ready) {
+        // Not before anyone listened.
+        QVERIFY2(elapsed >= listenAfterMs, qPrintable(QString::number(elapsed)));
+        QVERIFY(server.isListening());
+    } else if (runtimeFound) {
+        QVERIFY2(elapsed >= t.webReadyWaitMs, qPrintable(QString::number(elapsed)));
+    } else {
+        // A runtime that cannot start is not waited for.
+        QVERIFY2(elapsed < t.webReadyWaitMs, qPrintable(QString::number(elapsed)));
+    }
+    // One verdict per start.
+    QTest::qWait(t.webReadyWaitMs + 300);
+    QCOMPARE(readySpy.size() + failedSpy.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWebProcess)

@@ -50,6 +50,8 @@ private slots:
     void cleanup();
     void candidates_data();
     void candidates();
+    void singleAdapterCheck_data();
+    void singleAdapterCheck();
     void lostAdapterMakesCurrentInvalidOnce();
     void addressChangeRefreshesSilently();
     void twoCandidatesKeepTheFirst();
@@ -109,6 +111,40 @@ void TestNetworkInterfacesManager::candidates()
     QCOMPARE(manager.candidateCount(), count);
     QCOMPARE(manager.currentHardwareAddress(), current);
     QCOMPARE(manager.currentInterface().isValid(), !current.isEmpty());
+}
+
+void TestNetworkInterfacesManager::singleAdapterCheck_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<QString>("message");
+
+    const QString none = QStringLiteral("Send message failed! Please check the network adapter.");
+    const QString two
+            = QStringLiteral("There are two or more network cards, please turn off and keep one.");
+    QTest::newRow("one usable") << QList<Entry> { adapter("AA") } << QString();
+    QTest::newRow("one usable beside loopback")
+            << QList<Entry> { adapter("00:00:00:00:00:00", usable | QNetworkInterface::IsLoopBack),
+                              adapter("AA") }
+            << QString();
+    QTest::newRow("none") << QList<Entry>() << none;
+    QTest::newRow("only a down adapter")
+            << QList<Entry> { adapter("AA", usable & ~Flags(QNetworkInterface::IsRunning)) }
+            << none;
+    QTest::newRow("usable one without an address value")
+            << QList<Entry> { adapter("AA", usable, false) } << none;
+    QTest::newRow("two usable") << QList<Entry> { adapter("AA"), adapter("BB") } << two;
+}
+
+void TestNetworkInterfacesManager::singleAdapterCheck()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(QString, message);
+
+    FakeHost host { entries };
+    NetworkInterfacesManager manager(host.lister());
+    QString error = QStringLiteral("untouched");
+    QCOMPARE(manager.checkSingleAdapter(&error), message.isEmpty());
+    QCOMPARE(error, message.isEmpty() ? QStringLiteral("untouched") : message);
 }
 
 void TestNetworkInterfacesManager::lostAdapterMakesCurrentInvalidOnce()

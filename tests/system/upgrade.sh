@@ -5,6 +5,14 @@
 source "$(dirname "$0")/systemlib.sh"
 require_root
 start_lan
+# Nothing to serve yet: the tool refuses before it starts the web server.
+no_server() { ! ip netns exec hvpc ss -ltn 'sport = :9001' | grep -q LISTEN; }
+cli upgrade 02:77:00:01:00:23
+check "an upgrade without a fitting file is refused" test "$CLI_RC" -eq 1
+check "the refusal names the missing file" grep -q 'No firmware files available for upgrade!' "$SYSTEM_TMP/cli.err"
+check "no web server was left behind" no_server
+check "no child process was abandoned" bash -c "! grep -q 'Destroyed while process' '$SYSTEM_TMP/cli.err'"
+
 v1_file=$(add_firmware HVC120 100 512)
 c220_file=$(add_firmware HVC220 120 512)
 o300_file=$(add_firmware HVO300 200 512)
@@ -19,6 +27,7 @@ downloaded() { # MAC FILE
 check "version 1 AP downloaded its file intact" downloaded 02:77:00:01:00:21 "$v1_file"
 check "kind 23 AP downloaded its file intact" downloaded 02:77:00:01:00:23 "$c220_file"
 check "relaying AP downloaded its file intact" downloaded 02:77:00:01:00:25 "$o300_file"
+check "the web server stopped with the upgrade" no_server
 check "an AP that was not asked did not upgrade" test "$(ap_state 02:77:00:01:00:22 .upgradesDone)" -eq 0
 
 cli scan --csv

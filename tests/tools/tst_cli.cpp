@@ -174,14 +174,14 @@ void TestCli::translations()
                         QStringLiteral("_"),
                         QCoreApplication::applicationDirPath() + QStringLiteral("/translations")));
     QCoreApplication::installTranslator(&german);
-    const QString result = resultText(ResultTimeout);
+    const QString header = formatTable({}).section(QLatin1Char('\n'), 0, 0);
     const QString refusal = Controller::tr("No actionable AP selected!");
     Options o;
     QString error;
     parseOptions(words("explode"), &o, &error);
     QCoreApplication::removeTranslator(&german);
 
-    QCOMPARE(result, QString::fromUtf8("Zeitüberschreitung"));
+    QVERIFY2(header.contains(QStringLiteral("Zustand")), qPrintable(header));
     QCOMPARE(refusal, QString::fromUtf8("Kein bearbeitbarer AP ausgewählt!"));
     QCOMPARE(error, QStringLiteral("Unbekannter Befehl: explode"));
 }

@@ -1,5 +1,7 @@
 #include "tools/halvard-cli/apreport.h"
 
+#include "core/aptexts.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,8 +38,8 @@ QStringList cells(const ApRow &row)
              i.YPID,
              QString::number(i.Svn),
              i.fmVersion,
-             conditionText(row.condition),
-             statusText(i.apStatus) };
+             ApTexts::condition(row.condition),
+             ApTexts::status(i.apStatus) };
 }
 
 QString csvField(const QString &text)
@@ -51,85 +53,6 @@ QString csvField(const QString &text)
 }
 
 } // namespace
-
-QString conditionText(ActionOperate condition)
-{
-    switch (condition) {
-    case OperateBusy:
-        return QCoreApplication::translate("halvard-cli", "busy");
-    case OperateIpRepeated:
-        return QCoreApplication::translate("halvard-cli", "IP repeated");
-    case OperateDifferentSegment:
-        return QCoreApplication::translate("halvard-cli", "different segment");
-    case OperateUpdateOffered:
-        return QCoreApplication::translate("halvard-cli", "update offered");
-    case OperateMultiple:
-        return QCoreApplication::translate("halvard-cli", "multiple");
-    case OperateNormal:
-        return QCoreApplication::translate("halvard-cli", "normal");
-    }
-    return QString::number(int(condition));
-}
-
-QString statusText(APStatus status)
-{
-    switch (status) {
-    case StatusNormal:
-        return QCoreApplication::translate("halvard-cli", "normal");
-    case StatusRestarting:
-        return QCoreApplication::translate("halvard-cli", "being restarted");
-    case StatusRestoring:
-        return QCoreApplication::translate("halvard-cli", "being restored");
-    case StatusUpgrading:
-        return QCoreApplication::translate("halvard-cli", "being upgraded");
-    }
-    return QString::number(int(status));
-}
-
-QString resultText(ActionResult result)
-{
-    switch (result) {
-    case ResultSuccess:
-        return QCoreApplication::translate("halvard-cli", "success");
-    case ResultPasswordError:
-        return QCoreApplication::translate("halvard-cli", "password error");
-    case ResultOperationFailed:
-        return QCoreApplication::translate("halvard-cli", "operation failed");
-    case ResultIpConflict:
-        return QCoreApplication::translate("halvard-cli", "IP conflict");
-    case ResultTimeout:
-        return QCoreApplication::translate("halvard-cli", "timeout");
-    }
-    return QCoreApplication::translate("halvard-cli", "result %1").arg(int(result));
-}
-
-QString actionText(APAction action)
-{
-    switch (action) {
-    case APActionNone:
-    case APActionReserved:
-        break;
-    case APActionSetNetwork:
-        return QCoreApplication::translate("halvard-cli", "IP change");
-    case APActionModifyPassword:
-        return QCoreApplication::translate("halvard-cli", "password change");
-    case APActionQuickSetting:
-        return QCoreApplication::translate("halvard-cli", "quick setting");
-    case APActionGetDeviceCfg:
-        return QCoreApplication::translate("halvard-cli", "refresh");
-    case APActionReboot:
-        return QCoreApplication::translate("halvard-cli", "reboot");
-    case APActionReset:
-        return QCoreApplication::translate("halvard-cli", "factory reset");
-    case APActionUpgrade:
-        return QCoreApplication::translate("halvard-cli", "upgrade");
-    case APActionAcService:
-        return QCoreApplication::translate("halvard-cli", "AC registration");
-    case APActionLedState:
-        return QCoreApplication::translate("halvard-cli", "LED state");
-    }
-    return QCoreApplication::translate("halvard-cli", "action %1").arg(int(action));
-}
 
 QString formatTable(const QList<ApRow> &rows)
 {
@@ -170,7 +93,7 @@ QString formatJson(const QList<ApRow> &rows)
                 { QStringLiteral("svn"), double(i.Svn) },
                 { QStringLiteral("firmware"), i.fmVersion },
                 { QStringLiteral("condition"), int(row.condition) },
-                { QStringLiteral("conditionText"), conditionText(row.condition) },
+                { QStringLiteral("conditionText"), ApTexts::condition(row.condition) },
                 { QStringLiteral("status"), int(i.apStatus) },
         });
     }

@@ -15,11 +15,6 @@ struct ApRow
     ActionOperate condition = OperateNormal;
 };
 
-QString conditionText(ActionOperate condition);
-QString statusText(APStatus status);
-QString resultText(ActionResult result);
-QString actionText(APAction action);
-
 // The rated AP list as an aligned text table, a JSON array or CSV (RFC 4180 quoting).
 QString formatTable(const QList<ApRow> &rows);
 QString formatJson(const QList<ApRow> &rows);

@@ -2,6 +2,7 @@
 
 #include "common/timings.h"
 #include "core/ap.h"
+#include "core/aptexts.h"
 #include "core/controller.h"
 #include "firmware/webprocess.h"
 #include "protocol/apinfo.h"
@@ -10,8 +11,6 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 
 #include <unistd.h>
@@ -20,24 +19,8 @@ namespace norvik::regist::cli {
 
 namespace {
 
-// Time the web server gets to listen before the APs are told to download from it.
-constexpr int webServerStartWaitMs = 10000;
 // Extra wait past an AP's own answer time, for APs whose answer the tool does not await.
 constexpr int answerGraceMs = 1500;
-
-bool waitForWebServer(int waitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < waitMs) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, WebProcess::port);
-        if (probe.waitForConnected(200))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -61,12 +44,9 @@ void CliSession::startScan()
 {
     // The same guard as the window's: exactly one usable adapter.
     m_interfaces = new NetworkInterfacesManager(this);
-    if (!m_interfaces->currentInterface().isValid()) {
-        fail(tr("Send message failed! Please check the network adapter."), ExitUsage);
-        return;
-    }
-    if (m_interfaces->candidateCount() > 1) {
-        fail(tr("There are two or more network cards, please turn off and keep one."), ExitUsage);
+    QString adapterError;
+    if (!m_interfaces->checkSingleAdapter(&adapterError)) {
+        fail(adapterError, ExitUsage);
         return;
     }
 
@@ -74,28 +54,19 @@ void CliSession::startScan()
                                               : new Controller(m_options.appDir, this);
     m_controller->setNetworkInterface(m_interfaces->currentInterface());
     connect(m_controller, &Controller::endScan, this, &CliSession::onEndScan);
-    if (!m_controller->scan()) {
+    connect(m_controller, &Controller::scanFinished, this, &CliSession::onScanFinished);
+    if (!m_options.quiet && isatty(STDERR_FILENO))
+        connect(m_controller, &Controller::scanProgress, this, &CliSession::onScanProgress);
+    if (!m_controller->scan())
         fail(tr("The network card initialization failed, please check!"), ExitUsage);
-        return;
-    }
-    m_scanClock.start();
-
-    m_progress = new QTimer(this);
-    connect(m_progress, &QTimer::timeout, this, &CliSession::onProgressTick);
-    if (!m_options.quiet && isatty(STDERR_FILENO)) {
-        m_progress->start(1000);
-        onProgressTick();
-    }
-    // The controller has no signal for the end of the relayed-AP phase; look at it.
-    m_phasePoll = new QTimer(this);
-    connect(m_phasePoll, &QTimer::timeout, this, &CliSession::onScanPhaseOver);
-    m_phasePoll->start(200);
 }
 
-void CliSession::onProgressTick()
+void CliSession::onScanProgress(Controller::ScanPhase, int, int scanRemainingMs)
 {
+    if (m_done || m_operationStarted)
+        return;
     const int total = (timings().scanListenMs + timings().scanRelayMs) / 1000;
-    const int elapsed = int(m_scanClock.elapsed() / 1000);
+    const int elapsed = total - (scanRemainingMs + 999) / 1000;
     const int found = m_controller->apMap().size();
     m_err << QLatin1Char('\r')
           << tr("Scanning: %1 of %2 s, %3 AP(s) rated").arg(elapsed).arg(total).arg(found)
@@ -106,8 +77,6 @@ void CliSession::onProgressTick()
 
 void CliSession::clearProgress()
 {
-    if (m_progress)
-        m_progress->stop();
     if (m_progressShown) {
         m_err << QLatin1Char('\r') << QString(60, QLatin1Char(' ')) << QLatin1Char('\r');
         m_err.flush();
@@ -136,11 +105,8 @@ bool CliSession::targetsKnown() const
     return true;
 }
 
-void CliSession::onScanPhaseOver()
+void CliSession::onScanFinished()
 {
-    if (m_controller->scanPhase() != Controller::Idle)
-        return;
-    m_phasePoll->stop();
     clearProgress();
     if (m_options.command == Command::Scan) {
         printScanReport();
@@ -191,11 +157,30 @@ void CliSession::runOperation()
         return;
     }
     QString error;
+    if (m_options.command == Command::Upgrade) {
+        if (!prepareUpgrade(&error)) {
+            m_err << error << QLatin1Char('\n');
+            done(ExitFailed);
+        }
+        return;
+    }
     if (!dispatchOperation(&error)) {
         m_err << error << QLatin1Char('\n');
         done(ExitFailed);
         return;
     }
+    awaitResults();
+}
+
+void CliSession::awaitResults()
+{
+    for (const MAC mac : qAsConst(m_options.macs)) {
+        if (!m_waiting.contains(mac))
+            m_out << macToString(mac) << QLatin1String("  ")
+                  << tr("skipped (busy, or not in a condition for this operation)")
+                  << QLatin1Char('\n');
+    }
+    m_out.flush();
     if (m_waiting.isEmpty()) {
         finishOperation();
         return;
@@ -260,59 +245,61 @@ bool CliSession::dispatchOperation(QString *error)
         ok = m_controller->changeApIp(m_options.newIp, macs.first(), password, error);
         break;
     case Command::Upgrade:
-        ok = startUpgrade(error);
-        break;
     case Command::Help:
     case Command::Scan:
     case Command::Telnet:
         break;
     }
-    if (!ok) {
+    if (!ok)
         m_waiting.clear();
+    return ok;
+}
+
+bool CliSession::prepareUpgrade(QString *error)
+{
+    // Nothing to serve, no server: the checks come before the web server starts.
+    const QList<MAC> &macs = m_options.macs;
+    if (macs.size() == 1) {
+        if (!m_controller->hasFirmwareFor(m_controller->ap(macs.first())->info())) {
+            *error = tr("No firmware files available for upgrade!");
+            return false;
+        }
+    } else if (!m_controller->hasUpgradableAp(macs)) {
+        *error = tr("There is no selection of AP that needs to be upgraded!");
+        return false;
+    } else if (m_controller->upgradeTargets(macs).isEmpty()) {
+        *error = tr("No firmware files available for upgrade!");
         return false;
     }
-    for (const MAC mac : macs) {
-        if (!m_waiting.contains(mac))
-            m_out << macToString(mac) << QLatin1String("  ")
-                  << tr("skipped (busy, or not in a condition for this operation)")
-                  << QLatin1Char('\n');
-    }
-    m_out.flush();
+    m_web = m_options.appDir.isEmpty() ? new WebProcess(this)
+                                       : new WebProcess(m_options.appDir, this);
+    connect(m_web, &WebProcess::serverReady, this, &CliSession::onWebServerReady);
+    connect(m_web, &WebProcess::serverFailed, this, [this] {
+        m_err << tr("The firmware web server did not start on port %1.").arg(WebProcess::port)
+              << QLatin1Char('\n');
+        done(ExitFailed);
+    });
+    m_web->start();
     return true;
 }
 
-bool CliSession::startUpgrade(QString *error)
+void CliSession::onWebServerReady()
 {
     const QList<MAC> &macs = m_options.macs;
     const QString password
             = m_options.passwordGiven ? m_options.password : defaultManagementPassword();
-    m_web = m_options.appDir.isEmpty() ? new WebProcess(this)
-                                       : new WebProcess(m_options.appDir, this);
-    m_web->start();
-    if (!waitForWebServer(webServerStartWaitMs)) {
-        *error = tr("The firmware web server did not start on port %1.").arg(WebProcess::port);
-        return false;
-    }
-    watchTargets(macs);
     if (macs.size() == 1) {
+        watchTargets(macs);
         if (!m_controller->upgradeOne(m_controller->ap(macs.first())->info(), password)) {
-            *error = tr("No firmware files available for upgrade!");
-            return false;
+            m_err << tr("No firmware files available for upgrade!") << QLatin1Char('\n');
+            done(ExitFailed);
+            return;
         }
-        return true;
+    } else {
+        watchTargets(m_controller->upgradeTargets(macs));
+        m_controller->upgradeAll(macs, password);
     }
-    if (!m_controller->hasUpgradableAp(macs)) {
-        *error = tr("There is no selection of AP that needs to be upgraded!");
-        return false;
-    }
-    m_controller->upgradeAll(macs, password);
-    // Only the APs that were given a file are upgrading now.
-    for (const MAC mac : macs) {
-        const auto ap = m_controller->ap(mac);
-        if (ap->isIdle() && ap->pendingAction() != APActionUpgrade)
-            m_waiting.remove(mac);
-    }
-    return true;
+    awaitResults();
 }
 
 void CliSession::watchTargets(const QList<MAC> &macs)
@@ -334,8 +321,8 @@ void CliSession::onEndAction(MAC mac, APAction action, ActionResult res)
         return;
     m_waiting.remove(mac);
     m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
-          << QLatin1String("  ") << actionText(action) << QLatin1String("  ") << resultText(res)
-          << QLatin1Char('\n');
+          << QLatin1String("  ") << ApTexts::action(action) << QLatin1String("  ")
+          << ApTexts::result(res) << QLatin1Char('\n');
     m_out.flush();
     if (res != ResultSuccess)
         m_anyFailed = true;
@@ -359,8 +346,6 @@ void CliSession::finishOperation()
 {
     if (m_deadline)
         m_deadline->stop();
-    if (m_web)
-        m_web->stop();
     done(m_anyFailed ? ExitFailed : ExitOk);
 }
 
@@ -407,6 +392,9 @@ void CliSession::done(int code)
     if (m_done)
         return;
     m_done = true;
+    // Every way out stops the server this session started.
+    if (m_web)
+        m_web->stop();
     // Leave the event loop after the current signal has been handled.
     QMetaObject::invokeMethod(
             this, [this, code] { emit finished(code); }, Qt::QueuedConnection);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/controller.h"
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
 #include "services/ypteoperation.h"
 #include "tools/halvard-cli/clioptions.h"
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -16,7 +16,6 @@
 class QTimer;
 
 namespace norvik::regist {
-class Controller;
 class NetworkInterfacesManager;
 class WebProcess;
 } // namespace norvik::regist
@@ -46,13 +45,15 @@ signals:
 private:
     void startScan();
     void onEndScan();
-    void onProgressTick();
-    void onScanPhaseOver();
+    void onScanProgress(Controller::ScanPhase phase, int phaseRemainingMs, int scanRemainingMs);
+    void onScanFinished();
     void printScanReport();
     bool targetsKnown() const;
     void runOperation();
     bool dispatchOperation(QString *error);
-    bool startUpgrade(QString *error);
+    bool prepareUpgrade(QString *error);
+    void onWebServerReady();
+    void awaitResults();
     void watchTargets(const QList<MAC> &macs);
     void onEndAction(MAC mac, APAction action, ActionResult res);
     void onDeadline();
@@ -70,10 +71,7 @@ private:
     NetworkInterfacesManager *m_interfaces = nullptr;
     WebProcess *m_web = nullptr;
     YPTEOperation *m_telnet = nullptr;
-    QTimer *m_progress = nullptr;
-    QTimer *m_phasePoll = nullptr;
     QTimer *m_deadline = nullptr;
-    QElapsedTimer m_scanClock;
     bool m_progressShown = false;
     bool m_operationStarted = false;
     bool m_done = false;

@@ -1,3 +1,4 @@
+#include "common/applicationidentity.h"
 #include "common/timings.h"
 #include "core/coretypes.h"
 #include "tools/halvard-cli/clioptions.h"
@@ -16,8 +17,7 @@ using namespace norvik::regist;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Halvard"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Norvik"));
+    ApplicationIdentity::apply();
     registerCoreMetaTypes();
 
     // Texts in the user's language when a translation ships beside the program.
