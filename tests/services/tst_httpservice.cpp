@@ -14,9 +14,11 @@ using namespace norvik::regist::test;
 
 namespace {
 
-constexpr int kAnswerMs = 1000; // shortened reply time-out, still ample on a loaded machine
-// The answer timer is a coarse timer: it may fire up to 5 % early, so "not before" checks allow 10
-// %.
+// Shortened reply time-out: a loopback server answers within milliseconds, even on a loaded
+// machine. The answer timer is a coarse timer: it may fire up to 5 % early or late, so "not before"
+// checks allow 10 %, and "nothing after" windows end 10 % past it.
+constexpr int kAnswerMs = 500;
+constexpr int kWindowEndMs = kAnswerMs * 11 / 10 + 50;
 
 QJsonObject cloudRequest(const QString &bind)
 {
@@ -93,14 +95,17 @@ void TestHttpService::cleanup()
     resetTimings();
 }
 
-// Sends one request and returns every result() seen until well after the answer window.
+// Sends one request and returns every result() seen until the answer window is over: a second
+// result, from the answer timer, would have come by then.
 QList<QVariantList> TestHttpService::runRequest(HttpService &service, const QString &host,
                                                 const QJsonObject &json, ServerType type)
 {
     QSignalSpy results(&service, &HttpService::result);
+    QElapsedTimer clock;
+    clock.start();
     service.request(host, json, type);
     results.wait(3 * kAnswerMs);
-    QTest::qWait(kAnswerMs + 200);
+    QTest::qWait(int(qMax<qint64>(0, kWindowEndMs - clock.elapsed())));
     return QList<QVariantList>(results.begin(), results.end());
 }
 
@@ -315,7 +320,7 @@ void TestHttpService::destroyedServiceReportsNothing()
     QVERIFY(received.wait(2000));
     delete service;
 
-    QTest::qWait(2 * kAnswerMs);
+    QTest::qWait(kWindowEndMs);
     QCOMPARE(results, 0);
 }
 
