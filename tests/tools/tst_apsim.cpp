@@ -109,6 +109,10 @@ private:
     // Sends a unicast version 2 request to one AP and returns its single answer (ok false if none).
     V2Reply askOne(const QJsonObject &request, int apLast, Datagram *raw = nullptr);
     QJsonObject deviceConfig(int apLast, const QHostAddress &at);
+    // Everything that answered what was sent since the last clear: a getDeviceCfg then goes to
+    // apLast at address, and the simulator, reading its sockets in the order requests arrive,
+    // answers the earlier requests before it. The barrier's own answer is left out.
+    QList<Datagram> answersBefore(int apLast, const QHostAddress &at);
 
     std::unique_ptr<apsim::Simulator> m_simulator;
     std::unique_ptr<ToolSide> m_tool;
@@ -167,6 +171,29 @@ QJsonObject TestApsim::deviceConfig(int apLast, const QHostAddress &at)
     m_tool->sendV2Unicast(jsonRequest(request), at);
     const QList<Datagram> got = m_tool->waitFor(1, 3000);
     return got.size() == 1 ? readV2Reply(got.first().bytes).object : QJsonObject();
+}
+
+QList<Datagram> TestApsim::answersBefore(int apLast, const QHostAddress &at)
+{
+    const int earlier = m_tool->collect(0).size();
+    const QJsonObject barrier { { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                                { QStringLiteral("APMAC"), macOf(apLast) } };
+    m_tool->sendV2Unicast(jsonRequest(barrier), at);
+    QList<Datagram> got = m_tool->waitFor(earlier + 1, 3000);
+    // An answer written in the same turn of the simulator's event loop may follow the barrier's.
+    got = m_tool->collect(20);
+    for (int i = got.size() - 1; i >= 0; --i) {
+        const V2Reply reply = readV2Reply(got.at(i).bytes);
+        if (got.at(i).from == at
+            && reply.object.value(QStringLiteral("Action")).toString()
+                    == QStringLiteral("getDeviceCfg")) {
+            got.removeAt(i);
+            return got;
+        }
+    }
+    qWarning("the barrier at %s was not answered", qPrintable(at.toString()));
+    got.append(Datagram());
+    return got;
 }
 
 void TestApsim::discoveryAnswers_data()
@@ -414,12 +441,16 @@ void TestApsim::actions()
     QFETCH(QString, valueAfter);
 
     const QJsonObject object = QJsonDocument::fromJson(request).object();
-    Datagram raw;
-    const V2Reply reply = askOne(object, ap, &raw);
     if (result < 0) {
-        QCOMPARE(m_tool->collect(kQuietMs).size(), 0);
+        m_tool->clear();
+        QJsonObject addressed = object;
+        addressed.insert(QStringLiteral("APMAC"), macOf(ap));
+        m_tool->sendV2Unicast(jsonRequest(addressed), apAddress(ap));
+        QCOMPARE(answersBefore(22, apAddress(22)).size(), 0);
         return;
     }
+    Datagram raw;
+    const V2Reply reply = askOne(object, ap, &raw);
     QVERIFY2(reply.ok, qPrintable(reply.why.isEmpty() ? QStringLiteral("no answer") : reply.why));
     QCOMPARE(raw.toPort, quint16(41996));
     QCOMPARE(raw.from, apAddress(ap));
@@ -494,7 +525,12 @@ void TestApsim::addressTakenOver()
     QCOMPARE(record.value(QStringLiteral("Ipaddr")).toString(), moved.toString());
     QCOMPARE(m_tool->collect(0).first().from, moved);
     // The old address is gone.
-    QVERIFY(deviceConfig(ap, apAddress(ap)).isEmpty());
+    m_tool->clear();
+    m_tool->sendV2Unicast(
+            jsonRequest({ { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                          { QStringLiteral("APMAC"), macOf(ap) } }),
+            apAddress(ap));
+    QCOMPARE(answersBefore(ap, moved).size(), 0);
 }
 
 void TestApsim::relayScan_data()
