@@ -41,3 +41,17 @@ function(halvard_add_test name)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
 endfunction()
+
+# halvard_install_program_link(<target>)
+# <prefix>/bin/<program> as a relative link to the program in the installed tree, so that the program
+# is on PATH and still finds what lies beside it.
+function(halvard_install_program_link target)
+    file(RELATIVE_PATH link_target /prefix/${CMAKE_INSTALL_BINDIR}
+        /prefix/${HALVARD_INSTALL_APPDIR}/${target})
+    install(CODE "
+        set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}\")
+        file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        file(REMOVE \"\${link}\")
+        file(CREATE_LINK \"${link_target}\" \"\${link}\" SYMBOLIC)
+        message(STATUS \"Linking: \${link} -> ${link_target}\")")
+endfunction()

@@ -83,13 +83,21 @@ QStringList WebProcess::stopArguments()
     return { foreverScript, QStringLiteral("stop"), identifier() };
 }
 
+QString WebProcess::foreverRoot(const QString &webDir)
+{
+    const QFileInfo dir(webDir);
+    if (!dir.isDir() || dir.isWritable())
+        return QDir(webDir).absoluteFilePath(QStringLiteral(".forever"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+            .absoluteFilePath(QStringLiteral("forever"));
+}
+
 QProcessEnvironment WebProcess::serverEnvironment(const QString &webDir) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NODE_ENV"), QStringLiteral("production"));
     // forever keeps its pid and log files there instead of the user's home.
-    env.insert(QStringLiteral("FOREVER_ROOT"),
-               QDir(webDir).absoluteFilePath(QStringLiteral(".forever")));
+    env.insert(QStringLiteral("FOREVER_ROOT"), foreverRoot(webDir));
     return env;
 }
 
@@ -101,6 +109,8 @@ void WebProcess::start()
     const QString webDir = dir.absolutePath();
     setWorkingDirectory(webDir);
     setProcessEnvironment(serverEnvironment(webDir));
+    // forever creates only the last level of its root.
+    QDir().mkpath(QFileInfo(foreverRoot(webDir)).absolutePath());
     m_probing = true;
     m_readyDeadline.setRemainingTime(timings().webReadyWaitMs);
     QProcess::start(nodeProgram(webDir), startArguments(), QIODevice::ReadWrite);

@@ -40,6 +40,9 @@ public:
     static QString nodeProgram(const QString &webDir);
     static QStringList startArguments();
     static QStringList stopArguments();
+    // Where forever keeps its pid and log files: inside the web application directory, or in the
+    // user's data folder when that directory is read-only (an installed package).
+    static QString foreverRoot(const QString &webDir);
 
 signals:
     // The port accepts connections (also when an earlier run's server still holds it).

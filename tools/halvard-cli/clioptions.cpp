@@ -20,6 +20,7 @@ const QHash<QString, Command> &commandNames()
         { QStringLiteral("ip"), Command::Ip },
         { QStringLiteral("upgrade"), Command::Upgrade },
         { QStringLiteral("telnet"), Command::Telnet },
+        { QStringLiteral("paths"), Command::Paths },
     };
     return names;
 }
@@ -66,6 +67,7 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
     switch (o->command) {
     case Command::Help:
     case Command::Scan:
+    case Command::Paths:
         if (!args.isEmpty()) {
             *error = QCoreApplication::translate("halvard-cli", "Unexpected argument: %1")
                              .arg(args.first());
@@ -247,6 +249,7 @@ QString usageText()
             "  ip MAC ADDRESS               change an AP's IP address\n"
             "  upgrade MAC...               upgrade firmware from the local web server\n"
             "  telnet query|open|close ADDRESS  the AP's telnet service, over MQTT\n"
+            "  paths                        where the programs find their files and keep yours\n"
             "\n"
             "Options:\n"
             "  -p, --password TEXT   management password (default: the device default)\n"

@@ -20,6 +20,7 @@ enum class Command {
     Ip,
     Upgrade,
     Telnet,
+    Paths,
 };
 
 enum class OutputFormat { Table, Json, Csv };

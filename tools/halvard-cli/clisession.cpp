@@ -248,6 +248,7 @@ bool CliSession::dispatchOperation(QString *error)
     case Command::Help:
     case Command::Scan:
     case Command::Telnet:
+    case Command::Paths:
         break;
     }
     if (!ok)

@@ -3,6 +3,7 @@
 #include "core/coretypes.h"
 #include "tools/halvard-cli/clioptions.h"
 #include "tools/halvard-cli/clisession.h"
+#include "tools/halvard-cli/installpaths.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace norvik::regist;
@@ -38,6 +40,16 @@ int main(int argc, char *argv[])
     if (options.command == cli::Command::Help) {
         out << cli::usageText();
         return cli::CliSession::ExitOk;
+    }
+    if (options.command == cli::Command::Paths) {
+        const QString dir = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                     : options.appDir;
+        const QList<cli::InstallPath> paths = cli::installPaths(dir);
+        out << cli::formatInstallPaths(paths);
+        const bool complete
+                = std::all_of(paths.cbegin(), paths.cend(),
+                              [](const cli::InstallPath &p) { return p.found || !p.required; });
+        return complete ? cli::CliSession::ExitOk : cli::CliSession::ExitFailed;
     }
 
     // The system tests shorten the waits through this; nothing else sets it.
