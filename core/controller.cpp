@@ -149,6 +149,8 @@ void Controller::lightControlAll(LightControllerCode code)
     updateLocalAddress();
     updateLocalNetmask();
     m_center->sendVersion2Binary(m_localAddress, m_localNetmask, quint8(code));
+    // Every AP hears it; none answers.
+    emit operationStarted(APActionLedState, m_apMap.keys());
 }
 
 bool Controller::scan()

@@ -147,6 +147,10 @@ signals:
     void endGroupOperate();
     void acServiceMsg(const QString &msg);
     void apReturnAction(MAC mac, APAction action, ActionResult res);
+    // Requests of one kind have gone out to targets (after each AP object took its pending
+    // action); their outcomes follow as the AP objects' endAction.
+    void operationStarted(norvik::regist::APAction action,
+                          const QList<norvik::regist::MAC> &targets);
     void ipChanged(MAC mac);
 
 public slots:

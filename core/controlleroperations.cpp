@@ -147,6 +147,7 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
             ? json.value(ModifyPasswordKey).toString()
             : password;
     CommunicationCenter *center = m_center;
+    QList<MAC> sentTo;
     for (const APInfo &target : targets) {
         APInfo newInfo = target;
         if (kind.parseSettings) {
@@ -161,7 +162,9 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
         }
         request.insert(EnvelopeKey::ApMac, macToString(target.mac));
         center->sendVersion2Unicast(target.Ipaddr, request);
+        sentTo.append(target.mac);
     }
+    emit operationStarted(kind.apAction, sentTo);
     if (batch || kind.alwaysEndGroup)
         emit endGroupOperate();
     return true;
@@ -229,6 +232,7 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
     ap->setPassword(password);
     ap->startAction(newInfo, APActionSetNetwork);
     m_center->sendVersion2Multicast(request);
+    emit operationStarted(APActionSetNetwork, { mac });
     return true;
 }
 
@@ -241,10 +245,14 @@ bool Controller::acService(const QJsonObject &json, const QList<MAC> &macs, cons
         setError(error, NoActionableAp);
         return false;
     }
+    QList<MAC> sentTo;
     for (const APInfo &target : targets) {
-        if (const APPointer ap = m_apMap.value(target.mac))
+        if (const APPointer ap = m_apMap.value(target.mac)) {
             ap->startACService(json, type);
+            sentTo.append(target.mac);
+        }
     }
+    emit operationStarted(APActionAcService, sentTo);
     return true;
 }
 

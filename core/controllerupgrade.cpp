@@ -127,10 +127,25 @@ bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
             macs, [](const APInfo &info) { return info.kind < KindProxyReply; });
     const QList<APInfo> proxied = upgradeCandidates(
             macs, [](const APInfo &info) { return info.kind >= KindProxyReply; });
+    QList<MAC> idleBefore;
+    for (const MAC mac : macs) {
+        const APPointer ap = m_apMap.value(mac);
+        if (ap && ap->isIdle() && ap->pendingAction() == APActionNone)
+            idleBefore.append(mac);
+    }
 
     upgradeVersion1(version1);
     upgradeByMulticast(multicast, password);
     upgradeThroughProxies(proxied, password);
+
+    // The selected APs that one of the paths has just sent on their way.
+    QList<MAC> started;
+    for (const MAC mac : qAsConst(idleBefore)) {
+        const APPointer ap = m_apMap.value(mac);
+        if (ap && (ap->pendingAction() == APActionUpgrade || !ap->isIdle()))
+            started.append(mac);
+    }
+    emit operationStarted(APActionUpgrade, started);
     emit endGroupOperate();
     return true;
 }
@@ -234,6 +249,7 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
     }
     if (ap)
         ap->startAction(newInfo, APActionUpgrade);
+    emit operationStarted(APActionUpgrade, { info.mac });
 
     CommunicationCenter *center = m_center;
     if (info.kind == KindVersion1) {

@@ -1,0 +1,331 @@
+#include "core/operationhistory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvik::regist;
+
+Q_DECLARE_METATYPE(norvik::regist::HistoryOutcome)
+
+namespace {
+
+const MAC A = 0x0200000000A1ULL;
+const MAC B = 0x0200000000B2ULL;
+const MAC C = 0x0200000000C3ULL;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A database written by hand, the way another program or version would.
+bool writeDatabase(const QString &path, const QStringList &statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery query(db);
+        for (const QString &statement : statements)
+            ok = ok && query.exec(statement);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return ok;
+}
+
+// Space-separated words.
+QStringList list(const char *words)
+{
+    return QString::fromLatin1(words).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestOperationHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void outcomesArriveOneByOne();
+    void filters_data();
+    void filters();
+    void reopenedHistoryKeepsEverything();
+    void unusableFileIsSetAside_data();
+    void unusableFileIsSetAside();
+    void killedWriterLeavesReadableHistory();
+
+private:
+    QString path() const { return m_dir->filePath(QStringLiteral("history.sqlite")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestOperationHistory::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestOperationHistory::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestOperationHistory::outcomesArriveOneByOne()
+{
+    OperationHistory history(path());
+    QString error;
+    QString notice;
+    QVERIFY2(history.open(&error, &notice), qPrintable(error));
+    QVERIFY(notice.isEmpty());
+
+    const QDateTime start(QDate(2026, 5, 4), QTime(10, 0, 0, 250), Qt::UTC);
+    const qint64 id = history.beginOperation(
+            QStringLiteral("window"), APActionReboot, { A, B, C },
+            { QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3") },
+            start);
+    QVERIFY(id > 0);
+    QVERIFY(history.recordOutcome(id, B, HistoryOutcome::PasswordError, start.addSecs(1)));
+
+    QList<HistoryEntry> entries = history.entries();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.at(0).mac, A);
+    QCOMPARE(entries.at(0).outcome, HistoryOutcome::Pending);
+    QVERIFY(!entries.at(0).finishedAt.isValid());
+    QCOMPARE(entries.at(1).mac, B);
+    QCOMPARE(entries.at(1).outcome, HistoryOutcome::PasswordError);
+    QCOMPARE(entries.at(1).finishedAt, start.addSecs(1));
+    QCOMPARE(entries.at(1).startedAt, start);
+    QCOMPARE(entries.at(1).origin, QStringLiteral("window"));
+    QCOMPARE(entries.at(1).kind, APActionReboot);
+    QCOMPARE(entries.at(1).address, QStringLiteral("10.0.0.2"));
+
+    // A target keeps its first outcome; an AP that was not a target takes none.
+    QVERIFY(!history.recordOutcome(id, B, HistoryOutcome::Success));
+    QVERIFY(!history.recordOutcome(id, 0x0200000000FFULL, HistoryOutcome::Success));
+    QVERIFY(history.recordOutcome(id, A, HistoryOutcome::Timeout));
+    entries = history.entries();
+    QCOMPARE(entries.at(0).outcome, HistoryOutcome::Timeout);
+    QCOMPARE(entries.at(1).outcome, HistoryOutcome::PasswordError);
+    QCOMPARE(entries.at(2).outcome, HistoryOutcome::Pending);
+}
+
+void TestOperationHistory::filters_data()
+{
+    QTest::addColumn<MAC>("mac");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("outcome"); // empty: any
+    QTest::addColumn<QStringList>("expected"); // operation:MAC-suffix, newest first
+
+    QTest::newRow("everything, newest operation first")
+            << InvalidMac << 0 << QString() << list("3:A1 2:A1 2:C3 1:A1 1:B2");
+    QTest::newRow("one AP") << A << 0 << QString() << list("3:A1 2:A1 1:A1");
+    QTest::newRow("one kind") << InvalidMac << int(APActionReboot) << QString()
+                              << list("3:A1 1:A1 1:B2");
+    QTest::newRow("one outcome") << InvalidMac << 0 << "timeout" << list("2:C3 1:B2");
+    QTest::newRow("AP, kind and outcome") << A << int(APActionReboot) << "success" << list("1:A1");
+    QTest::newRow("nothing matches") << C << int(APActionReboot) << QString() << list("");
+}
+
+void TestOperationHistory::filters()
+{
+    QFETCH(MAC, mac);
+    QFETCH(int, kind);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, expected);
+
+    OperationHistory history(path());
+    QString error;
+    QString notice;
+    QVERIFY2(history.open(&error, &notice), qPrintable(error));
+    const qint64 first = history.beginOperation(QStringLiteral("cli"), APActionReboot, { A, B },
+                                                { QString(), QString() });
+    history.recordOutcome(first, A, HistoryOutcome::Success);
+    history.recordOutcome(first, B, HistoryOutcome::Timeout);
+    const qint64 second = history.beginOperation(QStringLiteral("cli"), APActionLedState, { A, C },
+                                                 { QString(), QString() });
+    history.recordOutcome(second, C, HistoryOutcome::Timeout);
+    history.recordOutcome(second, A, HistoryOutcome::Failed);
+    history.beginOperation(QStringLiteral("window"), APActionReboot, { A }, { QString() });
+
+    HistoryFilter filter;
+    filter.mac = mac;
+    filter.kind = APAction(kind);
+    if (!outcome.isEmpty()) {
+        filter.anyOutcome = false;
+        QVERIFY(OperationHistory::outcomeFromKey(outcome, &filter.outcome));
+    }
+    QStringList seen;
+    for (const HistoryEntry &entry : history.entries(filter))
+        seen << QStringLiteral("%1:%2")
+                        .arg(entry.operationId - first + 1)
+                        .arg(macToString(entry.mac).right(2));
+    QCOMPARE(seen, expected);
+}
+
+void TestOperationHistory::reopenedHistoryKeepsEverything()
+{
+    qint64 id = 0;
+    {
+        OperationHistory history(path());
+        QString error;
+        QString notice;
+        QVERIFY(history.open(&error, &notice));
+        id = history.beginOperation(QStringLiteral("cli"), APActionUpgrade, { A }, { QString() });
+        QVERIFY(history.recordOutcome(id, A, HistoryOutcome::IpConflict));
+    }
+    OperationHistory again(path());
+    QString error;
+    QString notice;
+    QVERIFY(again.open(&error, &notice));
+    QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    const QList<HistoryEntry> entries = again.entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().operationId, id);
+    QCOMPARE(entries.first().kind, APActionUpgrade);
+    QCOMPARE(entries.first().outcome, HistoryOutcome::IpConflict);
+}
+
+void TestOperationHistory::unusableFileIsSetAside_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("reason"); // part of the notice
+
+    QTest::newRow("not a database") << "garbage"
+                                    << "cannot be read";
+    QTest::newRow("damaged database") << "damaged"
+                                      << "is damaged";
+    QTest::newRow("newer version") << "newer"
+                                   << "newer version";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "another program";
+}
+
+void TestOperationHistory::unusableFileIsSetAside()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, reason);
+
+    if (fixture == QLatin1String("garbage")) {
+        QByteArray bytes("this is a text file, not a history\n");
+        bytes += QByteArray(4096, '\x5a');
+        QVERIFY(writeAll(path(), bytes));
+    } else if (fixture == QLatin1String("newer")) {
+        QVERIFY(writeDatabase(path(),
+                              { QStringLiteral("CREATE TABLE operations (id INTEGER, future TEXT)"),
+                                QStringLiteral("INSERT INTO operations VALUES (1, 'kept')"),
+                                QStringLiteral("PRAGMA user_version = 7") }));
+    } else if (fixture == QLatin1String("foreign")) {
+        QVERIFY(writeDatabase(path(), { QStringLiteral("CREATE TABLE notes (text TEXT)") }));
+    } else {
+        // A real history whose page of rows is overwritten in the middle.
+        {
+            OperationHistory history(path());
+            QString error;
+            QString notice;
+            QVERIFY(history.open(&error, &notice));
+            QList<MAC> many;
+            for (quint64 i = 0; i < 400; ++i)
+                many << MAC(0x020000000000ULL + i);
+            history.beginOperation(QStringLiteral("cli"), APActionReboot, many, QList<QString>());
+        }
+        QByteArray bytes = readAll(path());
+        QVERIFY(bytes.size() > 3 * 4096);
+        for (int i = 4096 + 16; i < 3 * 4096; ++i)
+            bytes[i] = char(0xff);
+        QVERIFY(writeAll(path(), bytes));
+    }
+    const QByteArray original = readAll(path());
+
+    OperationHistory history(path());
+    QString error;
+    QString notice;
+    QVERIFY2(history.open(&error, &notice), qPrintable(error));
+
+    // The old file is still there, byte for byte, under the name the notice gives.
+    const QStringList files = filesIn(m_dir->path());
+    QCOMPARE(files.size(), 2);
+    const QString aside = files.last();
+    QVERIFY2(aside.startsWith(QStringLiteral("history.sqlite.unusable-")), qPrintable(aside));
+    QCOMPARE(readAll(m_dir->filePath(aside)), original);
+    QVERIFY2(notice.contains(m_dir->filePath(aside)), qPrintable(notice));
+    QVERIFY2(notice.contains(reason), qPrintable(notice));
+
+    // The history goes on in a new file.
+    QVERIFY(history.entries().isEmpty());
+    const qint64 id
+            = history.beginOperation(QStringLiteral("cli"), APActionReset, { A }, { QString() });
+    QVERIFY(id > 0);
+    QCOMPARE(history.entries().size(), 1);
+}
+
+void TestOperationHistory::killedWriterLeavesReadableHistory()
+{
+    const int targets = 60;
+    QProcess writer;
+    writer.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/historywriter"));
+    writer.setArguments({ path(), QString::number(targets) });
+    writer.start();
+    QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
+    // Let it write a while, then kill it wherever it is.
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += writer.readAllStandardOutput()).count('\n') >= 10, 20000);
+    writer.kill();
+    QVERIFY(writer.waitForFinished());
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+    OperationHistory history(path());
+    QString error;
+    QString notice;
+    QVERIFY2(history.open(&error, &notice), qPrintable(error));
+    QVERIFY2(notice.isEmpty(), qPrintable(notice));
+
+    // Every operation it began is there with all its targets, and only the outcomes of the last
+    // one may be missing.
+    QHash<qint64, int> targetsOf;
+    QHash<qint64, int> pendingOf;
+    for (const HistoryEntry &entry : history.entries()) {
+        ++targetsOf[entry.operationId];
+        if (entry.outcome == HistoryOutcome::Pending)
+            ++pendingOf[entry.operationId];
+        else
+            QCOMPARE(entry.outcome, HistoryOutcome::Success);
+    }
+    // Each operation the writer reported as begun was committed before it said so.
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("operation "))
+            QVERIFY2(targetsOf.contains(line.mid(10).toLongLong()), line.constData());
+    }
+    for (auto it = targetsOf.cbegin(); it != targetsOf.cend(); ++it)
+        QCOMPARE(it.value(), targets);
+    const qint64 last = *std::max_element(targetsOf.keyBegin(), targetsOf.keyEnd());
+    for (auto it = pendingOf.cbegin(); it != pendingOf.cend(); ++it)
+        QVERIFY2(it.key() == last, qPrintable(QStringLiteral("operation %1").arg(it.key())));
+}
+
+QTEST_GUILESS_MAIN(TestOperationHistory)
+#include "tst_operationhistory.moc"
