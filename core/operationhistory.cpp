@@ -51,6 +51,25 @@ const OutcomeName outcomeNames[] = {
     { HistoryOutcome::Timeout, "timeout", QT_TRANSLATE_NOOP("OperationHistory", "Time-out") },
 };
 
+struct KindName
+{
+    APAction kind;
+    const char *key;
+    const char *text;
+};
+
+const KindName kindNames[] = {
+    { APActionSetNetwork, "ip-change", QT_TRANSLATE_NOOP("OperationHistory", "IP address change") },
+    { APActionModifyPassword, "password",
+      QT_TRANSLATE_NOOP("OperationHistory", "Password change") },
+    { APActionQuickSetting, "settings", QT_TRANSLATE_NOOP("OperationHistory", "Settings") },
+    { APActionReboot, "reboot", QT_TRANSLATE_NOOP("OperationHistory", "Reboot") },
+    { APActionReset, "reset", QT_TRANSLATE_NOOP("OperationHistory", "Factory reset") },
+    { APActionUpgrade, "upgrade", QT_TRANSLATE_NOOP("OperationHistory", "Firmware upgrade") },
+    { APActionAcService, "ac", QT_TRANSLATE_NOOP("OperationHistory", "AC registration") },
+    { APActionLedState, "led", QT_TRANSLATE_NOOP("OperationHistory", "LED state") },
+};
+
 } // namespace
 
 QString OperationHistory::defaultPath()
@@ -382,6 +401,68 @@ QString OperationHistory::outcomeText(HistoryOutcome outcome)
             return tr(name.text);
     }
     return tr("Result %1").arg(int(outcome));
+}
+
+QString OperationHistory::kindKey(APAction kind)
+{
+    for (const KindName &name : kindNames) {
+        if (name.kind == kind)
+            return QLatin1String(name.key);
+    }
+    return QString::number(int(kind));
+}
+
+bool OperationHistory::kindFromKey(const QString &key, APAction *kind)
+{
+    for (const KindName &name : kindNames) {
+        if (key == QLatin1String(name.key)) {
+            *kind = name.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString OperationHistory::kindText(APAction kind)
+{
+    for (const KindName &name : kindNames) {
+        if (name.kind == kind)
+            return tr(name.text);
+    }
+    return tr("Action %1").arg(int(kind));
+}
+
+QString OperationHistory::originText(const QString &origin)
+{
+    if (origin == QLatin1String("window"))
+        return tr("window");
+    if (origin == QLatin1String("cli"))
+        return tr("command line");
+    return origin;
+}
+
+ExportTable OperationHistory::exportTable(const QList<HistoryEntry> &entries, bool forMachines)
+{
+    ExportTable table;
+    table.keys = QStringList { QStringLiteral("time"),    QStringLiteral("operation"),
+                               QStringLiteral("kind"),    QStringLiteral("origin"),
+                               QStringLiteral("mac"),     QStringLiteral("ip"),
+                               QStringLiteral("outcome"), QStringLiteral("answered") };
+    table.headers = QStringList { tr("Time"), tr("Operation"), tr("Kind"),    tr("Started from"),
+                                  tr("MAC"),  tr("IP"),        tr("Outcome"), tr("Answered at") };
+    const auto when = [forMachines](const QDateTime &at) -> QVariant {
+        if (!at.isValid())
+            return forMachines ? QVariant() : QVariant(QString());
+        return forMachines ? at.toUTC().toString(Qt::ISODateWithMs)
+                           : at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    for (const HistoryEntry &e : entries) {
+        table.rows.append(QVariantList {
+                when(e.startedAt), e.operationId, forMachines ? kindKey(e.kind) : kindText(e.kind),
+                forMachines ? e.origin : originText(e.origin), macToString(e.mac), e.address,
+                forMachines ? outcomeKey(e.outcome) : outcomeText(e.outcome), when(e.finishedAt) });
+    }
+    return table;
 }
 
 } // namespace norvik::regist

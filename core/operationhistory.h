@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/tableexport.h"
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
 
@@ -84,6 +85,15 @@ public:
     static QString outcomeKey(HistoryOutcome outcome);
     static bool outcomeFromKey(const QString &key, HistoryOutcome *outcome);
     static QString outcomeText(HistoryOutcome outcome);
+    static QString kindKey(APAction kind);
+    static bool kindFromKey(const QString &key, APAction *kind);
+    static QString kindText(APAction kind);
+    // "window" and "cli" in the user's language.
+    static QString originText(const QString &origin);
+
+    // The entries as a table to export: stable keys and UTC times for machines (JSON), translated
+    // texts and local times for people (CSV and the screen).
+    static ExportTable exportTable(const QList<HistoryEntry> &entries, bool forMachines);
 
 private:
     bool openFile(QString *error);

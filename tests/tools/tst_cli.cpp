@@ -61,6 +61,14 @@ void TestCli::parse_data()
     QTest::newRow("telnet") << words("--broker-port 18830 telnet open 10.0.0.1")
                             << int(Command::Telnet) << QStringList()
                             << QStringLiteral("open@10.0.0.1:18830");
+    QTest::newRow("history with every filter, to a file")
+            << words("history --json --mac 02-77-00-01-00-24 --kind reboot --outcome timeout "
+                     "-o out.json")
+            << int(Command::History) << QStringList()
+            << QStringLiteral("02:77:00:01:00:24 6 timeout out.json");
+    QTest::newRow("history, no filter")
+            << words("history") << int(Command::History) << QStringList() << QStringLiteral("   ");
+    QTest::newRow("paths") << words("paths") << int(Command::Paths) << QStringList() << QString();
 }
 
 void TestCli::parse()
@@ -100,6 +108,14 @@ void TestCli::parse()
         QCOMPARE(QStringLiteral("%1@%2:%3").arg(o.telnetAction, o.telnetHost).arg(o.brokerPort),
                  detail);
         break;
+    case Command::History:
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                         .arg(o.historyMac == InvalidMac ? QString() : macToString(o.historyMac),
+                              o.historyKind == APActionNone ? QString()
+                                                            : QString::number(o.historyKind),
+                              o.historyOutcome, o.outputFile),
+                 detail);
+        break;
     default:
         QVERIFY(detail.isEmpty());
     }
@@ -120,6 +136,11 @@ void TestCli::refused_data()
     QTest::newRow("telnet bad action") << words("telnet toggle 10.0.0.1");
     QTest::newRow("password option without value") << words("scan -p");
     QTest::newRow("bad port") << words("--broker-port 70000 telnet open 1.2.3.4");
+    QTest::newRow("history with an argument") << words("history 02:77:00:01:00:24");
+    QTest::newRow("history, bad MAC") << words("history --mac 02:77:00");
+    QTest::newRow("history, unknown kind") << words("history --kind explode");
+    QTest::newRow("history, unknown outcome") << words("history --outcome maybe");
+    QTest::newRow("output without a file") << words("scan -o");
 }
 
 void TestCli::refused()
@@ -138,6 +159,7 @@ void TestCli::reports()
     plain.info.APName = QStringLiteral("lobby");
     plain.info.kind = 24;
     plain.info.Svn = 4000000000U; // beyond a signed 32-bit integer
+    plain.info.password = QStringLiteral("Pa55-Secret"); // the management password it was given
     plain.condition = OperateNormal;
     ApRow awkward = plain;
     awkward.info.mac = 0x001A2B3C4D5FULL;
@@ -164,6 +186,11 @@ void TestCli::reports()
     const QStringList lines = formatTable({ plain, awkward }).split(QLatin1Char('\n'));
     const int ipColumn = lines.first().indexOf(QStringLiteral("IP"));
     QCOMPARE(lines.at(1).indexOf(QStringLiteral("10.0.0.5")), ipColumn);
+
+    // The management password never leaves the tool in a report.
+    for (const QString &report :
+         { csv, formatJson({ plain, awkward }), formatTable({ plain, awkward }) })
+        QVERIFY2(!report.contains(plain.info.password), qPrintable(report));
 }
 
 void TestCli::translations()

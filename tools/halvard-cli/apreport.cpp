@@ -1,11 +1,9 @@
 #include "tools/halvard-cli/apreport.h"
 
 #include "core/aptexts.h"
+#include "core/tableexport.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 #include <QVector>
 
@@ -42,74 +40,78 @@ QStringList cells(const ApRow &row)
              ApTexts::status(i.apStatus) };
 }
 
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
-        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 } // namespace
 
-QString formatTable(const QList<ApRow> &rows)
+QString formatAligned(const QList<QStringList> &lines)
 {
-    QList<QStringList> lines { headers() };
-    for (const ApRow &row : rows)
-        lines.append(cells(row));
-    QVector<int> widths(lines.first().size(), 0);
+    QVector<int> widths(lines.isEmpty() ? 0 : lines.first().size(), 0);
     for (const QStringList &line : lines) {
-        for (int c = 0; c < line.size(); ++c)
+        for (int c = 0; c < line.size() && c < widths.size(); ++c)
             widths[c] = std::max(widths.at(c), int(line.at(c).size()));
     }
     QString out;
     for (const QStringList &line : lines) {
         QStringList padded;
         for (int c = 0; c < line.size(); ++c)
-            padded.append(c + 1 < line.size() ? line.at(c).leftJustified(widths.at(c))
-                                              : line.at(c));
+            padded.append(c + 1 < line.size() && c < widths.size()
+                                  ? line.at(c).leftJustified(widths.at(c))
+                                  : line.at(c));
         out += padded.join(QLatin1String("  ")) + QLatin1Char('\n');
     }
-    out += QCoreApplication::translate("halvard-cli", "%n AP(s)", "", rows.size())
-            + QLatin1Char('\n');
     return out;
+}
+
+QString formatTable(const QList<ApRow> &rows)
+{
+    QList<QStringList> lines { headers() };
+    for (const ApRow &row : rows)
+        lines.append(cells(row));
+    return formatAligned(lines)
+            + QCoreApplication::translate("halvard-cli", "%n AP(s)", "", rows.size())
+            + QLatin1Char('\n');
+}
+
+ExportTable scanTable(const QList<ApRow> &rows)
+{
+    ExportTable table;
+    table.keys = QStringList { QStringLiteral("mac"),      QStringLiteral("ip"),
+                               QStringLiteral("name"),     QStringLiteral("kind"),
+                               QStringLiteral("ypid"),     QStringLiteral("svn"),
+                               QStringLiteral("firmware"), QStringLiteral("conditionText"),
+                               QStringLiteral("statusText") };
+    table.headers = headers();
+    for (const ApRow &row : rows) {
+        const APInfo &i = row.info;
+        table.rows.append(QVariantList { macToString(i.mac), i.Ipaddr, i.APName, i.kind, i.YPID,
+                                         qulonglong(i.Svn), i.fmVersion,
+                                         ApTexts::condition(row.condition),
+                                         ApTexts::status(i.apStatus) });
+    }
+    return table;
+}
+
+ExportTable jsonScanTable(const QList<ApRow> &rows)
+{
+    // The values behind the texts as well, for scripts.
+    ExportTable table = scanTable(rows);
+    table.keys << QStringLiteral("mask") << QStringLiteral("version2")
+               << QStringLiteral("condition") << QStringLiteral("status");
+    for (int r = 0; r < rows.size(); ++r) {
+        const ApRow &row = rows.at(r);
+        table.rows[r] << row.info.Mask << row.info.isVersion2 << int(row.condition)
+                      << int(row.info.apStatus);
+    }
+    return table;
 }
 
 QString formatJson(const QList<ApRow> &rows)
 {
-    QJsonArray array;
-    for (const ApRow &row : rows) {
-        const APInfo &i = row.info;
-        array.append(QJsonObject {
-                { QStringLiteral("mac"), macToString(i.mac) },
-                { QStringLiteral("ip"), i.Ipaddr },
-                { QStringLiteral("mask"), i.Mask },
-                { QStringLiteral("name"), i.APName },
-                { QStringLiteral("kind"), i.kind },
-                { QStringLiteral("version2"), i.isVersion2 },
-                { QStringLiteral("ypid"), i.YPID },
-                { QStringLiteral("svn"), double(i.Svn) },
-                { QStringLiteral("firmware"), i.fmVersion },
-                { QStringLiteral("condition"), int(row.condition) },
-                { QStringLiteral("conditionText"), ApTexts::condition(row.condition) },
-                { QStringLiteral("status"), int(i.apStatus) },
-        });
-    }
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    return QString::fromUtf8(TableExport::fileBytes(jsonScanTable(rows), TableExport::Json));
 }
 
 QString formatCsv(const QList<ApRow> &rows)
 {
-    QString out = headers().join(QLatin1Char(',')) + QLatin1String("\r\n");
-    for (const ApRow &row : rows) {
-        QStringList fields;
-        for (const QString &cell : cells(row))
-            fields.append(csvField(cell));
-        out += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
-    }
-    return out;
+    return TableExport::csv(scanTable(rows));
 }
 
 } // namespace norvik::regist::cli

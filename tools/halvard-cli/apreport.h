@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/tableexport.h"
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 
@@ -14,6 +15,14 @@ struct ApRow
     APInfo info;
     ActionOperate condition = OperateNormal;
 };
+
+// Lines of cells as columns aligned under the first line.
+QString formatAligned(const QList<QStringList> &lines);
+
+// The rated AP list as the table shows it, for files.
+ExportTable scanTable(const QList<ApRow> &rows);
+// The same with the values behind the texts, for scripts.
+ExportTable jsonScanTable(const QList<ApRow> &rows);
 
 // The rated AP list as an aligned text table, a JSON array or CSV (RFC 4180 quoting).
 QString formatTable(const QList<ApRow> &rows);

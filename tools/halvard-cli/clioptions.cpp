@@ -1,5 +1,7 @@
 #include "tools/halvard-cli/clioptions.h"
 
+#include "core/operationhistory.h"
+
 #include <QCoreApplication>
 #include <QHash>
 
@@ -21,6 +23,7 @@ const QHash<QString, Command> &commandNames()
         { QStringLiteral("upgrade"), Command::Upgrade },
         { QStringLiteral("telnet"), Command::Telnet },
         { QStringLiteral("paths"), Command::Paths },
+        { QStringLiteral("history"), Command::History },
     };
     return names;
 }
@@ -68,6 +71,7 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
     case Command::Help:
     case Command::Scan:
     case Command::Paths:
+    case Command::History:
         if (!args.isEmpty()) {
             *error = QCoreApplication::translate("halvard-cli", "Unexpected argument: %1")
                              .arg(args.first());
@@ -189,6 +193,44 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         } else if (arg == QLatin1String("--app-dir")) {
             if (!value(&o.appDir))
                 return false;
+        } else if (arg == QLatin1String("--output") || arg == QLatin1String("-o")) {
+            if (!value(&o.outputFile))
+                return false;
+        } else if (arg == QLatin1String("--mac")) {
+            QString text;
+            if (!value(&text))
+                return false;
+            bool ok = false;
+            o.historyMac = macFromString(text, &ok);
+            if (!ok) {
+                *error = QCoreApplication::translate("halvard-cli", "Not a MAC address: %1")
+                                 .arg(text);
+                return false;
+            }
+        } else if (arg == QLatin1String("--kind")) {
+            QString text;
+            if (!value(&text))
+                return false;
+            if (!OperationHistory::kindFromKey(text, &o.historyKind)) {
+                *error = QCoreApplication::translate(
+                                 "halvard-cli",
+                                 "Unknown operation kind: %1 (ip-change, password, settings, "
+                                 "reboot, reset, upgrade, ac, led)")
+                                 .arg(text);
+                return false;
+            }
+        } else if (arg == QLatin1String("--outcome")) {
+            if (!value(&o.historyOutcome))
+                return false;
+            HistoryOutcome outcome;
+            if (!OperationHistory::outcomeFromKey(o.historyOutcome, &outcome)) {
+                *error = QCoreApplication::translate(
+                                 "halvard-cli",
+                                 "Unknown outcome: %1 (success, password-error, failed, "
+                                 "ip-conflict, timeout, not-awaited, pending)")
+                                 .arg(o.historyOutcome);
+                return false;
+            }
         } else if (arg == QLatin1String("--broker-port")) {
             QString text;
             if (!value(&text))
@@ -249,11 +291,16 @@ QString usageText()
             "  ip MAC ADDRESS               change an AP's IP address\n"
             "  upgrade MAC...               upgrade firmware from the local web server\n"
             "  telnet query|open|close ADDRESS  the AP's telnet service, over MQTT\n"
+            "  history                      operations done so far, newest first, with each\n"
+            "                               AP's outcome (filters: --mac, --kind, --outcome)\n"
             "  paths                        where the programs find their files and keep yours\n"
             "\n"
             "Options:\n"
             "  -p, --password TEXT   management password (default: the device default)\n"
-            "  --json, --csv         scan output format (default: a table)\n"
+            "  --json, --csv         scan and history output format (default: a table)\n"
+            "  -o, --output FILE     scan, history: write FILE (CSV in UTF-8 with a byte order\n"
+            "                        mark, or JSON for a .json name or --json)\n"
+            "  --mac MAC, --kind KIND, --outcome OUTCOME   history filters\n"
             "  --app-dir DIR         where webserver/ (firmware library) lives\n"
             "  --broker-port PORT    MQTT port for telnet (default 1883)\n"
             "  -q, --quiet           no progress line\n"

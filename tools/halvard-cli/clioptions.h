@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/apenums.h"
 #include "protocol/mac.h"
 
 #include <QList>
@@ -21,6 +22,7 @@ enum class Command {
     Upgrade,
     Telnet,
     Paths,
+    History,
 };
 
 enum class OutputFormat { Table, Json, Csv };
@@ -42,6 +44,10 @@ struct Options
     QString telnetHost; // telnet: the AP's address
     int brokerPort = 1883; // telnet
     QString appDir; // firmware library and web server location; empty: beside the program
+    QString outputFile; // scan, history: write this file instead of printing
+    MAC historyMac = InvalidMac; // history filters
+    APAction historyKind = APActionNone;
+    QString historyOutcome;
     bool quiet = false; // no progress line
     bool verbose = false; // the tool's debug log on stderr
 };

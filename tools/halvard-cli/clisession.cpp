@@ -4,6 +4,9 @@
 #include "core/ap.h"
 #include "core/aptexts.h"
 #include "core/controller.h"
+#include "core/operationhistory.h"
+#include "core/operationrecorder.h"
+#include "core/tableexport.h"
 #include "firmware/webprocess.h"
 #include "protocol/apinfo.h"
 #include "protocol/networkinterfacesmanager.h"
@@ -57,8 +60,26 @@ void CliSession::startScan()
     connect(m_controller, &Controller::scanFinished, this, &CliSession::onScanFinished);
     if (!m_options.quiet && isatty(STDERR_FILENO))
         connect(m_controller, &Controller::scanProgress, this, &CliSession::onScanProgress);
+    if (m_options.command != Command::Scan)
+        startRecording();
     if (!m_controller->scan())
         fail(tr("The network card initialization failed, please check!"), ExitUsage);
+}
+
+void CliSession::startRecording()
+{
+    m_history = std::make_unique<OperationHistory>();
+    QString error;
+    QString notice;
+    if (!m_history->open(&error, &notice)) {
+        m_err << tr("The operation is not recorded in the history: %1").arg(error)
+              << QLatin1Char('\n');
+        return;
+    }
+    if (!notice.isEmpty())
+        m_err << notice << QLatin1Char('\n');
+    m_recorder = std::make_unique<OperationRecorder>(m_controller, m_history.get(),
+                                                     QStringLiteral("cli"));
 }
 
 void CliSession::onScanProgress(Controller::ScanPhase, int, int scanRemainingMs)
@@ -123,6 +144,21 @@ void CliSession::printScanReport()
     const APMap aps = m_controller->apMap();
     for (auto it = aps.cbegin(); it != aps.cend(); ++it)
         rows.append({ it.value()->info(), it.value()->condition() });
+    if (!m_options.outputFile.isEmpty()) {
+        TableExport::Format format = TableExport::formatForFile(m_options.outputFile);
+        if (m_options.format == OutputFormat::Json)
+            format = TableExport::Json;
+        else if (m_options.format == OutputFormat::Csv)
+            format = TableExport::Csv;
+        const ExportTable table
+                = format == TableExport::Json ? jsonScanTable(rows) : scanTable(rows);
+        QString error;
+        if (!TableExport::writeFile(m_options.outputFile, table, format, &error)) {
+            m_err << error << QLatin1Char('\n');
+            m_anyFailed = true;
+        }
+        return;
+    }
     switch (m_options.format) {
     case OutputFormat::Table:
         m_out << formatTable(rows);
@@ -249,6 +285,7 @@ bool CliSession::dispatchOperation(QString *error)
     case Command::Scan:
     case Command::Telnet:
     case Command::Paths:
+    case Command::History:
         break;
     }
     if (!ok)

@@ -16,6 +16,8 @@
 class QTimer;
 
 namespace norvik::regist {
+class OperationHistory;
+class OperationRecorder;
 class NetworkInterfacesManager;
 class WebProcess;
 } // namespace norvik::regist
@@ -44,6 +46,7 @@ signals:
 
 private:
     void startScan();
+    void startRecording();
     void onEndScan();
     void onScanProgress(Controller::ScanPhase phase, int phaseRemainingMs, int scanRemainingMs);
     void onScanFinished();
@@ -78,6 +81,9 @@ private:
     QSet<MAC> m_waiting; // targets whose result has not arrived
     QMap<MAC, QString> m_addresses;
     bool m_anyFailed = false;
+    // Declared last: the recorder goes before the history, both before the controller's signals.
+    std::unique_ptr<OperationHistory> m_history;
+    std::unique_ptr<OperationRecorder> m_recorder;
 };
 
 } // namespace norvik::regist::cli

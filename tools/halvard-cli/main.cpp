@@ -3,6 +3,7 @@
 #include "core/coretypes.h"
 #include "tools/halvard-cli/clioptions.h"
 #include "tools/halvard-cli/clisession.h"
+#include "tools/halvard-cli/historyreport.h"
 #include "tools/halvard-cli/installpaths.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
         out << cli::usageText();
         return cli::CliSession::ExitOk;
     }
+    if (options.command == cli::Command::History)
+        return cli::printHistory(options, out, err);
     if (options.command == cli::Command::Paths) {
         const QString dir = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath()
                                                      : options.appDir;

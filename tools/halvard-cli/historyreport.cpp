@@ -1,0 +1,76 @@
+#include "tools/halvard-cli/historyreport.h"
+
+#include "core/operationhistory.h"
+#include "core/tableexport.h"
+#include "tools/halvard-cli/apreport.h"
+#include "tools/halvard-cli/clisession.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace norvik::regist::cli {
+
+int printHistory(const Options &options, QTextStream &out, QTextStream &err)
+{
+    OperationHistory history;
+    if (!QFileInfo::exists(history.path())) {
+        err << QCoreApplication::translate("halvard-cli", "No operation recorded yet (%1).")
+                        .arg(history.path())
+            << Qt::endl;
+        return CliSession::ExitOk;
+    }
+    QString error;
+    QString notice;
+    if (!history.open(&error, &notice)) {
+        err << error << Qt::endl;
+        return CliSession::ExitFailed;
+    }
+    if (!notice.isEmpty())
+        err << notice << Qt::endl;
+
+    HistoryFilter filter;
+    filter.mac = options.historyMac;
+    filter.kind = options.historyKind;
+    if (!options.historyOutcome.isEmpty()) {
+        filter.anyOutcome = false;
+        OperationHistory::outcomeFromKey(options.historyOutcome, &filter.outcome);
+    }
+    const QList<HistoryEntry> entries = history.entries(filter);
+
+    const bool json = options.format == OutputFormat::Json
+            || (options.format == OutputFormat::Table && !options.outputFile.isEmpty()
+                && TableExport::formatForFile(options.outputFile) == TableExport::Json);
+    const ExportTable table = OperationHistory::exportTable(entries, json);
+    if (!options.outputFile.isEmpty()) {
+        if (!TableExport::writeFile(options.outputFile, table,
+                                    json ? TableExport::Json : TableExport::Csv, &error)) {
+            err << error << Qt::endl;
+            return CliSession::ExitFailed;
+        }
+        return CliSession::ExitOk;
+    }
+    switch (options.format) {
+    case OutputFormat::Json:
+        out << QString::fromUtf8(TableExport::fileBytes(table, TableExport::Json));
+        break;
+    case OutputFormat::Csv:
+        out << TableExport::csv(table);
+        break;
+    case OutputFormat::Table: {
+        QList<QStringList> lines { table.headers };
+        for (const QVariantList &row : table.rows) {
+            QStringList cells;
+            for (const QVariant &value : row)
+                cells << value.toString();
+            lines << cells;
+        }
+        out << formatAligned(lines);
+        break;
+    }
+    }
+    out.flush();
+    return CliSession::ExitOk;
+}
+
+} // namespace norvik::regist::cli
