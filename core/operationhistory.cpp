@@ -1,5 +1,6 @@
 #include "core/operationhistory.h"
 
+#include "core/aptexts.h"
 #include "core/corelog.h"
 
 #include <QDir>
@@ -35,39 +36,26 @@ struct OutcomeName
 {
     HistoryOutcome outcome;
     const char *key;
-    const char *text;
 };
 
 const OutcomeName outcomeNames[] = {
-    { HistoryOutcome::Pending, "pending", QT_TRANSLATE_NOOP("OperationHistory", "No answer yet") },
-    { HistoryOutcome::NotAwaited, "not-awaited",
-      QT_TRANSLATE_NOOP("OperationHistory", "Sent (no answer awaited)") },
-    { HistoryOutcome::Success, "success", QT_TRANSLATE_NOOP("OperationHistory", "Success") },
-    { HistoryOutcome::PasswordError, "password-error",
-      QT_TRANSLATE_NOOP("OperationHistory", "Password error") },
-    { HistoryOutcome::Failed, "failed", QT_TRANSLATE_NOOP("OperationHistory", "Failed") },
-    { HistoryOutcome::IpConflict, "ip-conflict",
-      QT_TRANSLATE_NOOP("OperationHistory", "IP conflict") },
-    { HistoryOutcome::Timeout, "timeout", QT_TRANSLATE_NOOP("OperationHistory", "Time-out") },
+    { HistoryOutcome::Pending, "pending" }, { HistoryOutcome::NotAwaited, "not-awaited" },
+    { HistoryOutcome::Success, "success" }, { HistoryOutcome::PasswordError, "password-error" },
+    { HistoryOutcome::Failed, "failed" },   { HistoryOutcome::IpConflict, "ip-conflict" },
+    { HistoryOutcome::Timeout, "timeout" },
 };
 
 struct KindName
 {
     APAction kind;
     const char *key;
-    const char *text;
 };
 
 const KindName kindNames[] = {
-    { APActionSetNetwork, "ip-change", QT_TRANSLATE_NOOP("OperationHistory", "IP address change") },
-    { APActionModifyPassword, "password",
-      QT_TRANSLATE_NOOP("OperationHistory", "Password change") },
-    { APActionQuickSetting, "settings", QT_TRANSLATE_NOOP("OperationHistory", "Settings") },
-    { APActionReboot, "reboot", QT_TRANSLATE_NOOP("OperationHistory", "Reboot") },
-    { APActionReset, "reset", QT_TRANSLATE_NOOP("OperationHistory", "Factory reset") },
-    { APActionUpgrade, "upgrade", QT_TRANSLATE_NOOP("OperationHistory", "Firmware upgrade") },
-    { APActionAcService, "ac", QT_TRANSLATE_NOOP("OperationHistory", "AC registration") },
-    { APActionLedState, "led", QT_TRANSLATE_NOOP("OperationHistory", "LED state") },
+    { APActionSetNetwork, "ip-change" },  { APActionModifyPassword, "password" },
+    { APActionQuickSetting, "settings" }, { APActionReboot, "reboot" },
+    { APActionReset, "reset" },           { APActionUpgrade, "upgrade" },
+    { APActionAcService, "ac" },          { APActionLedState, "led" },
 };
 
 } // namespace
@@ -396,11 +384,14 @@ bool OperationHistory::outcomeFromKey(const QString &key, HistoryOutcome *outcom
 
 QString OperationHistory::outcomeText(HistoryOutcome outcome)
 {
-    for (const OutcomeName &name : outcomeNames) {
-        if (name.outcome == outcome)
-            return tr(name.text);
+    switch (outcome) {
+    case HistoryOutcome::Pending:
+        return tr("no answer yet");
+    case HistoryOutcome::NotAwaited:
+        return tr("sent (no answer awaited)");
+    default:
+        return ApTexts::result(ActionResult(int(outcome)));
     }
-    return tr("Result %1").arg(int(outcome));
 }
 
 QString OperationHistory::kindKey(APAction kind)
@@ -425,11 +416,7 @@ bool OperationHistory::kindFromKey(const QString &key, APAction *kind)
 
 QString OperationHistory::kindText(APAction kind)
 {
-    for (const KindName &name : kindNames) {
-        if (name.kind == kind)
-            return tr(name.text);
-    }
-    return tr("Action %1").arg(int(kind));
+    return ApTexts::action(kind);
 }
 
 QString OperationHistory::originText(const QString &origin)
