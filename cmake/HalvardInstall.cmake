@@ -2,7 +2,10 @@
 # installed by their own folders into HALVARD_INSTALL_APPDIR.
 
 if(TARGET halvard)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/halvard.desktop
+    set(HALVARD_APP_PATH ${CMAKE_INSTALL_PREFIX}/${HALVARD_INSTALL_APPDIR})
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/halvard.desktop.in
+        ${CMAKE_BINARY_DIR}/packaging/halvard.desktop @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/halvard.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     file(GLOB halvard_icons ${PROJECT_SOURCE_DIR}/packaging/icons/halvard-*.png)
     foreach(icon ${halvard_icons})

@@ -99,10 +99,16 @@ arc() {
     -fill "#5a6470" -font DejaVu-Sans -pointsize 15 -annotate +100+84 "network equipment" \
     resource/logo_company.png
 
-# The window icon: a blue tile with the radio mark, several sizes in one file.
+# The window icon: a blue tile with the radio mark, several sizes in one file; the same picture in
+# the sizes desktop environments look for (installed under share/icons/hicolor).
 "$CONVERT" -size 256x256 xc:none \
     -fill "#1C86EE" -stroke none -draw "roundrectangle 8,8 248,248 48,48" \
     -fill none -stroke white -strokewidth 22 \
     -draw "$(arc 128 180 104 225 315)" -draw "$(arc 128 180 56 225 315)" \
     -stroke none -fill white -draw "circle 128,180 128,200" \
-    -define icon:auto-resize=48,32,16 register.ico
+    "$tmp/icon.png"
+"$CONVERT" "$tmp/icon.png" -define icon:auto-resize=48,32,16 register.ico
+mkdir -p ../packaging/icons
+for size in 16 24 32 48 64 128 256; do
+    "$CONVERT" "$tmp/icon.png" -resize "${size}x${size}" -strip ../packaging/icons/halvard-$size.png
+done

@@ -13,6 +13,8 @@ TIMINGS="$TIMINGS,scanListenMs=8000" cli reboot 02:77:00:01:00:24 02:77:00:01:00
 check "reboot reports a failure overall" test "$CLI_RC" -eq 1
 check "relay-east rebooted" grep -q 'reboot  success$' <<<"$(line_of 02:77:00:01:00:24)"
 check "the late AP timed out" grep -q 'timeout$' <<<"$(line_of 02:77:00:01:00:42)"
+check "history: relay-east's reboot succeeded" test "$(history_outcome 02:77:00:01:00:24 reboot)" = success
+check "history: the late AP's reboot timed out" test "$(history_outcome 02:77:00:01:00:42 reboot)" = timeout
 
 cli set 02:77:00:01:00:24 APName=east-renamed Ssid2g=lobby-2g
 check "quick setting succeeded" test "$CLI_RC" -eq 0
@@ -24,6 +26,7 @@ cli --password not-the-password set 02:77:00:01:00:24 APName=intruder
 check "a wrong password fails" test "$CLI_RC" -eq 1
 check "password error reported" grep -q 'password error$' <<<"$(line_of 02:77:00:01:00:24)"
 check "the name stayed" test "$(ap_state 02:77:00:01:00:24 .record.APName)" = east-renamed
+check "history: the wrong password is on record" test "$(history_outcome 02:77:00:01:00:24 settings)" = password-error
 
 cli ip 02:77:00:01:00:25 10.77.1.26
 check "IP change succeeded" test "$CLI_RC" -eq 0

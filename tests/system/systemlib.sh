@@ -75,7 +75,8 @@ TIMINGS="scanListenMs=2500,scanRelayMs=2000,apAnswerMs=2500,apUpgradeAnswerMs=40
 
 # cli ARGS...: the command-line front end on the operator's PC; output in $CLI_OUT, status in $CLI_RC.
 cli() {
-    CLI_OUT="$("$SIMLAN" exec-pc env LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= HALVARD_TEST_TIMINGS="$TIMINGS" "$HALVARD_CLI" --quiet --app-dir "$APP" "$@" 2>"$SYSTEM_TMP/cli.err")"
+    # The user's files (settings, operation history) in the test's own folder.
+    CLI_OUT="$("$SIMLAN" exec-pc env LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= XDG_DATA_HOME="$SYSTEM_TMP/data" XDG_CONFIG_HOME="$SYSTEM_TMP/config" HALVARD_TEST_TIMINGS="$TIMINGS" "$HALVARD_CLI" --quiet --app-dir "$APP" "$@" 2>"$SYSTEM_TMP/cli.err")"
     CLI_RC=$?
     echo "\$ halvard-cli $*  (exit $CLI_RC)"
     echo "$CLI_OUT"
@@ -93,6 +94,13 @@ csv_field() { csv_row "$1" | cut -d, -f"$2"; }
 ap_state() {
     sleep 0.3
     jq -r --arg mac "$1" ".aps[] | select(.mac == \$mac) | $2" "$SIMLAN_STATE_DIR/apsim-state.json"
+}
+
+# history_outcome MAC KIND: the outcome the history recorded for the AP in the newest operation of
+# that kind (history --json).
+history_outcome() {
+    cli history --json --mac "$1" --kind "$2" >/dev/null
+    jq -r '.[0].outcome' <<<"$CLI_OUT"
 }
 
 # The simulator logs every request that does not have the exact form on the wire.
