@@ -638,11 +638,11 @@ void Simulator::handleV1Upgrade(int index, const QByteArray &text, const Source 
             return;
         const Source to { from.address, wire::kV2UnicastPort };
         sendLater(index, 0, false, to, [this, index, result] {
-            const SimAp &ap = m_config.aps.at(index);
+            const SimAp &replying = m_config.aps.at(index);
             QJsonObject object;
             object.insert(QStringLiteral("Action"), kUpgrade);
             object.insert(QStringLiteral("Result"), QString::number(int(result)));
-            return wire::v2Reply(ap.mac, ap.ipv4(), wire::kKindReply, object);
+            return wire::v2Reply(replying.mac, replying.ipv4(), wire::kKindReply, object);
         });
     });
 }
@@ -666,12 +666,12 @@ void Simulator::download(int index, const UpgradeOrder &order, std::function<voi
     connect(fetch, &FirmwareFetch::finished, this,
             [this, index, order, done, fetch](const FirmwareFetch::Outcome &outcome) {
                 fetch->deleteLater();
-                SimAp &ap = m_config.aps[index];
-                ap.upgrading = false;
+                SimAp &fetched = m_config.aps[index];
+                fetched.upgrading = false;
                 Result result = Result::Failed;
                 if (!outcome.ok) {
                     logEvent(index, QStringLiteral("download failed: %1").arg(outcome.error));
-                } else if (ap.lastDownloadMd5 = outcome.md5; !order.magicid.isEmpty()
+                } else if (fetched.lastDownloadMd5 = outcome.md5; !order.magicid.isEmpty()
                            && outcome.md5.compare(order.magicid, Qt::CaseInsensitive) != 0) {
                     logEvent(index,
                              QStringLiteral("downloaded %1 bytes, MD5 %2 does not match magicid %3")
@@ -679,16 +679,17 @@ void Simulator::download(int index, const UpgradeOrder &order, std::function<voi
                                      .arg(outcome.md5, order.magicid));
                 } else {
                     const QString fileName = order.url.section(QLatin1Char('/'), -1);
-                    if (!ap.takeFirmwareName(fileName))
+                    if (!fetched.takeFirmwareName(fileName))
                         logEvent(index,
                                  QStringLiteral("no revision in the file name %1; revision kept")
                                          .arg(fileName));
-                    ++ap.upgradesDone;
+                    ++fetched.upgradesDone;
                     result = Result::Success;
-                    logEvent(index,
-                             QStringLiteral("downloaded %1 bytes, MD5 %2, now at revision %3")
-                                     .arg(outcome.size)
-                                     .arg(outcome.md5, ap.fields.value(QStringLiteral("Svn"))));
+                    logEvent(
+                            index,
+                            QStringLiteral("downloaded %1 bytes, MD5 %2, now at revision %3")
+                                    .arg(outcome.size)
+                                    .arg(outcome.md5, fetched.fields.value(QStringLiteral("Svn"))));
                 }
                 emit stateChanged();
                 done(result);
@@ -770,11 +771,11 @@ void Simulator::answerAction(int index, const QString &action, Result result, co
     logEvent(index, QStringLiteral("%1 -> Result %2").arg(action).arg(int(result)));
     emit actionDone(ap.mac, action, int(result));
     sendLater(index, 0, false, to, [this, index, action, result] {
-        const SimAp &ap = m_config.aps.at(index);
+        const SimAp &replying = m_config.aps.at(index);
         QJsonObject object;
         object.insert(QStringLiteral("Action"), action);
         object.insert(QStringLiteral("Result"), QString::number(int(result)));
-        return wire::v2Reply(ap.mac, ap.ipv4(), ap.kind, object);
+        return wire::v2Reply(replying.mac, replying.ipv4(), replying.kind, object);
     });
 }
 
