@@ -74,18 +74,17 @@ QString formatTable(const QList<ApRow> &rows)
 ExportTable scanTable(const QList<ApRow> &rows)
 {
     ExportTable table;
-    table.keys = QStringList { QStringLiteral("mac"),      QStringLiteral("ip"),
-                               QStringLiteral("name"),     QStringLiteral("kind"),
-                               QStringLiteral("ypid"),     QStringLiteral("svn"),
-                               QStringLiteral("firmware"), QStringLiteral("conditionText"),
+    table.keys = QStringList { QStringLiteral("mac"),       QStringLiteral("ip"),
+                               QStringLiteral("name"),      QStringLiteral("kind"),
+                               QStringLiteral("ypid"),      QStringLiteral("svn"),
+                               QStringLiteral("firmware"),  QStringLiteral("conditionText"),
                                QStringLiteral("statusText") };
     table.headers = headers();
     for (const ApRow &row : rows) {
         const APInfo &i = row.info;
-        table.rows.append(QVariantList { macToString(i.mac), i.Ipaddr, i.APName, i.kind, i.YPID,
-                                         qulonglong(i.Svn), i.fmVersion,
-                                         ApTexts::condition(row.condition),
-                                         ApTexts::status(i.apStatus) });
+        table.rows.append(QVariantList {
+                macToString(i.mac), i.Ipaddr, i.APName, i.kind, i.YPID, qulonglong(i.Svn),
+                i.fmVersion, ApTexts::condition(row.condition), ApTexts::status(i.apStatus) });
     }
     return table;
 }
