@@ -1,0 +1,63 @@
+#include "ui/tablewidget.h"
+
+#include <QHeaderView>
+
+namespace norvik::regist {
+
+TableWidget::TableWidget(QWidget *parent) : QTableWidget(parent)
+{
+    m_ascending.fill(true);
+    setColumnCount(ColumnCount);
+    setMouseTracking(true);
+    setMinimumWidth(800);
+    setFrameShape(QFrame::NoFrame);
+    retranslateHeaders();
+    horizontalHeader()->setStyleSheet(
+            QStringLiteral("QHeaderView{font: bold \"Microsoft YaHei \";font - size: 11pt;}"));
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    setSortingEnabled(false);
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int widths[ColumnCount] = { 25, 25, 140, 125, 125, 60, 70, 125 };
+    for (int column = 0; column < ColumnCount; ++column)
+        setColumnWidth(column, widths[column]);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TableWidget::onHeaderSectionClicked);
+}
+
+void TableWidget::retranslateHeaders()
+{
+    setHorizontalHeaderLabels({ tr("ID"), QString(), tr("AP Name"), tr("IP"), tr("MAC"),
+                                tr("Channel"), tr("Client"), tr("Device Info") });
+}
+
+void TableWidget::setColumnWidths(int tableWidth)
+{
+    const int w = tableWidth - 60;
+    const int name = w * 4 / 23;
+    const int mac = w * 5 / 23;
+    const int channel = w * 3 / 23;
+    const int client = w * 2 / 23;
+    setColumnWidth(ColumnId, 35);
+    setColumnWidth(ColumnCheck, 25);
+    setColumnWidth(ColumnName, name);
+    setColumnWidth(ColumnIp, name);
+    setColumnWidth(ColumnMac, mac);
+    setColumnWidth(ColumnChannel, channel);
+    setColumnWidth(ColumnClient, client);
+    setColumnWidth(ColumnDeviceInfo, w - (client + channel + mac + 2 * name) - 20);
+}
+
+void TableWidget::onHeaderSectionClicked(int index)
+{
+    if (index < ColumnName || index > ColumnDeviceInfo)
+        return;
+    bool &ascending = m_ascending[static_cast<std::size_t>(index - ColumnName)];
+    sortItems(index, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    ascending = !ascending;
+    emit sort();
+}
+
+} // namespace norvik::regist

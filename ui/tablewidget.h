@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QTableWidget>
+
+#include <array>
+
+namespace norvik::regist {
+
+// The AP list: eight fixed columns with their own header texts; a click on one of the six sortable
+// headers sorts by it, ascending and descending in turn.
+class TableWidget final : public QTableWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(TableWidget)
+
+public:
+    enum Column : int {
+        ColumnId = 0,
+        ColumnCheck = 1,
+        ColumnName = 2,
+        ColumnIp = 3,
+        ColumnMac = 4,
+        ColumnChannel = 5,
+        ColumnClient = 6,
+        ColumnDeviceInfo = 7,
+        ColumnCount = 8,
+    };
+
+    explicit TableWidget(QWidget *parent = nullptr);
+
+    // Header texts in the current language.
+    void retranslateHeaders();
+    // Column widths for a table of the given width.
+    void setColumnWidths(int tableWidth);
+
+signals:
+    void sort();
+
+public slots:
+    void onHeaderSectionClicked(int index);
+
+private:
+    // Per sortable column (2 to 7): the next click sorts ascending.
+    std::array<bool, 6> m_ascending;
+};
+
+} // namespace norvik::regist
