@@ -1,0 +1,58 @@
+#include "app/application.h"
+
+#include "app/instancelock.h"
+#include "app/productprofile.h"
+#include "app/translatormanager.h"
+#include "common/applicationidentity.h"
+#include "common/timings.h"
+#include "ui/basedialog.h"
+#include "ui/mainwidget.h"
+#include "ui/resources.h"
+
+#include <QDir>
+#include <QIcon>
+#include <QTextCodec>
+
+namespace norvik::regist {
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    ProductProfile::instance().load();
+    // By its bare name: relative to the working directory, as the product has always done.
+    setWindowIcon(QIcon(QStringLiteral("register.ico")));
+    ApplicationIdentity::apply();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForLocale());
+
+    QDir translations(applicationDirPath());
+    translations.cd(QStringLiteral("translations"));
+    TranslatorManager &manager = TranslatorManager::instance();
+    manager.setTranslationsDirectory(translations.absolutePath());
+    manager.initialise();
+
+    setStyleSheet(Resources::styleSheet());
+}
+
+Application::~Application()
+{
+    delete m_mainWindow;
+    delete m_instanceLock;
+}
+
+int Application::claimInstance()
+{
+    if (!m_instanceLock)
+        m_instanceLock = new InstanceLock(ApplicationIdentity::applicationName());
+    if (m_instanceLock->acquire(timings().instanceLockWaitMs))
+        return 0;
+    BaseDialog::showMessage(nullptr, tr("There's already a program running!"));
+    return -1;
+}
+
+void Application::createMainWindow()
+{
+    if (!m_mainWindow)
+        m_mainWindow = new MainWidget;
+    m_mainWindow->show();
+}
+
+} // namespace norvik::regist

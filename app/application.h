@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+
+namespace norvik::regist {
+
+class InstanceLock;
+class MainWidget;
+
+// The application object: identity, product profile, text codec, translations and style sheet,
+// then the single-instance rule and the main window.
+class Application final : public QApplication
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(Application)
+
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    // Takes the single-instance lock, waiting at most the lock time. 0 when this process is the
+    // one instance; otherwise "There's already a program running!" has been shown and the exit
+    // code is -1.
+    int claimInstance();
+    // Creates the main window without parent and shows it.
+    void createMainWindow();
+    MainWidget *mainWindow() const { return m_mainWindow; }
+
+private:
+    MainWidget *m_mainWindow = nullptr;
+    InstanceLock *m_instanceLock = nullptr;
+};
+
+} // namespace norvik::regist

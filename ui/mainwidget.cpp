@@ -1,0 +1,620 @@
+#include "ui/mainwidget.h"
+
+#include "app/productprofile.h"
+#include "app/switchlanguagecomobobox.h"
+#include "common/timings.h"
+#include "protocol/communicationcenter.h"
+#include "ui/basedialog.h"
+#include "ui/basesettingwidget.h"
+#include "ui/framelessdrag.h"
+#include "ui/imagebutton.h"
+#include "ui/messager.h"
+#include "ui/resources.h"
+#include "ui/rowattribute.h"
+#include "ui/tablewidget.h"
+
+#include "ui_mainwidget.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace norvik::regist {
+
+namespace {
+
+QString spriteMax(bool maximised)
+{
+    return maximised ? QStringLiteral(":/restore.png") : QStringLiteral(":/maxmize.png");
+}
+
+QString resourcePicture(const QString &name)
+{
+    return ProductProfile::resourceDirectory() + QLatin1Char('/') + name;
+}
+
+Qt::CursorShape cursorFor(MainWidget::ResizeZone zone)
+{
+    switch (zone) {
+    case MainWidget::ZoneLeft:
+    case MainWidget::ZoneRight:
+        return Qt::SizeHorCursor;
+    case MainWidget::ZoneTop:
+    case MainWidget::ZoneBottom:
+        return Qt::SizeVerCursor;
+    case MainWidget::ZoneTopLeft:
+    case MainWidget::ZoneBottomRight:
+        return Qt::SizeFDiagCursor;
+    case MainWidget::ZoneTopRight:
+    case MainWidget::ZoneBottomLeft:
+        return Qt::SizeBDiagCursor;
+    case MainWidget::ZoneNone:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+MainWidget::MainWidget(QWidget *parent) : MainWidget(MainWidgetSetup(), parent) { }
+
+MainWidget::MainWidget(const MainWidgetSetup &setup, QWidget *parent)
+    : QWidget(parent),
+      m_webProcess(setup.applicationDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                  : setup.applicationDir,
+                   this),
+      m_maxIcon(isMaximized()), m_ui(new Ui::mainWindow)
+{
+    Resources::ensureLoaded();
+    setUp(setup);
+}
+
+MainWidget::~MainWidget()
+{
+    // Rows point into the table; they go first, the cells with the table.
+    m_rowMap.clear();
+}
+
+void MainWidget::setUp(const MainWidgetSetup &setup)
+{
+    const QString applicationDir = setup.applicationDir.isEmpty()
+            ? QCoreApplication::applicationDirPath()
+            : setup.applicationDir;
+    CommunicationCenter *center = setup.center ? setup.center : CommunicationCenter::instance();
+    m_controller = new Controller(applicationDir, center, this);
+    m_interfaces = setup.interfaces ? new NetworkInterfacesManager(setup.interfaces, this)
+                                    : new NetworkInterfacesManager(this);
+    m_messager.reset(new Messager(this));
+    m_ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setMouseTracking(true);
+
+    m_table = new TableWidget(m_ui->widget_main);
+    m_ui->gridLayout->addWidget(m_table, 0, 0);
+    connect(m_table, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
+    connect(m_table, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
+    connect(this, &MainWidget::queryDataRowAndColumn, this, &MainWidget::onTableWidgetCellClicked);
+
+    m_settingWidget = new BaseSettingWidget(m_ui->widget_main);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(3, 3, 3, 3);
+    column->setSpacing(2);
+    column->addWidget(m_settingWidget);
+    column->addItem(new QSpacerItem(10, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_logoCompany = new QLabel(m_ui->widget_main);
+    column->addWidget(m_logoCompany);
+    const QString copyRight = ProductProfile::instance().copyRight();
+    if (!copyRight.isEmpty()) {
+        auto *label = new QLabel(copyRight, m_ui->widget_main);
+        label->setObjectName(QStringLiteral("label_copyRight"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("font-size:9pt;"));
+        column->addWidget(label);
+    }
+    m_ui->gridLayout->addLayout(column, 0, 1, 2, 1);
+    adjustLogoCompanyPicture();
+    connect(m_settingWidget, &BaseSettingWidget::confirmSetToAp, this,
+            &MainWidget::onConfirmSetToAp);
+    connect(m_settingWidget, &BaseSettingWidget::registAC, this, &MainWidget::onRegistAC);
+    connect(m_settingWidget, &BaseSettingWidget::cancellationAC, this,
+            &MainWidget::onCancellationAC);
+    connect(m_settingWidget, &BaseSettingWidget::apNameChanged, this, &MainWidget::onApNameChanged);
+    connect(m_settingWidget, &BaseSettingWidget::modifyApPassword, this,
+            &MainWidget::onModifyApPassword);
+    connect(m_settingWidget, &BaseSettingWidget::lightStatusChanged, this,
+            &MainWidget::onAPLightControl);
+    connect(m_settingWidget, &BaseSettingWidget::sizeChanged, this,
+            &MainWidget::adjustLogoCompanyPicture);
+
+    setImageButtonStyle(m_ui->pushButton_about, QStringLiteral(":/help.png"), 3);
+    setImageButtonStyle(m_ui->pushButton_min, QStringLiteral(":/minmize.png"), 3);
+    setImageButtonStyle(m_ui->pushButton_max, spriteMax(isMaximized()), 3);
+    setImageButtonStyle(m_ui->pushButton_close, QStringLiteral(":/close.png"), 3);
+    m_languageSwitch = new SwitchLanguageComoboBox(m_ui->comboBox_language, this);
+    connect(m_ui->pushButton_max, &QPushButton::clicked, this, &MainWidget::onMaxButtonClicked);
+    connect(m_ui->pushButton_about, &QPushButton::clicked, this, &MainWidget::showAboutDialog);
+    connect(m_ui->pushButton_min, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(m_ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
+
+    connect(m_ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
+    connect(m_ui->pushButton_reboot, &QPushButton::clicked, this, &MainWidget::onRebootAll);
+    connect(m_ui->pushButton_reset, &QPushButton::clicked, this, &MainWidget::onResetAll);
+    connect(m_ui->pushButton_update, &QPushButton::clicked, this, &MainWidget::onUpdateAll);
+    connect(m_ui->checkBox_checkAll, &QCheckBox::clicked, this, &MainWidget::onCheckAllClicked);
+    connect(m_ui->pushButton_upload, &QPushButton::clicked, this, &MainWidget::onUploadNewFireware);
+    connect(m_ui->pushButton_light, &QPushButton::clicked, this, &MainWidget::onLightControlAll);
+    connect(m_ui->pushButton_schedule, &QPushButton::clicked, this, &MainWidget::onRebootSchedule);
+
+    const QPixmap logo(resourcePicture(QStringLiteral("logo.png")));
+    if (!logo.isNull())
+        m_ui->label_logo->setPixmap(logo.scaled(m_ui->label_logo->size(), Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation));
+
+    m_controller->setNetworkInterface(m_interfaces->currentInterface());
+    connect(m_controller, &Controller::endScan, this, &MainWidget::onEndScan);
+    connect(m_controller, &Controller::endGroupOperate, this, &MainWidget::applySuccessDialog);
+    connect(m_controller, &Controller::acServiceMsg, this, &MainWidget::onAcServiceMsg);
+    connect(m_controller, &Controller::apReturnAction, this, &MainWidget::onApActionReturn);
+    connect(m_controller, &Controller::ipChanged, this, &MainWidget::onAPIPChanged);
+    connect(m_interfaces, &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,
+            &MainWidget::onCurrentNetworkInterfaceChanged);
+    connect(m_controller, &Controller::scanProgress, this, &MainWidget::onScanProgress);
+    connect(m_controller, &Controller::scanFinished, this, &MainWidget::onScanFinished);
+
+    if (setup.startWebServer)
+        m_webProcess.start();
+
+    auto *query = new QAction(this);
+    query->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_F));
+    connect(query, &QAction::triggered, this, &MainWidget::showQueryDialog);
+    addAction(query);
+    auto *rescan = new QAction(this);
+    rescan->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(rescan, &QAction::triggered, this, [this] {
+        if (m_ui->pushButton_scan->isEnabled())
+            onScanAllAp();
+    });
+    addAction(rescan);
+
+    m_drag = new FramelessDrag(this,
+                               [this](const QPoint &pos) { return dragArea().contains(pos); });
+    showScanProgress(false);
+    m_ui->label_noApHint->hide();
+    retranslate();
+}
+
+QRect MainWidget::dragArea() const
+{
+    const QPoint title = m_ui->label_title->mapTo(this, QPoint(0, 0));
+    const QRect black(m_ui->label_black->mapTo(this, QPoint(0, 0)), m_ui->label_black->size());
+    // Strictly inside: one pixel in from the corners on every side.
+    return QRect(QPoint(title.x() + m_borderWidth + 1, title.y() + m_borderWidth + 1),
+                 QPoint(black.right() - m_borderWidth - 1, black.bottom() - 1));
+}
+
+MainWidget::ResizeZone MainWidget::resizeZone(const QPoint &pos) const
+{
+    if (m_ui->horizontalLayout_buttons->geometry().translated(m_ui->widget->pos()).contains(pos))
+        return ZoneNone;
+    const bool top = pos.y() < m_borderWidth;
+    const bool bottom = pos.y() >= height() - m_borderWidth;
+    const bool left = pos.x() < m_borderWidth;
+    const bool right = pos.x() >= width() - m_borderWidth;
+    if (top)
+        return left ? ZoneTopLeft : right ? ZoneTopRight : ZoneTop;
+    if (!bottom)
+        return left ? ZoneLeft : right ? ZoneRight : ZoneNone;
+    return left ? ZoneBottomLeft : right ? ZoneBottomRight : ZoneBottom;
+}
+
+void MainWidget::setToolbarEnabled(bool enabled)
+{
+    for (QWidget *widget : std::initializer_list<QWidget *> {
+                 m_ui->checkBox_checkAll, m_ui->pushButton_scan, m_ui->pushButton_light,
+                 m_ui->pushButton_reboot, m_ui->pushButton_schedule, m_ui->pushButton_reset,
+                 m_ui->pushButton_upload, m_ui->pushButton_update })
+        widget->setEnabled(enabled);
+}
+
+int MainWidget::checkNetwork()
+{
+    QString error;
+    if (m_interfaces->checkSingleAdapter(&error))
+        return -1;
+    return BaseDialog::showMessage(this, error);
+}
+
+int MainWidget::checkSelection()
+{
+    if (!m_settingWidget->isMultiple())
+        return BaseDialog::showMessage(this, tr("Please do the batch operation first!"));
+    if (checkedMacs().isEmpty())
+        return BaseDialog::showMessage(this, tr("Don't have chosen device to set!"));
+    return -1;
+}
+
+int MainWidget::checkPassword()
+{
+    return m_settingWidget->checkManagePassword();
+}
+
+QList<MAC> MainWidget::checkedMacs() const
+{
+    QList<MAC> macs;
+    for (auto it = m_rowMap.cbegin(); it != m_rowMap.cend(); ++it) {
+        if (it.value()->isChecked())
+            macs.append(it.key());
+    }
+    return macs;
+}
+
+QString MainWidget::batchPassword() const
+{
+    for (auto it = m_rowMap.cbegin(); it != m_rowMap.cend(); ++it) {
+        const QSharedPointer<AP> ap = it.value()->ap();
+        if (it.value()->isChecked() && ap->info().isVersion2)
+            return ap->info().password;
+    }
+    return defaultManagementPassword();
+}
+
+void MainWidget::onScanAllAp()
+{
+    if (checkNetwork() != -1)
+        return;
+    m_settingWidget->clearAll();
+    m_controller->setNetworkInterface(m_interfaces->currentInterface());
+    m_table->clearContents();
+    m_table->setRowCount(0);
+    m_rowMap.clear();
+    m_ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
+    m_checkAllToggle = false;
+    m_ui->label_noApHint->hide();
+    setToolbarEnabled(false);
+    if (!m_controller->scan()) {
+        BaseDialog::showMessage(this, tr("The network card initialization failed, please check!"));
+        setToolbarEnabled(true);
+        return;
+    }
+    m_scanning = true;
+}
+
+void MainWidget::onEndScan()
+{
+    const APMap aps = m_controller->apMap();
+    for (auto it = aps.cbegin(); it != aps.cend(); ++it) {
+        if (m_rowMap.contains(it.key()))
+            continue;
+        QSharedPointer<RowAttribute> row(
+                new RowAttribute(m_table, it.value(), m_table->rowCount()));
+        connect(row.data(), &RowAttribute::rowUpdateButtonClicked, this, &MainWidget::onUpdateAp);
+        connect(row.data(), &RowAttribute::rowCheckboxClicked, this, &MainWidget::onCheckAllStatus);
+        connect(row.data(), &RowAttribute::rowStatusChanged, this, &MainWidget::onRowStatusChanged);
+        connect(row.data(), &RowAttribute::rowLightCodeChanged, this,
+                &MainWidget::onRowLightCodeChanged);
+        m_rowMap.insert(it.key(), row);
+    }
+    setToolbarEnabled(true);
+    updateCheckAllState();
+    if (!m_rowMap.isEmpty())
+        m_ui->label_noApHint->hide();
+}
+
+void MainWidget::onScanProgress(Controller::ScanPhase phase, int, int scanRemainingMs)
+{
+    if (phase == Controller::Idle) {
+        showScanProgress(false);
+        return;
+    }
+    const int total = timings().scanListenMs + timings().scanRelayMs;
+    const int seconds = (scanRemainingMs + 999) / 1000;
+    m_ui->label_scanProgress->setText(
+            phase == Controller::Listening
+                    ? tr("Scanning: waiting for answers, %1 s left").arg(seconds)
+                    : tr("Scanning: APs behind relaying APs, %1 s left").arg(seconds));
+    m_ui->progressBar_scan->setValue(
+            total > 0 ? int(1000LL * qBound(0, total - scanRemainingMs, total) / total) : 0);
+    showScanProgress(true);
+}
+
+void MainWidget::onScanFinished()
+{
+    m_scanning = false;
+    showScanProgress(false);
+    m_ui->label_noApHint->setVisible(m_rowMap.isEmpty());
+}
+
+void MainWidget::showScanProgress(bool visible)
+{
+    m_ui->label_scanProgress->setVisible(visible);
+    m_ui->progressBar_scan->setVisible(visible);
+}
+
+void MainWidget::updateCheckAllState()
+{
+    int checked = 0;
+    bool uncheckedAllBusy = true;
+    for (const auto &row : qAsConst(m_rowMap)) {
+        if (row->isChecked())
+            ++checked;
+        else if (row->isIdle())
+            uncheckedAllBusy = false;
+    }
+    if (checked > 0 && checked == m_rowMap.size()) {
+        m_ui->checkBox_checkAll->setCheckState(Qt::Checked);
+        m_checkAllToggle = true;
+    } else if (checked > 0) {
+        m_ui->checkBox_checkAll->setCheckState(Qt::PartiallyChecked);
+        m_checkAllToggle = uncheckedAllBusy;
+    } else {
+        m_ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
+        m_checkAllToggle = false;
+    }
+}
+
+void MainWidget::onCheckAllStatus(bool)
+{
+    updateCheckAllState();
+}
+
+void MainWidget::onCheckAllClicked()
+{
+    if (m_rowMap.isEmpty()) {
+        m_ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
+        return;
+    }
+    m_checkAllToggle = !m_checkAllToggle;
+    for (const auto &row : qAsConst(m_rowMap))
+        row->setChecked(m_checkAllToggle);
+    if (!m_settingWidget->isMultiple()) {
+        APInfo record;
+        record.password = batchPassword();
+        m_settingWidget->setApInfo(record, OperateMultiple);
+    } else {
+        m_settingWidget->setManagePassword(batchPassword());
+    }
+    updateCheckAllState();
+}
+
+void MainWidget::onTableWidgetCellClicked(int row, int column)
+{
+    const QTableWidgetItem *macItem = m_table->item(row, TableWidget::ColumnMac);
+    if (!macItem)
+        return;
+    bool ok = false;
+    const MAC mac = macFromString(macItem->text(), &ok);
+    if (column != TableWidget::ColumnCheck) {
+        const QSharedPointer<AP> ap = ok ? m_controller->ap(mac) : QSharedPointer<AP>();
+        if (ap) {
+            m_settingWidget->setApInfo(ap->info(), ap->condition());
+        } else {
+            m_settingWidget->clearAll();
+            m_settingWidget->setEnabled(false);
+        }
+        return;
+    }
+    APInfo record;
+    const QSharedPointer<RowAttribute> clicked = m_rowMap.value(mac);
+    if (clicked && clicked->isChecked() && clicked->ap()->info().isVersion2)
+        record.password = clicked->ap()->info().password;
+    else
+        record.password = batchPassword();
+    m_settingWidget->setApInfo(record, OperateMultiple);
+}
+
+void MainWidget::onSortTableWidget()
+{
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const QTableWidgetItem *macItem = m_table->item(row, TableWidget::ColumnMac);
+        if (!macItem)
+            continue;
+        const QSharedPointer<RowAttribute> rowObject
+                = m_rowMap.value(macFromString(macItem->text()));
+        if (rowObject)
+            rowObject->setRowIndex(row);
+    }
+}
+
+void MainWidget::onCurrentNetworkInterfaceChanged(const QNetworkInterface &iface)
+{
+    // The adapter settles before the sockets are bound again; the window stays responsive.
+    QTimer::singleShot(timings().interfaceChangeWaitMs, this, [this, iface] {
+        if (iface.isValid())
+            m_controller->communicationCenter()->resetSockets();
+        m_controller->setNetworkInterface(iface);
+    });
+}
+
+void MainWidget::onAPIPChanged(MAC mac)
+{
+    if (!m_controller->contains(mac))
+        return;
+    if (const QSharedPointer<RowAttribute> row = m_rowMap.value(mac))
+        row->refreshStatus();
+}
+
+void MainWidget::onRowStatusChanged(MAC mac, APStatus status)
+{
+    if (m_settingWidget->apInfo().mac == mac)
+        m_settingWidget->setEnabled(status == StatusNormal);
+}
+
+void MainWidget::showMessager()
+{
+    m_messager->showAtOwner();
+}
+
+void MainWidget::hideMessager()
+{
+    m_messager->hide();
+}
+
+void MainWidget::showAboutDialog()
+{
+    const ProductProfile &profile = ProductProfile::instance();
+    QString text = QStringLiteral("%1 %2: %3")
+                           .arg(QCoreApplication::applicationName(), tr("version"),
+                                QCoreApplication::applicationVersion());
+    if (!profile.copyRight().isEmpty())
+        text += QStringLiteral("\n\n") + profile.copyRight();
+    if (!profile.email().isEmpty())
+        text += QStringLiteral("\n\nE-Mail: ") + profile.email();
+    BaseDialog::showMessage(this, text);
+}
+
+void MainWidget::onMaxButtonClicked()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void MainWidget::adjustLogoCompanyPicture()
+{
+    if (!m_logoCompany)
+        return;
+    const QPixmap pixmap(resourcePicture(QStringLiteral("logo_company.png")));
+    if (pixmap.isNull())
+        return;
+    // As wide as the settings panel above it.
+    const int width = m_settingWidget ? m_settingWidget->width() : m_logoCompany->width();
+    m_logoCompany->setFixedWidth(width);
+    const int height = int(pixmap.height() * (double(width) / pixmap.width()));
+    m_logoCompany->setMinimumHeight(height);
+    m_logoCompany->setMaximumHeight(height);
+    m_logoCompany->setPixmap(
+            pixmap.scaled(QSize(width, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void MainWidget::retranslate()
+{
+    m_table->retranslateHeaders();
+    m_ui->label_noApHint->setText(
+            tr("No AP answered the scan. Usual causes: another program holds the management ports "
+               "(UDP 41985-41998), a firewall drops the answers, or the APs are on another network "
+               "adapter."));
+}
+
+void MainWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_ui->retranslateUi(this);
+        m_settingWidget->retranslate();
+        retranslate();
+        for (const auto &row : qAsConst(m_rowMap))
+            row->retranslate();
+        if (m_scanning)
+            onScanProgress(m_controller->scanPhase(), m_controller->phaseRemainingMs(),
+                           m_controller->scanRemainingMs());
+    }
+    QWidget::changeEvent(event);
+}
+
+void MainWidget::closeEvent(QCloseEvent *event)
+{
+    if (m_webProcess.state() != QProcess::NotRunning || m_webProcess.processId() != 0)
+        m_webProcess.stop();
+    QWidget::closeEvent(event);
+}
+
+void MainWidget::keyPressEvent(QKeyEvent *event)
+{
+    handleCommandKey(event);
+    QWidget::keyPressEvent(event);
+}
+
+void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint from = m_ui->label_title->mapTo(this, QPoint(0, 0));
+        const QPoint to = m_ui->label_black->mapTo(this, QPoint(0, 0))
+                + QPoint(m_ui->label_black->width(), m_ui->label_black->height());
+        const QRect area(from, to);
+        if (area.adjusted(1, 1, -1, -1).contains(event->pos()))
+            onMaxButtonClicked();
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void MainWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressPos = event->pos();
+        m_pressGlobal = event->globalPos();
+        m_pressed = true;
+        m_pressZone = dragArea().contains(event->pos()) ? ZoneNone : resizeZone(event->pos());
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MainWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        m_pressZone = ZoneNone;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MainWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    const ResizeZone zone = m_pressed ? m_pressZone : resizeZone(event->pos());
+    setCursor(isMaximized() ? Qt::ArrowCursor : cursorFor(zone));
+    if (m_pressed && m_pressZone != ZoneNone && !isMaximized()) {
+        const QPoint delta = event->globalPos() - m_pressGlobal;
+        QRect area = geometry();
+        const QSize minimum = minimumSizeHint().expandedTo(minimumSize());
+        switch (m_pressZone) {
+        case ZoneTop:
+        case ZoneTopLeft:
+        case ZoneTopRight:
+            area.setTop(qMin(area.top() + delta.y(), area.bottom() - minimum.height()));
+            break;
+        case ZoneBottom:
+        case ZoneBottomLeft:
+        case ZoneBottomRight:
+            area.setBottom(qMax(area.bottom() + delta.y(), area.top() + minimum.height()));
+            break;
+        default:
+            break;
+        }
+        switch (m_pressZone) {
+        case ZoneLeft:
+        case ZoneTopLeft:
+        case ZoneBottomLeft:
+            area.setLeft(qMin(area.left() + delta.x(), area.right() - minimum.width()));
+            break;
+        case ZoneRight:
+        case ZoneTopRight:
+        case ZoneBottomRight:
+            area.setRight(qMax(area.right() + delta.x(), area.left() + minimum.width()));
+            break;
+        default:
+            break;
+        }
+        setGeometry(area);
+        m_pressGlobal = event->globalPos();
+        m_pressPos = event->pos();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainWidget::resizeEvent(QResizeEvent *event)
+{
+    m_table->setColumnWidths(m_table->width());
+    adjustLogoCompanyPicture();
+    if (isMaximized() != m_maxIcon) {
+        setImageButtonStyle(m_ui->pushButton_max, spriteMax(isMaximized()), 3);
+        m_maxIcon = !m_maxIcon;
+    }
+    QWidget::resizeEvent(event);
+}
+
+} // namespace norvik::regist

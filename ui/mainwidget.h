@@ -1,0 +1,183 @@
+#pragma once
+
+#include "core/controller.h"
+#include "firmware/webprocess.h"
+#include "protocol/apenums.h"
+#include "protocol/apinfo.h"
+#include "protocol/mac.h"
+#include "protocol/networkinterfacesmanager.h"
+#include "services/servicetypes.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QNetworkInterface>
+#include <QPoint>
+#include <QScopedPointer>
+#include <QSharedPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class mainWindow;
+}
+QT_END_NAMESPACE
+
+namespace norvik::regist {
+
+class BaseSettingWidget;
+class CommunicationCenter;
+class FramelessDrag;
+class Messager;
+class RowAttribute;
+class SwitchLanguageComoboBox;
+class TableWidget;
+
+// What the main window is built on. The product uses the defaults; tests replace the network side
+// and keep the web server off.
+struct MainWidgetSetup
+{
+    // Folder holding webserver/ (firmware library, web server); empty: beside the executable.
+    QString applicationDir;
+    // Lists the host's interfaces; empty: the real ones.
+    NetworkInterfacesManager::InterfaceLister interfaces;
+    // The communication center the controller talks through; null: the process-wide one.
+    CommunicationCenter *center = nullptr;
+    bool startWebServer = true;
+};
+
+// The single main window: toolbar, AP table, settings panel and its own frameless frame. Runs the
+// scan and shows its progress; the operations on the APs are started from the command slots.
+class MainWidget final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(MainWidget)
+
+public:
+    // Where a point lies for resizing the frameless window.
+    enum ResizeZone : int {
+        ZoneNone = 0,
+        ZoneTop,
+        ZoneBottom,
+        ZoneLeft,
+        ZoneRight,
+        ZoneTopLeft,
+        ZoneTopRight,
+        ZoneBottomLeft,
+        ZoneBottomRight,
+    };
+
+    explicit MainWidget(QWidget *parent = nullptr);
+    explicit MainWidget(const MainWidgetSetup &setup, QWidget *parent = nullptr);
+    ~MainWidget() override;
+
+    ResizeZone resizeZone(const QPoint &pos) const;
+    // The strip of the title bar that moves the window, in window coordinates.
+    QRect dragArea() const;
+    QString batchPassword() const;
+    QList<MAC> checkedMacs() const;
+    // -1 when exactly one usable network adapter exists; otherwise the message has been shown.
+    int checkNetwork();
+    // -1 when the panel shows several APs and at least one row is checked; otherwise shown.
+    int checkSelection();
+    int checkPassword();
+
+    Controller *controller() const { return m_controller; }
+    TableWidget *table() const { return m_table; }
+    BaseSettingWidget *settingWidget() const { return m_settingWidget; }
+    Messager *messager() const { return m_messager.data(); }
+    QSharedPointer<RowAttribute> row(MAC mac) const { return m_rowMap.value(mac); }
+    int rowCount() const { return m_rowMap.size(); }
+
+signals:
+    void queryDataRowAndColumn(int row, int column);
+    void queryApCount(int apNumber, const QList<MAC> &apMacValueList);
+    void queryApResult(MAC mac);
+
+public slots:
+    void onMaxButtonClicked();
+    void showAboutDialog();
+    void onScanAllAp();
+    void onTableWidgetCellClicked(int row, int column);
+    void onSortTableWidget();
+    void onUpdateAp(MAC mac);
+    void onRebootAll();
+    void onResetAll();
+    void onUpdateAll();
+    void onCheckAllStatus(bool toggled);
+    void onConfirmSetToAp(const QJsonObject &json, ActionOperate operation);
+    void setAPNewIp(const QJsonObject &json);
+    void onModifyApPassword(const QJsonObject &json, ActionOperate operation);
+    void onApNameChanged(MAC mac, const QString &name);
+    void onRegistAC(const QJsonObject &json, ActionOperate operation, ServerType type);
+    void onCancellationAC(const QJsonObject &json, ActionOperate operation, ServerType type);
+    void onAPLightControl(const QJsonObject &json, ActionOperate operation);
+    void onCheckAllClicked();
+    void onCurrentNetworkInterfaceChanged(const QNetworkInterface &iface);
+    void onApActionReturn(MAC mac, APAction action, ActionResult res);
+    void onEndScan();
+    void applySuccessDialog();
+    void onAcServiceMsg(const QString &msg);
+    void showMessager();
+    void hideMessager();
+    void onUploadNewFireware();
+    void onLightControlAll();
+    void onRebootSchedule();
+    void onAPIPChanged(MAC mac);
+    void onRowStatusChanged(MAC mac, APStatus status);
+    void onRowLightCodeChanged(MAC mac, LightControllerCode code);
+    void adjustLogoCompanyPicture();
+    void showQueryDialog();
+    void showQueryResult(const QString &text);
+    void showFindNextOrLastApInfo(MAC textMac);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void onScanProgress(Controller::ScanPhase phase, int phaseRemainingMs, int scanRemainingMs);
+    void onScanFinished();
+
+private:
+    void setUp(const MainWidgetSetup &setup);
+    void setToolbarEnabled(bool enabled);
+    void updateCheckAllState();
+    void retranslate();
+    void showScanProgress(bool visible);
+    // Keys of the command slots; true when the key was one of theirs.
+    bool handleCommandKey(QKeyEvent *event);
+
+    WebProcess m_webProcess;
+    bool m_pressed = false;
+    bool m_maxIcon = false;
+    QPoint m_pressPos;
+    int m_borderWidth = 5;
+    BaseSettingWidget *m_settingWidget = nullptr;
+    QLabel *m_logoCompany = nullptr;
+    TableWidget *m_table = nullptr;
+    QMap<MAC, QSharedPointer<RowAttribute>> m_rowMap;
+    QScopedPointer<Ui::mainWindow> m_ui;
+    bool m_checkAllToggle = false;
+    Controller *m_controller = nullptr;
+    NetworkInterfacesManager *m_interfaces = nullptr;
+    QScopedPointer<Messager> m_messager;
+    bool m_batch = false;
+
+    SwitchLanguageComoboBox *m_languageSwitch = nullptr;
+    FramelessDrag *m_drag = nullptr;
+    QPoint m_pressGlobal;
+    ResizeZone m_pressZone = ZoneNone;
+    bool m_scanning = false;
+};
+
+} // namespace norvik::regist
