@@ -12,7 +12,7 @@ namespace {
 const SceneRegistrar dialogs(QStringLiteral("dialogs"), [](Shooter &shooter) {
     BaseDialog message;
     message.setMessageText(QCoreApplication::translate(
-            "norvik::regist::MainWidget",
+            "norvik::regist::NetworkInterfacesManager",
             "There are two or more network cards, please turn off and keep one."));
     message.move(120, 120);
     bool ok = shooter.shoot(&message, QStringLiteral("dialog_message"));
