@@ -50,6 +50,12 @@ void TableWidget::setColumnWidths(int tableWidth)
     setColumnWidth(ColumnDeviceInfo, w - (client + channel + mac + 2 * name) - 20);
 }
 
+void TableWidget::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    setColumnWidths(width());
+}
+
 void TableWidget::onHeaderSectionClicked(int index)
 {
     if (index < ColumnName || index > ColumnDeviceInfo)

@@ -39,6 +39,11 @@ signals:
 public slots:
     void onHeaderSectionClicked(int index);
 
+protected:
+    // The columns follow the table's own width too: the window's resize comes before its layout
+    // has given the table its final size.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // Per sortable column (2 to 7): the next click sorts ascending.
     std::array<bool, 6> m_ascending;

@@ -1,0 +1,616 @@
+#include "core/ap.h"
+#include "core/controller.h"
+#include "protocol/communicationcenter.h"
+#include "ui/basedialog.h"
+#include "ui/basesettingwidget.h"
+#include "ui/label.h"
+#include "ui/mainwidget.h"
+#include "ui/modalrunner.h"
+#include "ui/rowattribute.h"
+#include "ui/tablewidget.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+using namespace norvik::regist;
+
+namespace {
+
+// Played adapters: each is the loopback interface under another hardware address.
+NetworkInterfacesManager::InterfaceLister adapters(int count)
+{
+    return [count] {
+        QList<NetworkInterfacesManager::Entry> entries;
+        for (int i = 0; i < count; ++i) {
+            NetworkInterfacesManager::Entry entry;
+            entry.networkInterface = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
+            entry.hardwareAddress = QStringLiteral("02:00:00:00:00:0%1").arg(i + 1);
+            entry.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
+                    | QNetworkInterface::CanMulticast;
+            entries.append(entry);
+        }
+        return entries;
+    };
+}
+
+struct Spec
+{
+    MAC mac;
+    QString name;
+    QString password;
+    bool version2;
+};
+
+APInfo record(const Spec &spec)
+{
+    APInfo info(QStringLiteral("127.0.0.%1").arg(spec.mac & 0xff), spec.mac, spec.version2);
+    info.APName = spec.name;
+    info.password = spec.password;
+    info.kind = spec.version2 ? 23 : 16;
+    info.has2g = true;
+    info.Channel2g = 6;
+    info.softModel = QStringLiteral("NX300");
+    info.fmVersion = QStringLiteral("2.4.1");
+    info.Svn = 5;
+    return info;
+}
+
+// Every dialog shown is recorded and answered with OK.
+struct DialogLog
+{
+    QStringList texts;
+    DialogLog()
+    {
+        ModalRunner::setHook([this](QDialog &dialog) {
+            texts.append(static_cast<BaseDialog &>(dialog).messageText());
+            return 1;
+        });
+    }
+    ~DialogLog() { ModalRunner::setHook({}); }
+};
+
+void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, const QPoint &global,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, local, global,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void busy(const QSharedPointer<AP> &ap)
+{
+    ap->startAction(ap->info(), APActionReboot);
+    ap->onAPReturnAction(APActionReboot, ResultSuccess);
+}
+
+} // namespace
+
+class TestMainWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void networkChecksComeFirst_data();
+    void networkChecksComeFirst();
+    void endOfScanAddsOnlyNewRows();
+    void checkAllOnEmptyTable();
+    void checkAll_data();
+    void checkAll();
+    void batchPassword_data();
+    void batchPassword();
+    void panelFollowsCellClicks();
+    void sortingRenumbers();
+    void scanProgressAndNoApHint();
+    void dragKeepsWindowReachable_data();
+    void dragKeepsWindowReachable();
+    void resizeZones_data();
+    void resizeZones();
+    void edgeResize_data();
+    void edgeResize();
+    void languageSwitchRetextsAtOnce();
+
+private:
+    MainWidget *makeWindow(int adapterCount = 1);
+    QList<Spec> fleet() const;
+    QTemporaryDir m_appDir;
+    CommunicationCenter m_center;
+};
+
+void TestMainWidget::initTestCase()
+{
+    QVERIFY(m_appDir.isValid());
+    QVERIFY(QNetworkInterface::interfaceFromName(QStringLiteral("lo")).isValid());
+}
+
+MainWidget *TestMainWidget::makeWindow(int adapterCount)
+{
+    MainWidgetSetup setup;
+    setup.applicationDir = m_appDir.path();
+    setup.interfaces = adapters(adapterCount);
+    setup.center = &m_center;
+    setup.startWebServer = false;
+    auto *window = new MainWidget(setup);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return window;
+}
+
+QList<Spec> TestMainWidget::fleet() const
+{
+    return { { 0x0200000000a3, QStringLiteral("charlie"), QStringLiteral("pw-c"), true },
+             { 0x0200000000a1, QStringLiteral("zulu"), QStringLiteral("pw-a"), false },
+             { 0x0200000000a2, QStringLiteral("bravo"), QStringLiteral("pw-b"), true } };
+}
+
+namespace {
+
+void loadFleet(MainWidget &window, const QList<Spec> &specs)
+{
+    QList<APInfo> records;
+    for (const Spec &spec : specs)
+        records.append(record(spec));
+    window.controller()->setApList(records);
+    window.onEndScan();
+}
+
+} // namespace
+
+void TestMainWidget::networkChecksComeFirst_data()
+{
+    QTest::addColumn<int>("adapterCount");
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("message");
+
+    const QString none = QStringLiteral("Send message failed! Please check the network adapter.");
+    const QString two
+            = QStringLiteral("There are two or more network cards, please turn off and keep one.");
+    QTest::newRow("no adapter, Scan") << 0 << false << none;
+    QTest::newRow("two adapters, Scan") << 2 << false << two;
+    QTest::newRow("three adapters, F5") << 3 << true << two;
+}
+
+void TestMainWidget::networkChecksComeFirst()
+{
+    QFETCH(int, adapterCount);
+    QFETCH(bool, byKey);
+    QFETCH(QString, message);
+
+    QScopedPointer<MainWidget> window(makeWindow(adapterCount));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    loadFleet(*window, fleet());
+    DialogLog dialogs;
+    if (byKey)
+        QTest::keyClick(window.data(), Qt::Key_F5);
+    else
+        window->findChild<QPushButton *>(QStringLiteral("pushButton_scan"))->click();
+    QCOMPARE(dialogs.texts, QStringList { message });
+    // Nothing else happened: the rows and the toolbar are as before.
+    QCOMPARE(window->table()->rowCount(), 3);
+    QCOMPARE(window->rowCount(), 3);
+    QVERIFY(window->findChild<QPushButton *>(QStringLiteral("pushButton_scan"))->isEnabled());
+    QCOMPARE(window->controller()->scanPhase(), Controller::Idle);
+}
+
+void TestMainWidget::endOfScanAddsOnlyNewRows()
+{
+    QScopedPointer<MainWidget> window(makeWindow());
+    QList<Spec> specs = fleet();
+    loadFleet(*window, specs.mid(0, 2));
+    QCOMPARE(window->rowCount(), 2);
+    const QSharedPointer<RowAttribute> kept = window->row(specs.at(0).mac);
+    QVERIFY(kept);
+    const int keptRow = kept->rowIndex();
+
+    // A later end of scan (relayed APs) brings one more AP: one new row at the end.
+    loadFleet(*window, specs);
+    QCOMPARE(window->rowCount(), 3);
+    QCOMPARE(window->table()->rowCount(), 3);
+    QCOMPARE(window->row(specs.at(0).mac), kept);
+    QCOMPARE(kept->rowIndex(), keptRow);
+    QCOMPARE(window->row(specs.at(2).mac)->rowIndex(), 2);
+    QCOMPARE(window->table()->item(2, TableWidget::ColumnMac)->text(),
+             macToString(specs.at(2).mac));
+}
+
+void TestMainWidget::checkAll_data()
+{
+    QTest::addColumn<QList<bool>>("busyRows"); // per AP, in fleet order
+    QTest::addColumn<QList<bool>>("checkedBefore");
+    QTest::addColumn<int>("stateBefore");
+    QTest::addColumn<int>("stateAfterClick");
+    QTest::addColumn<int>("stateAfterSecondClick");
+
+    QTest::newRow("all idle") << QList<bool> { false, false, false }
+                              << QList<bool> { false, false, false } << int(Qt::Unchecked)
+                              << int(Qt::Checked) << int(Qt::Unchecked);
+    QTest::newRow("one busy") << QList<bool> { false, true, false }
+                              << QList<bool> { false, false, false } << int(Qt::Unchecked)
+                              << int(Qt::PartiallyChecked) << int(Qt::Unchecked);
+    QTest::newRow("one checked by hand")
+            << QList<bool> { false, false, false } << QList<bool> { true, false, false }
+            << int(Qt::PartiallyChecked) << int(Qt::Checked) << int(Qt::Unchecked);
+    QTest::newRow("all busy") << QList<bool> { true, true, true }
+                              << QList<bool> { false, false, false } << int(Qt::Unchecked)
+                              << int(Qt::Unchecked) << int(Qt::Unchecked);
+    QTest::newRow("checked beside a busy one")
+            << QList<bool> { false, true, false } << QList<bool> { true, false, true }
+            << int(Qt::PartiallyChecked) << int(Qt::Unchecked) << int(Qt::PartiallyChecked);
+}
+
+void TestMainWidget::checkAll()
+{
+    QFETCH(QList<bool>, busyRows);
+    QFETCH(QList<bool>, checkedBefore);
+    QFETCH(int, stateBefore);
+    QFETCH(int, stateAfterClick);
+    QFETCH(int, stateAfterSecondClick);
+
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    const QList<Spec> specs = fleet();
+    loadFleet(*window, specs);
+    auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
+    for (int i = 0; i < specs.size(); ++i) {
+        if (busyRows.at(i))
+            busy(window->controller()->ap(specs.at(i).mac));
+    }
+    for (int i = 0; i < specs.size(); ++i) {
+        if (!checkedBefore.at(i))
+            continue;
+        // A click on the row's own check box, as the user does it.
+        QSharedPointer<RowAttribute> row = window->row(specs.at(i).mac);
+        auto *box = window->table()
+                            ->cellWidget(row->rowIndex(), TableWidget::ColumnCheck)
+                            ->findChild<QCheckBox *>();
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QVERIFY(row->isChecked());
+    }
+    QCOMPARE(int(checkAll->checkState()), stateBefore);
+
+    QTest::mouseClick(checkAll, Qt::LeftButton, {}, QPoint(8, checkAll->height() / 2));
+    QCOMPARE(int(checkAll->checkState()), stateAfterClick);
+    for (int i = 0; i < specs.size(); ++i) {
+        if (busyRows.at(i))
+            QVERIFY(!window->row(specs.at(i).mac)->isChecked());
+    }
+    QTest::mouseClick(checkAll, Qt::LeftButton, {}, QPoint(8, checkAll->height() / 2));
+    QCOMPARE(int(checkAll->checkState()), stateAfterSecondClick);
+}
+
+void TestMainWidget::checkAllOnEmptyTable()
+{
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
+    for (int click = 0; click < 3; ++click) {
+        QTest::mouseClick(checkAll, Qt::LeftButton, {}, QPoint(8, checkAll->height() / 2));
+        QCOMPARE(checkAll->checkState(), Qt::Unchecked);
+    }
+}
+
+void TestMainWidget::batchPassword_data()
+{
+    QTest::addColumn<QList<MAC>>("checked");
+    QTest::addColumn<QString>("password");
+
+    // a1 speaks version 1 (password pw-a); a2 (pw-b) and a3 (pw-c) version 2.
+    QTest::newRow("first version 2 AP in MAC order")
+            << QList<MAC> { 0x0200000000a3, 0x0200000000a2 } << QStringLiteral("pw-b");
+    QTest::newRow("version 1 AP passed over")
+            << QList<MAC> { 0x0200000000a1, 0x0200000000a3 } << QStringLiteral("pw-c");
+    QTest::newRow("no version 2 AP checked")
+            << QList<MAC> { 0x0200000000a1 } << defaultManagementPassword();
+    QTest::newRow("nothing checked") << QList<MAC>() << defaultManagementPassword();
+}
+
+void TestMainWidget::batchPassword()
+{
+    QFETCH(QList<MAC>, checked);
+    QFETCH(QString, password);
+
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    loadFleet(*window, fleet());
+    for (MAC mac : checked)
+        window->row(mac)->setChecked(true);
+    QCOMPARE(window->batchPassword(), password);
+
+    // Check All hands the batch password to the panel's multi-AP form.
+    window->onCheckAllStatus(true);
+    window->onCheckAllClicked();
+    QVERIFY(window->settingWidget()->isMultiple());
+    const QString expected = window->batchPassword();
+    QCOMPARE(window->settingWidget()->managePassword(), expected);
+}
+
+void TestMainWidget::panelFollowsCellClicks()
+{
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    loadFleet(*window, fleet());
+    TableWidget *table = window->table();
+    BaseSettingWidget *panel = window->settingWidget();
+    auto cellCentre = [table](int row, int column) {
+        return table->visualRect(table->model()->index(row, column)).center();
+    };
+
+    const QSharedPointer<RowAttribute> bravo = window->row(0x0200000000a2);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      cellCentre(bravo->rowIndex(), TableWidget::ColumnMac));
+    QVERIFY(!panel->isMultiple());
+    QCOMPARE(panel->apInfo().mac, MAC(0x0200000000a2));
+
+    // The check box of a version 2 AP: the multi-AP form with that AP's password.
+    auto box = [&](MAC mac) {
+        const int row = window->row(mac)->rowIndex();
+        return table->cellWidget(row, TableWidget::ColumnCheck)->findChild<QCheckBox *>();
+    };
+    QCheckBox *bravoBox = box(0x0200000000a2);
+    QTest::mouseClick(bravoBox, Qt::LeftButton, {}, bravoBox->rect().center());
+    QVERIFY(panel->isMultiple());
+    QCOMPARE(panel->managePassword(), QStringLiteral("pw-b"));
+
+    // A version 1 AP's check box: the batch password, which is bravo's (the checked version 2 AP).
+    QCheckBox *zuluBox = box(0x0200000000a1);
+    QTest::mouseClick(zuluBox, Qt::LeftButton, {}, zuluBox->rect().center());
+    QVERIFY(panel->isMultiple());
+    QCOMPARE(panel->managePassword(), QStringLiteral("pw-b"));
+
+    // Unchecking the version 2 AP: no checked version 2 AP is left, the default password.
+    QTest::mouseClick(bravoBox, Qt::LeftButton, {}, bravoBox->rect().center());
+    QCOMPARE(panel->managePassword(), defaultManagementPassword());
+
+    // Back to a single AP with a plain cell.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      cellCentre(window->row(0x0200000000a3)->rowIndex(), TableWidget::ColumnName));
+    QVERIFY(!panel->isMultiple());
+    QCOMPARE(panel->apInfo().mac, MAC(0x0200000000a3));
+}
+
+void TestMainWidget::sortingRenumbers()
+{
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    loadFleet(*window, fleet());
+    TableWidget *table = window->table();
+    QHeaderView *header = table->horizontalHeader();
+    const QPoint nameHeader(header->sectionViewportPosition(TableWidget::ColumnName)
+                                    + header->sectionSize(TableWidget::ColumnName) / 2,
+                            header->height() / 2);
+
+    const QList<QStringList> orders {
+        { QStringLiteral("bravo"), QStringLiteral("charlie"), QStringLiteral("zulu") },
+        { QStringLiteral("zulu"), QStringLiteral("charlie"), QStringLiteral("bravo") }
+    };
+    for (const QStringList &names : orders) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QCOMPARE(table->item(r, TableWidget::ColumnName)->text(), names.at(r));
+            const MAC mac = macFromString(table->item(r, TableWidget::ColumnMac)->text());
+            QCOMPARE(window->row(mac)->rowIndex(), r);
+            QCOMPARE(qobject_cast<QLabel *>(table->cellWidget(r, TableWidget::ColumnId))->text(),
+                     QString::number(r + 1));
+        }
+    }
+}
+
+void TestMainWidget::scanProgressAndNoApHint()
+{
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    auto *progress = window->findChild<QLabel *>(QStringLiteral("label_scanProgress"));
+    auto *bar = window->findChild<QProgressBar *>(QStringLiteral("progressBar_scan"));
+    auto *hint = window->findChild<QLabel *>(QStringLiteral("label_noApHint"));
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!hint->isVisible());
+
+    // 5 s of a 35 s scan gone.
+    emit window->controller()->scanProgress(Controller::Listening, 10000, 30000);
+    QVERIFY(progress->isVisible());
+    QVERIFY2(progress->text().contains(QLatin1String("30 s")), qPrintable(progress->text()));
+    QCOMPARE(bar->value(), 1000 * 5000 / 35000);
+    emit window->controller()->scanProgress(Controller::CollectingRelayed, 1500, 1500);
+    QVERIFY2(progress->text().contains(QLatin1String("2 s")), qPrintable(progress->text()));
+
+    emit window->controller()->scanFinished();
+    QVERIFY(!progress->isVisible());
+    QVERIFY(hint->isVisible());
+
+    // A scan that found APs leaves no hint.
+    loadFleet(*window, fleet());
+    QVERIFY(!hint->isVisible());
+    emit window->controller()->scanFinished();
+    QVERIFY(!hint->isVisible());
+}
+
+void TestMainWidget::dragKeepsWindowReachable_data()
+{
+    QTest::addColumn<QPoint>("pull");
+    QTest::addColumn<QString>("expected"); // x and y, "w" standing for the window width
+
+    QTest::newRow("plain move") << QPoint(20, 10) << QStringLiteral("120,110");
+    QTest::newRow("far left keeps 200") << QPoint(-3000, 0) << QStringLiteral("200-w,100");
+    QTest::newRow("far down keeps 50") << QPoint(0, 3000) << QStringLiteral("100,550");
+    QTest::newRow("above the top") << QPoint(0, -500) << QStringLiteral("100,0");
+    QTest::newRow("far right keeps 200") << QPoint(3000, 0) << QStringLiteral("600,100");
+}
+
+void TestMainWidget::dragKeepsWindowReachable()
+{
+    QFETCH(QPoint, pull);
+    QFETCH(QString, expected);
+
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->move(100, 100);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    QCOMPARE(window->screen()->availableGeometry(), QRect(0, 0, 800, 600));
+    QCOMPARE(window->pos(), QPoint(100, 100));
+
+    const QPoint grip = window->dragArea().center();
+    QWidget *under = window->childAt(grip);
+    QVERIFY(under);
+    const QPoint local = under->mapFrom(window.data(), grip);
+    const QPoint global = under->mapToGlobal(local);
+    sendMouse(under, QEvent::MouseButtonPress, local, global, Qt::LeftButton);
+    sendMouse(under, QEvent::MouseMove, local, global + pull, Qt::LeftButton);
+    sendMouse(under, QEvent::MouseButtonRelease, local, global + pull, Qt::NoButton);
+
+    const QStringList parts = expected.split(QLatin1Char(','));
+    const int x
+            = parts.at(0) == QLatin1String("200-w") ? 200 - window->width() : parts.at(0).toInt();
+    QCOMPARE(window->pos(), QPoint(x, parts.at(1).toInt()));
+}
+
+void TestMainWidget::resizeZones_data()
+{
+    QTest::addColumn<QString>("where"); // x,y with w and h standing for width and height
+    QTest::addColumn<int>("zone");
+
+    QTest::newRow("top left") << QStringLiteral("2,2") << int(MainWidget::ZoneTopLeft);
+    QTest::newRow("top") << QStringLiteral("w/2,1") << int(MainWidget::ZoneTop);
+    QTest::newRow("top right") << QStringLiteral("w-2,2") << int(MainWidget::ZoneTopRight);
+    QTest::newRow("left") << QStringLiteral("1,h/2") << int(MainWidget::ZoneLeft);
+    QTest::newRow("right") << QStringLiteral("w-1,h/2") << int(MainWidget::ZoneRight);
+    QTest::newRow("bottom left") << QStringLiteral("3,h-3") << int(MainWidget::ZoneBottomLeft);
+    QTest::newRow("bottom") << QStringLiteral("w/2,h-1") << int(MainWidget::ZoneBottom);
+    QTest::newRow("bottom right") << QStringLiteral("w-1,h-1") << int(MainWidget::ZoneBottomRight);
+    QTest::newRow("inside") << QStringLiteral("w/2,h/2") << int(MainWidget::ZoneNone);
+    QTest::newRow("just inside the border") << QStringLiteral("5,h/2") << int(MainWidget::ZoneNone);
+}
+
+void TestMainWidget::resizeZones()
+{
+    QFETCH(QString, where);
+    QFETCH(int, zone);
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    const int w = window->width();
+    const int h = window->height();
+    auto value = [w, h](QString text) {
+        text.replace(QLatin1String("w/2"), QString::number(w / 2));
+        text.replace(QLatin1String("h/2"), QString::number(h / 2));
+        text.replace(QLatin1Char('w'), QString::number(w));
+        text.replace(QLatin1Char('h'), QString::number(h));
+        const QStringList terms = text.split(QLatin1Char('-'));
+        return terms.size() == 2 ? terms.at(0).toInt() - terms.at(1).toInt() : terms.at(0).toInt();
+    };
+    const QStringList xy = where.split(QLatin1Char(','));
+    QCOMPARE(int(window->resizeZone(QPoint(value(xy.at(0)), value(xy.at(1))))), zone);
+    // The window buttons are never a resize handle.
+    auto *close = window->findChild<QPushButton *>(QStringLiteral("pushButton_close"));
+    QCOMPARE(window->resizeZone(close->mapTo(window.data(), close->rect().center())),
+             MainWidget::ZoneNone);
+}
+
+void TestMainWidget::edgeResize_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<QPoint>("pull");
+    QTest::addColumn<QRect>("change"); // added to x, y, width, height
+
+    QTest::newRow("right") << QStringLiteral("right") << QPoint(60, 30) << QRect(0, 0, 60, 0);
+    QTest::newRow("bottom") << QStringLiteral("bottom") << QPoint(30, 40) << QRect(0, 0, 0, 40);
+    QTest::newRow("left") << QStringLiteral("left") << QPoint(-50, 10) << QRect(-50, 0, 50, 0);
+    QTest::newRow("top left") << QStringLiteral("topleft") << QPoint(-30, -20)
+                              << QRect(-30, -20, 30, 20);
+    QTest::newRow("bottom right") << QStringLiteral("bottomright") << QPoint(25, 35)
+                                  << QRect(0, 0, 25, 35);
+}
+
+void TestMainWidget::edgeResize()
+{
+    QFETCH(QString, edge);
+    QFETCH(QPoint, pull);
+    QFETCH(QRect, change);
+
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->move(60, 60);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    const QRect before = window->geometry();
+    const int w = before.width();
+    const int h = before.height();
+    QPoint at;
+    if (edge == QLatin1String("right"))
+        at = QPoint(w - 2, h / 2);
+    else if (edge == QLatin1String("bottom"))
+        at = QPoint(w / 2, h - 2);
+    else if (edge == QLatin1String("left"))
+        at = QPoint(1, h / 2);
+    else if (edge == QLatin1String("topleft"))
+        at = QPoint(1, 1);
+    else
+        at = QPoint(w - 2, h - 2);
+    QVERIFY(window->resizeZone(at) != MainWidget::ZoneNone);
+    const QPoint global = window->mapToGlobal(at);
+    sendMouse(window.data(), QEvent::MouseButtonPress, at, global, Qt::LeftButton);
+    sendMouse(window.data(), QEvent::MouseMove, at, global + pull, Qt::LeftButton);
+    sendMouse(window.data(), QEvent::MouseButtonRelease, at, global + pull, Qt::NoButton);
+    const QRect after = window->geometry();
+    QCOMPARE(after.x() - before.x(), change.x());
+    QCOMPARE(after.y() - before.y(), change.y());
+    QCOMPARE(after.width() - before.width(), change.width());
+    QCOMPARE(after.height() - before.height(), change.height());
+}
+
+void TestMainWidget::languageSwitchRetextsAtOnce()
+{
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    // Two APs on one address (IP repeated) and one on channel Auto.
+    APInfo first = record({ 0x0200000000b1, QStringLiteral("one"), QString(), true });
+    APInfo second = record({ 0x0200000000b2, QStringLiteral("two"), QString(), true });
+    second.Ipaddr = first.Ipaddr;
+    APInfo third = record({ 0x0200000000b3, QStringLiteral("three"), QString(), true });
+    third.Channel2g = 0;
+    window->controller()->setApList({ first, second, third });
+    window->onEndScan();
+    TableWidget *table = window->table();
+    auto *scan = window->findChild<QPushButton *>(QStringLiteral("pushButton_scan"));
+    auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
+    const int repeated = window->row(0x0200000000b1)->rowIndex();
+    const int automatic = window->row(0x0200000000b3)->rowIndex();
+    QCOMPARE(table->item(repeated, TableWidget::ColumnDeviceInfo)->text(),
+             QStringLiteral("Off(IP Repeated)"));
+    QCOMPARE(table->item(automatic, TableWidget::ColumnChannel)->text(), QStringLiteral("Auto"));
+
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(RETEXT_QM)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    // The language change reaches the windows through the event loop.
+    QTRY_COMPARE(scan->text(), QStringLiteral("[Scan]"));
+    QCOMPARE(checkAll->text(), QStringLiteral("[Check All]"));
+    QCOMPARE(table->horizontalHeaderItem(TableWidget::ColumnName)->text(),
+             QStringLiteral("[AP Name]"));
+    QCOMPARE(table->item(repeated, TableWidget::ColumnDeviceInfo)->text(),
+             QStringLiteral("[Off(IP Repeated)]"));
+    QCOMPARE(table->item(automatic, TableWidget::ColumnChannel)->text(), QStringLiteral("[Auto]"));
+
+    QVERIFY(QCoreApplication::removeTranslator(&translator));
+    QTRY_COMPARE(scan->text(), QStringLiteral("Scan"));
+    QCOMPARE(table->horizontalHeaderItem(TableWidget::ColumnName)->text(),
+             QStringLiteral("AP Name"));
+    QCOMPARE(table->item(repeated, TableWidget::ColumnDeviceInfo)->text(),
+             QStringLiteral("Off(IP Repeated)"));
+}
+
+QTEST_MAIN(TestMainWidget)
+#include "tst_mainwidget.moc"
