@@ -1,8 +1,10 @@
 #include "common/timings.h"
 #include "core/controller.h"
 #include "core/coretypes.h"
-#include "scanfixture.h"
+#include "support/core/playedap.h"
+#include "support/core/scanfixture.h"
 #include "support/loopbackcapture.h"
+#include "support/networktestmain.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -17,22 +19,11 @@ using namespace norvik::regist::test;
 
 namespace {
 
-// One AP of a scenario: how it answers the scan.
-struct ApSpec
+// An AP of a scenario, by how it answers the scan; null mask or status: member absent.
+PlayedAp apSpec(MAC mac, const char *ip, const char *mask, int kind, const char *ypid = "",
+                uint svn = 0, const char *status = nullptr)
 {
-    MAC mac = InvalidMac;
-    QString ip;
-    QString mask; // null: no "Mask" member
-    int kind = KindReply;
-    QString ypid;
-    uint svn = 0;
-    QString status; // "ApStatus"; null: absent
-};
-
-ApSpec apSpec(MAC mac, const char *ip, const char *mask, int kind, const char *ypid = "",
-              uint svn = 0, const char *status = nullptr)
-{
-    ApSpec s;
+    PlayedAp s;
     s.mac = mac;
     s.ip = QLatin1String(ip);
     s.mask = mask ? QString(QLatin1String(mask)) : QString();
@@ -43,30 +34,36 @@ ApSpec apSpec(MAC mac, const char *ip, const char *mask, int kind, const char *y
     return s;
 }
 
-QJsonObject firmwareMembers(const ApSpec &s)
+PlayedAp withAddress(PlayedAp ap, const QString &ip)
 {
-    QJsonObject extra;
-    if (!s.ypid.isEmpty()) {
-        extra.insert(QStringLiteral("YPID"), s.ypid);
-        extra.insert(QStringLiteral("Svn"), QString::number(s.svn));
-    }
-    if (!s.status.isNull())
-        extra.insert(QStringLiteral("ApStatus"), s.status);
-    return extra;
+    ap.ip = ip;
+    return ap;
 }
 
-void answer(FakeAps &aps, const ApSpec &s, const QJsonObject &more = QJsonObject())
+// An entry of a relaying AP's "ApList".
+PlayedAp relayedEntry(MAC mac, const QString &ip, const QString &mask)
 {
-    QJsonObject extra = firmwareMembers(s);
+    PlayedAp ap;
+    ap.mac = mac;
+    ap.ip = ip;
+    ap.mask = mask;
+    ap.kind = KindRequest;
+    ap.status = QString();
+    return ap;
+}
+
+void answer(FakeAps &aps, const PlayedAp &s, const QJsonObject &more = QJsonObject())
+{
+    QJsonObject extra = scanMembers(s);
     for (auto it = more.begin(); it != more.end(); ++it)
         extra.insert(it.key(), it.value());
     aps.sendScanAnswer(s.mac, s.ip, s.kind, s.mask, extra);
 }
 
-QJsonObject apList(const QList<ApSpec> &entries)
+QJsonObject apList(const QList<PlayedAp> &entries)
 {
     QJsonArray list;
-    for (const ApSpec &s : entries)
+    for (const PlayedAp &s : entries)
         list.append(QJsonObject {
                 { QStringLiteral("APMAC"), macToString(s.mac, QLatin1Char('-'), false) },
                 { QStringLiteral("APIP"), s.ip },
@@ -120,8 +117,6 @@ Timings shortScan()
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(ApSpec)
 
 class TestController : public QObject
 {
@@ -207,55 +202,55 @@ void TestController::scanAndWait(Controller &controller, QSignalSpy &endScan)
 void TestController::rating_data()
 {
     QTest::addColumn<QString>("tool");
-    QTest::addColumn<QList<ApSpec>>("aps");
+    QTest::addColumn<QList<PlayedAp>>("aps");
     QTest::addColumn<QList<int>>("conditions");
 
     QTest::newRow("repeated addresses, the tool's own included")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x01, "192.168.1.20", "255.255.255.0", 23),
-                               apSpec(0x02, "192.168.1.20", "255.255.255.0", 23),
-                               apSpec(0x03, "192.168.1.100", "255.255.255.0", 23),
-                               apSpec(0x04, "192.168.1.21", "255.255.255.0", 23) }
+            << QList<PlayedAp> { apSpec(0x01, "192.168.1.20", "255.255.255.0", 23),
+                                 apSpec(0x02, "192.168.1.20", "255.255.255.0", 23),
+                                 apSpec(0x03, "192.168.1.100", "255.255.255.0", 23),
+                                 apSpec(0x04, "192.168.1.21", "255.255.255.0", 23) }
             << QList<int> { 1, 1, 1, 3 };
     QTest::newRow("a busy AP is busy before anything else")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x01, "192.168.1.20", "255.255.255.0", 24, "HVC120", 250,
-                                      "0"),
-                               apSpec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
-                               apSpec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2") }
+            << QList<PlayedAp> { apSpec(0x01, "192.168.1.20", "255.255.255.0", 24, "HVC120", 250,
+                                        "0"),
+                                 apSpec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
+                                 apSpec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2") }
             << QList<int> { 0, 1, 0 };
     QTest::newRow("the narrower mask decides the segment")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x01, "192.168.2.20", "255.255.0.0", 23),
-                               apSpec(0x02, "192.168.1.130", "255.255.255.128", 23),
-                               apSpec(0x03, "192.168.1.20", nullptr, 23),
-                               apSpec(0x04, "10.0.0.5", "255.0.0.0", 23),
-                               apSpec(0x05, "192.168.1.30", "255.255.0.0", 23),
-                               apSpec(0x06, "192.168.1.40", "255.255.255.128", 23) }
+            << QList<PlayedAp> { apSpec(0x01, "192.168.2.20", "255.255.0.0", 23),
+                                 apSpec(0x02, "192.168.1.130", "255.255.255.128", 23),
+                                 apSpec(0x03, "192.168.1.20", nullptr, 23),
+                                 apSpec(0x04, "10.0.0.5", "255.0.0.0", 23),
+                                 apSpec(0x05, "192.168.1.30", "255.255.0.0", 23),
+                                 apSpec(0x06, "192.168.1.40", "255.255.255.128", 23) }
             << QList<int> { 2, 2, 3, 2, 3, 3 };
     QTest::newRow("a tool on a /16")
             << QStringLiteral("192.168.1.100/16")
-            << QList<ApSpec> { apSpec(0x01, "192.168.2.20", "255.255.0.0", 23),
-                               apSpec(0x02, "192.168.2.21", "255.255.255.0", 23),
-                               apSpec(0x03, "192.168.2.22", nullptr, 23),
-                               apSpec(0x04, "192.168.1.22", nullptr, 23) }
+            << QList<PlayedAp> { apSpec(0x01, "192.168.2.20", "255.255.0.0", 23),
+                                 apSpec(0x02, "192.168.2.21", "255.255.255.0", 23),
+                                 apSpec(0x03, "192.168.2.22", nullptr, 23),
+                                 apSpec(0x04, "192.168.1.22", nullptr, 23) }
             << QList<int> { 3, 2, 2, 3 };
     QTest::newRow("firmware rule")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC120", 250),
-                               apSpec(0x02, "192.168.1.22", "255.255.255.0", 24, "HVC120", 200),
-                               apSpec(0x03, "192.168.1.23", "255.255.255.0", 24, "HVX999", 1),
-                               apSpec(0x04, "192.168.1.24", "255.255.255.0", 23, "HVC120", 250),
-                               apSpec(0x05, "192.168.1.25", "255.255.255.0", 24, "HVC130", 1),
-                               apSpec(0x06, "192.168.1.26", "255.255.255.0", 24),
-                               apSpec(0x07, "192.168.1.27", "255.255.255.0", 24, "HVC120", 300) }
+            << QList<PlayedAp> { apSpec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC120", 250),
+                                 apSpec(0x02, "192.168.1.22", "255.255.255.0", 24, "HVC120", 200),
+                                 apSpec(0x03, "192.168.1.23", "255.255.255.0", 24, "HVX999", 1),
+                                 apSpec(0x04, "192.168.1.24", "255.255.255.0", 23, "HVC120", 250),
+                                 apSpec(0x05, "192.168.1.25", "255.255.255.0", 24, "HVC130", 1),
+                                 apSpec(0x06, "192.168.1.26", "255.255.255.0", 24),
+                                 apSpec(0x07, "192.168.1.27", "255.255.255.0", 24, "HVC120", 300) }
             << QList<int> { 5, 3, 5, 3, 5, 5, 3 };
 }
 
 void TestController::rating()
 {
     QFETCH(QString, tool);
-    QFETCH(QList<ApSpec>, aps);
+    QFETCH(QList<PlayedAp>, aps);
     QFETCH(QList<int>, conditions);
     QVERIFY(useTool(tool));
 
@@ -265,7 +260,7 @@ void TestController::rating()
     FakeAps fake;
     QVERIFY(controller.scan());
     QCOMPARE(controller.localAddress().toString(), toolAddressText());
-    for (const ApSpec &s : aps)
+    for (const PlayedAp &s : aps)
         answer(fake, s);
     scanAndWait(controller, endScan);
 
@@ -290,7 +285,7 @@ void TestController::libraryReloadedAtScanStart()
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
-    const ApSpec ap = apSpec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC220", 4);
+    const PlayedAp ap = apSpec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC220", 4);
 
     QVERIFY(controller.scan());
     answer(fake, ap);
@@ -309,49 +304,50 @@ void TestController::libraryReloadedAtScanStart()
 void TestController::relayGrouping_data()
 {
     QTest::addColumn<QString>("tool");
-    QTest::addColumn<QList<ApSpec>>("candidates");
+    QTest::addColumn<QList<PlayedAp>>("candidates");
     QTest::addColumn<QStringList>("queries");
 
     QTest::newRow("a /8 is narrowed to a /24; networks in ascending order")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x30, "192.168.1.10", "255.255.255.0", 24),
-                               apSpec(0x20, "192.168.1.20", "255.255.255.0", 24),
-                               apSpec(0x10, "10.0.0.5", "255.0.0.0", 24) }
+            << QList<PlayedAp> { apSpec(0x30, "192.168.1.10", "255.255.255.0", 24),
+                                 apSpec(0x20, "192.168.1.20", "255.255.255.0", 24),
+                                 apSpec(0x10, "10.0.0.5", "255.0.0.0", 24) }
             << QStringList { QStringLiteral("multicast 00:00:00:00:00:10"),
                              QStringLiteral("unicast 192.168.1.10") };
     QTest::newRow("the first to answer speaks for its network, whatever its MAC")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x20, "192.168.1.20", "255.255.255.0", 24),
-                               apSpec(0x10, "192.168.1.10", "255.255.255.0", 24) }
+            << QList<PlayedAp> { apSpec(0x20, "192.168.1.20", "255.255.255.0", 24),
+                                 apSpec(0x10, "192.168.1.10", "255.255.255.0", 24) }
             << QStringList { QStringLiteral("unicast 192.168.1.20") };
     QTest::newRow("/16 relaying APs form one group per /24")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x01, "192.168.1.10", "255.255.0.0", 24),
-                               apSpec(0x02, "192.168.2.10", "255.255.0.0", 24) }
+            << QList<PlayedAp> { apSpec(0x01, "192.168.1.10", "255.255.0.0", 24),
+                                 apSpec(0x02, "192.168.2.10", "255.255.0.0", 24) }
             << QStringList { QStringLiteral("unicast 192.168.1.10"),
                              QStringLiteral("multicast 00:00:00:00:00:02") };
     QTest::newRow("a /25 forms its own group")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x02, "192.168.1.130", "255.255.255.128", 24),
-                               apSpec(0x01, "192.168.1.10", "255.255.255.0", 24) }
+            << QList<PlayedAp> { apSpec(0x02, "192.168.1.130", "255.255.255.128", 24),
+                                 apSpec(0x01, "192.168.1.10", "255.255.255.0", 24) }
             << QStringList { QStringLiteral("unicast 192.168.1.10"),
                              QStringLiteral("multicast 00:00:00:00:00:02") };
     QTest::newRow("a tool on a /16 reaches two /24 groups by unicast")
             << QStringLiteral("192.168.1.100/16")
-            << QList<ApSpec> { apSpec(0x03, "192.168.2.10", "255.255.0.0", 24),
-                               apSpec(0x04, "192.168.1.20", "255.255.0.0", 24),
-                               apSpec(0x05, "192.168.1.10", "255.255.0.0", 24) }
+            << QList<PlayedAp> { apSpec(0x03, "192.168.2.10", "255.255.0.0", 24),
+                                 apSpec(0x04, "192.168.1.20", "255.255.0.0", 24),
+                                 apSpec(0x05, "192.168.1.10", "255.255.0.0", 24) }
             << QStringList { QStringLiteral("unicast 192.168.1.20"),
                              QStringLiteral("unicast 192.168.2.10") };
     QTest::newRow("ordinary APs are not asked")
             << QStringLiteral("192.168.1.100/24")
-            << QList<ApSpec> { apSpec(0x01, "192.168.1.10", "255.255.255.0", 23) } << QStringList();
+            << QList<PlayedAp> { apSpec(0x01, "192.168.1.10", "255.255.255.0", 23) }
+            << QStringList();
 }
 
 void TestController::relayGrouping()
 {
     QFETCH(QString, tool);
-    QFETCH(QList<ApSpec>, candidates);
+    QFETCH(QList<PlayedAp>, candidates);
     QFETCH(QStringList, queries);
     QVERIFY(useTool(tool));
 
@@ -363,7 +359,7 @@ void TestController::relayGrouping()
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
     QVERIFY(controller.scan());
-    for (const ApSpec &s : candidates)
+    for (const PlayedAp &s : candidates)
         answer(fake, s);
     scanAndWait(controller, endScan);
 
@@ -459,26 +455,26 @@ void TestController::historyReuse()
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
 
     const MAC mac = 0x00AA00000001ULL;
-    const ApSpec relay = apSpec(0x00AA000000FFULL, "192.168.1.5", "255.255.255.0", 24);
+    const PlayedAp relay = apSpec(0x00AA000000FFULL, "192.168.1.5", "255.255.255.0", 24);
     Controller controller(m_firmware.applicationDir());
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
 
     auto announce = [&](const QString &ip, const QString &apName) {
-        const ApSpec s = apSpec(mac, "", "255.255.255.0", 23, "HVC120", 250);
+        const PlayedAp s = apSpec(mac, "", "255.255.255.0", 23, "HVC120", 250);
         QJsonObject more;
         if (!apName.isNull())
             more.insert(QStringLiteral("APName"), apName);
         switch (path) {
         case 0:
-            answer(fake, ApSpec { s.mac, ip, s.mask, s.kind, s.ypid, s.svn, s.status }, more);
+            answer(fake, withAddress(s, ip), more);
             break;
         case 1:
             fake.sendVersion1Discover(mac, ip);
             break;
         default:
-            answer(fake, relay, apList({ ApSpec { mac, ip, s.mask, 22, {}, 0, {} } }));
+            answer(fake, relay, apList({ relayedEntry(mac, ip, s.mask) }));
             break;
         }
     };
@@ -530,13 +526,14 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
 
-    const ApSpec relay = apSpec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HVC120", 250);
-    const ApSpec direct = apSpec(0xD0, "192.168.1.20", "255.255.255.0", 23);
-    const ApSpec r1 = apSpec(0x01, "192.168.1.61", "255.255.255.0", 22);
-    const ApSpec r2 = apSpec(0x02, "192.168.1.62", "255.255.255.0", 22);
-    const ApSpec r3 = apSpec(0x03, "192.168.1.20", "255.255.255.0", 22); // the direct AP's address
-    const ApSpec r4 = apSpec(0x04, "10.1.1.1", "255.255.255.0", 22);
-    const ApSpec late = apSpec(0x05, "192.168.1.65", "255.255.255.0", 22);
+    const PlayedAp relay = apSpec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HVC120", 250);
+    const PlayedAp direct = apSpec(0xD0, "192.168.1.20", "255.255.255.0", 23);
+    const PlayedAp r1 = apSpec(0x01, "192.168.1.61", "255.255.255.0", 22);
+    const PlayedAp r2 = apSpec(0x02, "192.168.1.62", "255.255.255.0", 22);
+    const PlayedAp r3
+            = apSpec(0x03, "192.168.1.20", "255.255.255.0", 22); // the direct AP's address
+    const PlayedAp r4 = apSpec(0x04, "10.1.1.1", "255.255.255.0", 22);
+    const PlayedAp late = apSpec(0x05, "192.168.1.65", "255.255.255.0", 22);
 
     QVERIFY(controller.scan());
     answer(fake, direct);
@@ -593,7 +590,7 @@ void TestController::replyRouting()
     QSignalSpy endScan(&controller, &Controller::endScan);
     QSignalSpy returned(&controller, &Controller::apReturnAction);
     FakeAps fake;
-    const ApSpec a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 200);
+    const PlayedAp a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 200);
     const MAC unknown = 0xEE;
 
     QVERIFY(controller.scan());
@@ -657,8 +654,8 @@ void TestController::addressChangeIsRerated()
     QSignalSpy endScan(&controller, &Controller::endScan);
     QSignalSpy ipChanged(&controller, &Controller::ipChanged);
     FakeAps fake;
-    const ApSpec a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 250);
-    const ApSpec b = apSpec(0xB2, "192.168.1.31", "255.255.255.0", 23);
+    const PlayedAp a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 250);
+    const PlayedAp b = apSpec(0xB2, "192.168.1.31", "255.255.255.0", 23);
 
     QVERIFY(controller.scan());
     answer(fake, a);
@@ -973,14 +970,6 @@ void TestController::failedSocketSetup()
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
 }
 
-int main(int argc, char **argv)
-{
-    // Before any socket exists.
-    QString whyNot;
-    const bool privateNetwork = enterScanNetwork(&whyNot);
-    QCoreApplication app(argc, argv);
-    TestController test(privateNetwork, whyNot);
-    return QTest::qExec(&test, argc, argv);
-}
+HALVARD_NETWORK_TEST_MAIN(TestController, enterPrivateLoopbackNetwork)
 
 #include "tst_controller.moc"

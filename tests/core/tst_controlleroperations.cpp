@@ -1,7 +1,8 @@
 #include "common/timings.h"
 #include "core/controller.h"
 #include "core/coretypes.h"
-#include "fleetfixture.h"
+#include "support/core/fleetfixture.h"
+#include "support/networktestmain.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,23 +23,23 @@ const QString Unchanged = QStringLiteral("The IP address has not changed!");
 
 // One AP of every condition. Relaying APs without a file in the library are "normal"; the
 // others are offered an update, are busy, share an address or sit outside the tool's subnet.
-QList<FleetAp> mixedFleet()
+QList<PlayedAp> mixedFleet()
 {
-    FleetAp busy = fleetAp("C", 0x0200000000C3ULL, "192.168.1.13", 24);
-    busy.busy = true;
-    FleetAp otherSegment = fleetAp("D", 0x0200000000D4ULL, "192.168.1.14", 24);
+    PlayedAp busy = namedAp("C", 0x0200000000C3ULL, "192.168.1.13", 24);
+    busy.status = QStringLiteral("0");
+    PlayedAp otherSegment = namedAp("D", 0x0200000000D4ULL, "192.168.1.14", 24);
     otherSegment.mask = QStringLiteral("255.255.255.255");
-    FleetAp relayed = fleetAp("R", 0x0200000000F9ULL, "192.168.1.19", KindRequest, "");
+    PlayedAp relayed = namedAp("R", 0x0200000000F9ULL, "192.168.1.19", KindRequest, "");
     relayed.relayedBy = QStringLiteral("A");
     relayed.svn = 0;
-    return { fleetAp("A", 0x0200000000A1ULL, "192.168.1.11", 24),
-             fleetAp("B", 0x0200000000B2ULL, "192.168.1.12", 24),
+    return { namedAp("A", 0x0200000000A1ULL, "192.168.1.11", 24),
+             namedAp("B", 0x0200000000B2ULL, "192.168.1.12", 24),
              busy,
              otherSegment,
-             fleetAp("E", 0x0200000000E5ULL, "192.168.1.15", 24),
-             fleetAp("F", 0x0200000000E6ULL, "192.168.1.15", 24),
-             fleetAp("G", 0x0200000000A7ULL, "192.168.1.17", KindReply),
-             fleetAp("H", 0x0200000000A8ULL, "192.168.1.18", 24, "M1", 100),
+             namedAp("E", 0x0200000000E5ULL, "192.168.1.15", 24),
+             namedAp("F", 0x0200000000E6ULL, "192.168.1.15", 24),
+             namedAp("G", 0x0200000000A7ULL, "192.168.1.17", KindReply),
+             namedAp("H", 0x0200000000A8ULL, "192.168.1.18", 24, "M1", 100),
              relayed };
 }
 
@@ -87,7 +88,7 @@ private slots:
     void rebootingApIsNotReadyWhateverItsCondition();
 
 private:
-    bool scanFleet(const QList<FleetAp> &aps, bool withInterface = true);
+    bool scanFleet(const QList<PlayedAp> &aps, bool withInterface = true);
 
     bool m_networkReady;
     QString m_whyNot;
@@ -122,7 +123,7 @@ void TestControllerOperations::cleanup()
 }
 
 // The rows start from the list a scan would make (fleetHasEveryCondition shows it is the same).
-bool TestControllerOperations::scanFleet(const QList<FleetAp> &aps, bool withInterface)
+bool TestControllerOperations::scanFleet(const QList<PlayedAp> &aps, bool withInterface)
 {
     return m_fleet->start(aps, withInterface);
 }
@@ -139,8 +140,8 @@ void TestControllerOperations::fleetHasEveryCondition()
 {
     QFETCH(bool, scanned);
     // A version 1 AP too, whose firmware a scan learns only by asking it afterwards.
-    const QList<FleetAp> fleet = mixedFleet()
-            << fleetAp("V", 0x0200000000B9ULL, "192.168.1.20", KindVersion1, "M1", 100);
+    const QList<PlayedAp> fleet = mixedFleet()
+            << namedAp("V", 0x0200000000B9ULL, "192.168.1.20", KindVersion1, "M1", 100);
     QVERIFY(scanned ? m_fleet->scan(fleet) : m_fleet->start(fleet));
     const QList<QPair<QString, ActionOperate>> expected {
         { QStringLiteral("A"), OperateNormal },
@@ -346,7 +347,7 @@ void TestControllerOperations::requestFamily()
     QCOMPARE(endGroupSpy.count(), endGroup);
 
     // Pending state: relaying APs wait for the answer; APs of kind 22 and 23 are not waited for.
-    for (const FleetAp &fleetAp : mixedFleet()) {
+    for (const PlayedAp &fleetAp : mixedFleet()) {
         const APPointer ap = m_fleet->ap(fleetAp.name);
         const bool receives = receivers.contains(fleetAp.name);
         const bool waits = receives && fleetAp.kind == 24;
@@ -510,7 +511,7 @@ void TestControllerOperations::changeApIp()
 
 void TestControllerOperations::changeApIpToToolAddressWithoutOtherAps()
 {
-    QVERIFY(scanFleet({ fleetAp("A", 0x0200000000A1ULL, "192.168.1.11", 24) }));
+    QVERIFY(scanFleet({ namedAp("A", 0x0200000000A1ULL, "192.168.1.11", 24) }));
     QString text;
     QVERIFY(m_fleet->controller()->changeApIp(QStringLiteral("192.168.1.100"),
                                               m_fleet->mac(QStringLiteral("A")), Password, &text));
@@ -630,13 +631,6 @@ void TestControllerOperations::rebootingApIsNotReadyWhateverItsCondition()
     QVERIFY(m_fleet->unicastRequests().isEmpty());
 }
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QString whyNot;
-    const bool ready = Fleet::prepareNetwork(&whyNot);
-    TestControllerOperations test(ready, whyNot);
-    return QTest::qExec(&test, argc, argv);
-}
+HALVARD_NETWORK_TEST_MAIN(TestControllerOperations, Fleet::prepareNetwork)
 
 #include "tst_controlleroperations.moc"

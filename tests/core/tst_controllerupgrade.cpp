@@ -2,7 +2,8 @@
 #include "core/controller.h"
 #include "core/coretypes.h"
 #include "firmware/firmwaremanager.h"
-#include "fleetfixture.h"
+#include "support/core/fleetfixture.h"
+#include "support/networktestmain.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,9 +19,9 @@ namespace {
 
 const QString Password = QStringLiteral("up-pass");
 
-FleetAp numbered(const QString &prefix, int number, int kind, const QString &ypid)
+PlayedAp numbered(const QString &prefix, int number, int kind, const QString &ypid)
 {
-    FleetAp ap;
+    PlayedAp ap;
     ap.name = prefix + QString::number(number);
     ap.mac = (MAC(kind) << 32) | (MAC(prefix.at(0).unicode()) << 8) | MAC(number);
     // Each group of names has its own block of addresses, clear of the tool's .100.
@@ -35,19 +36,19 @@ FleetAp numbered(const QString &prefix, int number, int kind, const QString &ypi
     return ap;
 }
 
-QList<FleetAp> proxies(int count, const QString &prefix = QStringLiteral("P"),
-                       const QString &ypid = QStringLiteral("M1"))
+QList<PlayedAp> proxies(int count, const QString &prefix = QStringLiteral("P"),
+                        const QString &ypid = QStringLiteral("M1"))
 {
-    QList<FleetAp> aps;
+    QList<PlayedAp> aps;
     for (int i = 1; i <= count; ++i)
         aps << numbered(prefix, i, 24, ypid);
     return aps;
 }
 
-QStringList names(const QList<FleetAp> &aps)
+QStringList names(const QList<PlayedAp> &aps)
 {
     QStringList result;
-    for (const FleetAp &ap : aps)
+    for (const PlayedAp &ap : aps)
         result << ap.name;
     return result;
 }
@@ -177,10 +178,10 @@ void TestControllerUpgrade::proxyChunks()
     QFETCH(QList<QStringList>, chunks);
 
     // Beside the proxies: a busy relaying AP and one on its latest firmware, neither upgradable.
-    QList<FleetAp> fleet = proxies(count);
-    FleetAp busy = numbered(QStringLiteral("X"), 1, 24, QStringLiteral("M1"));
-    busy.busy = true;
-    FleetAp latest = numbered(QStringLiteral("Y"), 1, 24, QStringLiteral("M1"));
+    QList<PlayedAp> fleet = proxies(count);
+    PlayedAp busy = numbered(QStringLiteral("X"), 1, 24, QStringLiteral("M1"));
+    busy.status = QStringLiteral("0");
+    PlayedAp latest = numbered(QStringLiteral("Y"), 1, 24, QStringLiteral("M1"));
     latest.svn = 200;
     fleet << busy << latest;
     QVERIFY(m_fleet->start(fleet));
@@ -227,8 +228,8 @@ void TestControllerUpgrade::proxyChunks()
 void TestControllerUpgrade::proxyRequestSetPerFile()
 {
     // Interleaved models: each file gets its own requests, the APs of one file in selection order.
-    const QList<FleetAp> m1 = proxies(3);
-    const QList<FleetAp> m2 = proxies(2, QStringLiteral("Q"), QStringLiteral("M2"));
+    const QList<PlayedAp> m1 = proxies(3);
+    const QList<PlayedAp> m2 = proxies(2, QStringLiteral("Q"), QStringLiteral("M2"));
     QVERIFY(m_fleet->start(m1 + m2));
     const QStringList order { QStringLiteral("Q1"), QStringLiteral("P1"), QStringLiteral("P2"),
                               QStringLiteral("Q2"), QStringLiteral("P3") };
@@ -260,12 +261,12 @@ void TestControllerUpgrade::multicastRequestPerFile()
 {
     // Kind 23 APs on two files, one without a file, one busy; and two relaying APs whose group
     // from an earlier upgrade must outlive an upgrade that involves no relaying AP.
-    QList<FleetAp> fleet { numbered(QStringLiteral("G"), 1, 23, QStringLiteral("M1")),
-                           numbered(QStringLiteral("G"), 2, 23, QStringLiteral("M2")),
-                           numbered(QStringLiteral("G"), 3, 23, QStringLiteral("M1")),
-                           numbered(QStringLiteral("G"), 4, 23, QStringLiteral("NOFW")),
-                           numbered(QStringLiteral("G"), 5, 23, QStringLiteral("M1")) };
-    fleet[4].busy = true;
+    QList<PlayedAp> fleet { numbered(QStringLiteral("G"), 1, 23, QStringLiteral("M1")),
+                            numbered(QStringLiteral("G"), 2, 23, QStringLiteral("M2")),
+                            numbered(QStringLiteral("G"), 3, 23, QStringLiteral("M1")),
+                            numbered(QStringLiteral("G"), 4, 23, QStringLiteral("NOFW")),
+                            numbered(QStringLiteral("G"), 5, 23, QStringLiteral("M1")) };
+    fleet[4].status = QStringLiteral("0");
     fleet << proxies(2);
     QVERIFY(m_fleet->start(fleet));
     Controller *controller = m_fleet->controller();
@@ -335,10 +336,10 @@ void TestControllerUpgrade::version1Command()
     QFETCH(QStringList, inMulticast);
 
     // V1 and V2 answer from the same address; W1 has its own and another file.
-    FleetAp v1 = numbered(QStringLiteral("V"), 1, KindVersion1, QStringLiteral("M1"));
-    FleetAp v2 = numbered(QStringLiteral("V"), 2, KindVersion1, QStringLiteral("M1"));
+    PlayedAp v1 = numbered(QStringLiteral("V"), 1, KindVersion1, QStringLiteral("M1"));
+    PlayedAp v2 = numbered(QStringLiteral("V"), 2, KindVersion1, QStringLiteral("M1"));
     v2.ip = v1.ip;
-    const FleetAp w1 = numbered(QStringLiteral("W"), 1, KindVersion1, QStringLiteral("M2"));
+    const PlayedAp w1 = numbered(QStringLiteral("W"), 1, KindVersion1, QStringLiteral("M2"));
     QVERIFY(m_fleet->start({ v1, v2, w1 }));
     // The scan rates a shared address as repeated; the table may still offer their update
     // (for example after one of them moved), which is the case the text command is built for.
@@ -479,8 +480,8 @@ void TestControllerUpgrade::upgradeOne()
     QFETCH(bool, busy);
     QFETCH(bool, sent);
 
-    FleetAp target = numbered(QStringLiteral("T"), 1, kind, ypid);
-    target.busy = busy;
+    PlayedAp target = numbered(QStringLiteral("T"), 1, kind, ypid);
+    target.status = busy ? QStringLiteral("0") : QStringLiteral("1");
     QVERIFY(m_fleet->start({ target, numbered(QStringLiteral("T"), 2, 24, QStringLiteral("M1")) }));
     Controller *controller = m_fleet->controller();
     QSignalSpy endGroup(controller, &Controller::endGroupOperate);
@@ -561,13 +562,6 @@ void TestControllerUpgrade::importThroughController()
     QCOMPARE(found, error.isEmpty());
 }
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QString whyNot;
-    const bool ready = Fleet::prepareNetwork(&whyNot);
-    TestControllerUpgrade test(ready, whyNot);
-    return QTest::qExec(&test, argc, argv);
-}
+HALVARD_NETWORK_TEST_MAIN(TestControllerUpgrade, Fleet::prepareNetwork)
 
 #include "tst_controllerupgrade.moc"

@@ -3,7 +3,8 @@
 #include "core/coretypes.h"
 #include "core/operationhistory.h"
 #include "core/operationrecorder.h"
-#include "fleetfixture.h"
+#include "support/core/fleetfixture.h"
+#include "support/networktestmain.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -17,14 +18,14 @@ namespace {
 const QString Password = QStringLiteral("s3cret");
 
 // Five APs that answer actions and one (kind 23) that does not.
-QList<FleetAp> fleet()
+QList<PlayedAp> fleet()
 {
-    return { fleetAp("A", 0x0200000000A1ULL, "192.168.1.11", 24),
-             fleetAp("B", 0x0200000000B2ULL, "192.168.1.12", 24),
-             fleetAp("C", 0x0200000000C3ULL, "192.168.1.13", 24),
-             fleetAp("D", 0x0200000000D4ULL, "192.168.1.14", 24),
-             fleetAp("E", 0x0200000000E5ULL, "192.168.1.15", 24),
-             fleetAp("G", 0x0200000000A7ULL, "192.168.1.17", KindReply) };
+    return { namedAp("A", 0x0200000000A1ULL, "192.168.1.11", 24),
+             namedAp("B", 0x0200000000B2ULL, "192.168.1.12", 24),
+             namedAp("C", 0x0200000000C3ULL, "192.168.1.13", 24),
+             namedAp("D", 0x0200000000D4ULL, "192.168.1.14", 24),
+             namedAp("E", 0x0200000000E5ULL, "192.168.1.15", 24),
+             namedAp("G", 0x0200000000A7ULL, "192.168.1.17", KindReply) };
 }
 
 QJsonObject ledRequest()
@@ -205,13 +206,6 @@ void TestOperationRecorder::refusedOperationLeavesNoTrace()
     QCOMPARE(m_recorder->lastOperationId(), qint64(0));
 }
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QString whyNot;
-    const bool ready = Fleet::prepareNetwork(&whyNot);
-    TestOperationRecorder test(ready, whyNot);
-    return QTest::qExec(&test, argc, argv);
-}
+HALVARD_NETWORK_TEST_MAIN(TestOperationRecorder, Fleet::prepareNetwork)
 
 #include "tst_operationrecorder.moc"

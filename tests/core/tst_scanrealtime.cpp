@@ -1,7 +1,8 @@
 #include "common/timings.h"
 #include "core/controller.h"
 #include "core/coretypes.h"
-#include "scanfixture.h"
+#include "support/core/scanfixture.h"
+#include "support/networktestmain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -115,13 +116,6 @@ void TestScanRealTime::fullScan()
     QCOMPARE(endScan.count(), 2);
 }
 
-int main(int argc, char **argv)
-{
-    QString whyNot;
-    const bool privateNetwork = enterScanNetwork(&whyNot);
-    QCoreApplication app(argc, argv);
-    TestScanRealTime test(privateNetwork, whyNot);
-    return QTest::qExec(&test, argc, argv);
-}
+HALVARD_NETWORK_TEST_MAIN(TestScanRealTime, enterPrivateLoopbackNetwork)
 
 #include "tst_scanrealtime.moc"

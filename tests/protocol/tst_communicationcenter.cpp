@@ -3,6 +3,7 @@
 #include "protocol/datagram.h"
 #include "support/appeer.h"
 #include "support/appeernetwork.h"
+#include "support/networktestmain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,6 +118,8 @@ private:
 
 void TestCommunicationCenter::initTestCase()
 {
+    // Every datagram is logged at debug level; bursts would drown the test output.
+    QLoggingCategory::setFilterRules(QStringLiteral("halvard.protocol.debug=false"));
     if (!m_isolated)
         qInfo("running on the host's network: %s", qPrintable(m_whyNot));
     m_center = CommunicationCenter::instance();
@@ -595,15 +598,7 @@ void TestCommunicationCenter::restartScanEmptiesTheCollections()
     QVERIFY(m_center->version1Answers().isEmpty());
 }
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    // Every datagram is logged at debug level; bursts would drown the test output.
-    QLoggingCategory::setFilterRules(QStringLiteral("halvard.protocol.debug=false"));
-    QString whyNot;
-    const bool isolated = norvik::regist::test::enterPrivateLoopbackNetwork(&whyNot);
-    TestCommunicationCenter test(isolated, whyNot);
-    return QTest::qExec(&test, argc, argv);
-}
+HALVARD_NETWORK_TEST_MAIN(TestCommunicationCenter,
+                          norvik::regist::test::enterPrivateLoopbackNetwork)
 
 #include "tst_communicationcenter.moc"

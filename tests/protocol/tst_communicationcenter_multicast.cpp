@@ -2,6 +2,7 @@
 #include "protocol/datagram.h"
 #include "support/appeer.h"
 #include "support/appeernetwork.h"
+#include "support/networktestmain.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -38,6 +39,8 @@ private:
 
 void TestCommunicationCenterMulticast::initTestCase()
 {
+    // Every datagram is logged at debug level; bursts would drown the test output.
+    QLoggingCategory::setFilterRules(QStringLiteral("halvard.protocol.debug=false"));
     if (!m_isolated)
         QSKIP(qPrintable(
                 QStringLiteral("needs a private network namespace (root): %1").arg(m_whyNot)));
@@ -112,14 +115,7 @@ void TestCommunicationCenterMulticast::groupReplyIsRead()
     QCOMPARE(updated.at(0).at(1).value<APInfo>().APName, QStringLiteral("g"));
 }
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("halvard.protocol.debug=false"));
-    QString whyNot;
-    const bool isolated = norvik::regist::test::enterPrivateLoopbackNetwork(&whyNot);
-    TestCommunicationCenterMulticast test(isolated, whyNot);
-    return QTest::qExec(&test, argc, argv);
-}
+HALVARD_NETWORK_TEST_MAIN(TestCommunicationCenterMulticast,
+                          norvik::regist::test::enterPrivateLoopbackNetwork)
 
 #include "tst_communicationcenter_multicast.moc"

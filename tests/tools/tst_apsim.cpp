@@ -4,6 +4,7 @@
 #include "support/appeernetwork.h"
 #include "toolside.h"
 
+#include "support/networktestmain.h"
 #include "tools/apsim/simconfig.h"
 #include "tools/apsim/simulator.h"
 
@@ -79,6 +80,14 @@ QSet<QString> macsOf(const QList<Datagram> &datagrams)
 class TestApsim final : public QObject
 {
     Q_OBJECT
+
+public:
+    // A namespace of its own keeps these ports and addresses away from everything else on the host.
+    TestApsim(bool isolated, const QString &whyNot)
+    {
+        if (!isolated)
+            qWarning("running on the host's loopback: %s", qPrintable(whyNot));
+    }
 
 private slots:
     void init();
@@ -870,15 +879,6 @@ void TestApsim::programRunsGeneratedConfig()
     QVERIFY(simulator.readAllStandardOutput().contains("apsim: stopped after 40 answers"));
 }
 
-int main(int argc, char *argv[])
-{
-    // A namespace of its own keeps these ports and addresses away from everything else on the host.
-    QString whyNot;
-    if (!enterPrivateLoopbackNetwork(&whyNot))
-        qWarning("running on the host's loopback: %s", qPrintable(whyNot));
-    QCoreApplication app(argc, argv);
-    TestApsim test;
-    return QTest::qExec(&test, argc, argv);
-}
+HALVARD_NETWORK_TEST_MAIN(TestApsim, enterPrivateLoopbackNetwork)
 
 #include "tst_apsim.moc"

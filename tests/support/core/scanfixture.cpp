@@ -1,4 +1,4 @@
-#include "scanfixture.h"
+#include "support/core/scanfixture.h"
 
 #include "support/appeernetwork.h"
 
@@ -34,11 +34,6 @@ bool runIp(const QStringList &arguments, QString *error)
 }
 
 } // namespace
-
-bool enterScanNetwork(QString *whyNot)
-{
-    return enterPrivateLoopbackNetwork(whyNot);
-}
 
 bool useToolAddress(const QString &cidr, QString *error)
 {

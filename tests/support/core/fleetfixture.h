@@ -3,8 +3,9 @@
 #include "core/controller.h"
 #include "protocol/communicationcenter.h"
 #include "protocol/mac.h"
-#include "scanfixture.h"
 #include "support/appeer.h"
+#include "support/core/playedap.h"
+#include "support/core/scanfixture.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -41,26 +42,8 @@ struct SeenVersion1Request
 
 SeenVersion1Request decodeVersion1Request(const QString &to, const QByteArray &datagram);
 
-// An AP to play: version 2 (kind 23 or 24) answering the scan, or version 1 (kind 16)
-// answering the discovery and the version query.
-struct FleetAp
-{
-    QString name;
-    MAC mac = InvalidMac;
-    QString ip;
-    int kind = 24;
-    QString mask = QStringLiteral("255.255.255.0");
-    QString ypid;
-    uint svn = 0;
-    bool busy = false; // reports an upgrade in progress ("ApStatus" other than "1")
-    QString relayedBy; // kind 22: known only from the "ApList" of this relaying AP
-};
-
 // The MAC text the wire carries, written out here rather than taken from the tool.
 QString wireMac(MAC mac);
-
-FleetAp fleetAp(const char *name, MAC mac, const char *ip, int kind, const char *ypid = "NOFW",
-                uint svn = 1);
 
 // A controller that has scanned a fleet of played APs on a private loopback network, with every
 // AP port and the version 2 group watched by peers. The tool sits at 192.168.1.100/24.
@@ -85,13 +68,13 @@ public:
 
     // Scans the APs; withInterface false leaves the tool without a network interface (no local
     // address). True once every AP is in the controller's list with its firmware identity.
-    bool scan(const QList<FleetAp> &aps, bool withInterface = true);
+    bool scan(const QList<PlayedAp> &aps, bool withInterface = true);
     // The same list without the scan: the records the scan would have made, from the answers the
     // APs would have sent, handed to the controller. The peers listen as after a scan.
-    bool start(const QList<FleetAp> &aps, bool withInterface = true);
+    bool start(const QList<PlayedAp> &aps, bool withInterface = true);
 
     Controller *controller() const { return m_controller.get(); }
-    const FleetAp &byName(const QString &name) const;
+    const PlayedAp &byName(const QString &name) const;
     MAC mac(const QString &name) const { return byName(name).mac; }
     QList<MAC> macs(const QStringList &names) const;
     APPointer ap(const QString &name) const;
@@ -109,8 +92,8 @@ public:
 
 private:
     ApPeer *peer(const QString &ip, quint16 port);
-    bool listen(const QList<FleetAp> &aps, bool withInterface);
-    QJsonObject scanAnswer(const FleetAp &ap) const;
+    bool listen(const QList<PlayedAp> &aps, bool withInterface);
+    QJsonObject scanAnswer(const PlayedAp &ap) const;
 
     FirmwareDir m_firmware;
     // Before the controller, which talks through it and goes first.
@@ -118,7 +101,7 @@ private:
     std::unique_ptr<Controller> m_controller;
     FakeAps m_aps;
     ApPeer m_group;
-    QList<FleetAp> m_fleet;
+    QList<PlayedAp> m_fleet;
     QStringList m_addresses;
 };
 

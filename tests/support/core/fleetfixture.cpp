@@ -1,4 +1,4 @@
-#include "fleetfixture.h"
+#include "support/core/fleetfixture.h"
 
 #include "common/timings.h"
 #include "core/coretypes.h"
@@ -91,25 +91,13 @@ QString wireMac(MAC mac)
     return groups.join(QLatin1Char(':'));
 }
 
-FleetAp fleetAp(const char *name, MAC mac, const char *ip, int kind, const char *ypid, uint svn)
-{
-    FleetAp ap;
-    ap.name = QLatin1String(name);
-    ap.mac = mac;
-    ap.ip = QLatin1String(ip);
-    ap.kind = kind;
-    ap.ypid = QLatin1String(ypid);
-    ap.svn = svn;
-    return ap;
-}
-
 Fleet::Fleet() = default;
 
 Fleet::~Fleet() = default;
 
 bool Fleet::prepareNetwork(QString *whyNot)
 {
-    return enterScanNetwork(whyNot)
+    return enterPrivateLoopbackNetwork(whyNot)
             && useToolAddress(QLatin1String(ToolAddress) + QStringLiteral("/24"), whyNot);
 }
 
@@ -137,11 +125,11 @@ ApPeer *Fleet::peer(const QString &ip, quint16 port)
     return m_aps.at(ip, port);
 }
 
-bool Fleet::listen(const QList<FleetAp> &aps, bool withInterface)
+bool Fleet::listen(const QList<PlayedAp> &aps, bool withInterface)
 {
     m_fleet = aps;
     m_addresses.clear();
-    for (const FleetAp &ap : aps) {
+    for (const PlayedAp &ap : aps) {
         if (!m_addresses.contains(ap.ip))
             m_addresses << ap.ip;
         peer(ap.ip, ApVersion2Port);
@@ -157,14 +145,11 @@ bool Fleet::listen(const QList<FleetAp> &aps, bool withInterface)
     return true;
 }
 
-QJsonObject Fleet::scanAnswer(const FleetAp &ap) const
+QJsonObject Fleet::scanAnswer(const PlayedAp &ap) const
 {
-    QJsonObject extra { { QStringLiteral("YPID"), ap.ypid },
-                        { QStringLiteral("Svn"), QString::number(ap.svn) },
-                        { QStringLiteral("ApStatus"),
-                          ap.busy ? QStringLiteral("0") : QStringLiteral("1") } };
+    QJsonObject extra = scanMembers(ap);
     QJsonArray relayed;
-    for (const FleetAp &behind : m_fleet) {
+    for (const PlayedAp &behind : m_fleet) {
         if (behind.relayedBy == ap.name)
             relayed << QJsonObject { { QStringLiteral("APMAC"), macToString(behind.mac) },
                                      { QStringLiteral("APIP"), behind.ip },
@@ -175,13 +160,13 @@ QJsonObject Fleet::scanAnswer(const FleetAp &ap) const
     return extra;
 }
 
-bool Fleet::start(const QList<FleetAp> &aps, bool withInterface)
+bool Fleet::start(const QList<PlayedAp> &aps, bool withInterface)
 {
     if (!listen(aps, withInterface) || !m_center.resetSockets())
         return false;
     QList<APInfo> records;
     QList<APInfo> relayed;
-    for (const FleetAp &ap : aps) {
+    for (const PlayedAp &ap : aps) {
         if (ap.kind == KindVersion1) {
             APInfo record(ap.ip, ap.mac, false);
             record.YPID = ap.ypid;
@@ -205,14 +190,14 @@ bool Fleet::start(const QList<FleetAp> &aps, bool withInterface)
     return true;
 }
 
-bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
+bool Fleet::scan(const QList<PlayedAp> &aps, bool withInterface)
 {
     if (!listen(aps, withInterface))
         return false;
     QSignalSpy endScan(m_controller.get(), &Controller::endScan);
     if (!m_controller->scan())
         return false;
-    for (const FleetAp &ap : aps) {
+    for (const PlayedAp &ap : aps) {
         if (ap.kind == KindVersion1) {
             m_aps.sendVersion1Discover(ap.mac, ap.ip);
             continue;
@@ -224,7 +209,7 @@ bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
     if (!endScan.wait(timings().scanListenMs + 5000))
         return false;
     // Version 1 APs tell their firmware only when asked after the scan.
-    for (const FleetAp &ap : aps) {
+    for (const PlayedAp &ap : aps) {
         if (ap.kind != KindVersion1)
             continue;
         const QByteArray text = ap.ypid.toLatin1() + "-V2.0-" + QByteArray::number(ap.svn);
@@ -234,7 +219,7 @@ bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
             [this] {
                 if (m_controller->scanPhase() != Controller::Idle)
                     return false;
-                for (const FleetAp &ap : qAsConst(m_fleet)) {
+                for (const PlayedAp &ap : qAsConst(m_fleet)) {
                     const APPointer known = m_controller->ap(ap.mac);
                     if (!known || known->info().YPID != ap.ypid)
                         return false;
@@ -246,15 +231,15 @@ bool Fleet::scan(const QList<FleetAp> &aps, bool withInterface)
     return complete;
 }
 
-const FleetAp &Fleet::byName(const QString &name) const
+const PlayedAp &Fleet::byName(const QString &name) const
 {
-    for (const FleetAp &ap : m_fleet) {
+    for (const PlayedAp &ap : m_fleet) {
         if (ap.name == name)
             return ap;
     }
     // A MAC no AP of the fleet answers for.
-    static const FleetAp unknown = [] {
-        FleetAp ap;
+    static const PlayedAp unknown = [] {
+        PlayedAp ap;
         ap.name = QStringLiteral("unknown");
         ap.mac = 0x0A0B0C0D0E0FULL;
         ap.ip = QStringLiteral("192.168.1.254");
@@ -326,7 +311,7 @@ void Fleet::settle(int ms) const
 
 void Fleet::reply(const QString &name, const QString &action, const QString &result)
 {
-    const FleetAp &ap = byName(name);
+    const PlayedAp &ap = byName(name);
     const QJsonObject object { { QStringLiteral("Action"), action },
                                { QStringLiteral("Result"), result } };
     const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);

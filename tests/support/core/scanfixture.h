@@ -2,6 +2,7 @@
 
 #include "protocol/mac.h"
 #include "support/appeer.h"
+#include "support/appeernetwork.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -14,10 +15,9 @@
 
 namespace norvik::regist::test {
 
-// The scan tests run in a network namespace of their own whose loopback carries the tool's
-// address (any prefix the test asks for) and the management multicast groups, so that APs on
-// and off the tool's subnet can be played on one machine.
-bool enterScanNetwork(QString *whyNot);
+// The scan tests run in a network namespace of their own (enterPrivateLoopbackNetwork) whose
+// loopback carries the tool's address (any prefix the test asks for) and the management multicast
+// groups, so that APs on and off the tool's subnet can be played on one machine.
 // Gives the loopback exactly this IPv4 address ("192.168.1.100/24"); every address of that
 // prefix is then local.
 bool useToolAddress(const QString &cidr, QString *error);
