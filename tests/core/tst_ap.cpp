@@ -50,26 +50,26 @@ APInfo requested(const APInfo &from)
     return info;
 }
 
-QList<int> statuses(const QSignalSpy &spy)
+QList<APStatus> statuses(const QSignalSpy &spy)
 {
-    QList<int> list;
+    QList<APStatus> list;
     for (const QList<QVariant> &args : spy)
-        list << int(args.at(0).value<APStatus>());
+        list << args.at(0).value<APStatus>();
     return list;
 }
 
 struct EndedAction
 {
     MAC mac;
-    int action;
-    int res;
+    APAction action;
+    ActionResult res;
 };
 
 EndedAction ended(const QSignalSpy &spy, int index)
 {
     const QList<QVariant> &args = spy.at(index);
-    return { args.at(0).value<MAC>(), int(args.at(1).value<APAction>()),
-             int(args.at(2).value<ActionResult>()) };
+    return { args.at(0).value<MAC>(), args.at(1).value<APAction>(),
+             args.at(2).value<ActionResult>() };
 }
 
 // One AP with a spy on every signal it has.
@@ -130,12 +130,12 @@ private slots:
 void TestAP::answeredAction_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("action");
-    QTest::addColumn<int>("answerAction");
-    QTest::addColumn<int>("res");
-    QTest::addColumn<QList<int>>("statusSignals");
+    QTest::addColumn<APAction>("action");
+    QTest::addColumn<APAction>("answerAction");
+    QTest::addColumn<ActionResult>("res");
+    QTest::addColumn<QList<APStatus>>("statusSignals");
     QTest::addColumn<bool>("idle");
-    QTest::addColumn<int>("condition");
+    QTest::addColumn<ActionOperate>("condition");
     QTest::addColumn<bool>("busyTimer");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("ipaddr");
@@ -158,50 +158,69 @@ void TestAP::answeredAction_data()
         auto row = [&](const char *name) {
             return &QTest::newRow(QByteArray(k + ' ' + name).constData());
         };
-        *row("ip change confirmed") << kind << 1 << 1 << 0 << QList<int>() << true << 5 << false
-                                    << oldPass << newIp << oldMask << oldAc << 0;
+        *row("ip change confirmed") << kind << APActionSetNetwork << APActionSetNetwork
+                                    << ResultSuccess << QList<APStatus>() << true << OperateNormal
+                                    << false << oldPass << newIp << oldMask << oldAc << 0;
         // The password change travels as "QuickSetting": the pending action decides what is taken.
         *row("password confirmed by a QuickSetting answer")
-                << kind << 2 << 3 << 0 << QList<int>() << true << 5 << false << newPass << oldIp
+                << kind << APActionModifyPassword << APActionQuickSetting << ResultSuccess
+                << QList<APStatus>() << true << OperateNormal << false << newPass << oldIp
                 << oldMask << oldAc << 0;
-        *row("base settings confirmed") << kind << 3 << 3 << 0 << QList<int>() << true << 5 << false
-                                        << oldPass << newIp << newMask << oldAc << 1;
-        *row("reboot confirmed") << kind << 6 << 6 << 0 << QList<int> { 1 } << false << 0 << true
-                                 << oldPass << oldIp << oldMask << oldAc << 0;
-        *row("reset confirmed") << kind << 7 << 7 << 0 << QList<int> { 2 } << false << 0 << true
-                                << resetPass << oldIp << oldMask << oldAc << 0;
-        *row("upgrade confirmed") << kind << 8 << 8 << 0 << QList<int> { 3 } << false << 0 << false
-                                  << oldPass << oldIp << oldMask << oldAc << 0;
-        *row("ac binding confirmed") << kind << 9 << 9 << 0 << QList<int>() << true << 5 << false
-                                     << oldPass << oldIp << oldMask << newAc << 0;
-        *row("led state confirmed") << kind << 10 << 10 << 0 << QList<int>() << true << 5 << false
+        *row("base settings confirmed")
+                << kind << APActionQuickSetting << APActionQuickSetting << ResultSuccess
+                << QList<APStatus>() << true << OperateNormal << false << oldPass << newIp
+                << newMask << oldAc << 1;
+        *row("reboot confirmed") << kind << APActionReboot << APActionReboot << ResultSuccess
+                                 << QList<APStatus> { StatusRestarting } << false << OperateBusy
+                                 << true << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("reset confirmed") << kind << APActionReset << APActionReset << ResultSuccess
+                                << QList<APStatus> { StatusRestoring } << false << OperateBusy
+                                << true << resetPass << oldIp << oldMask << oldAc << 0;
+        *row("upgrade confirmed") << kind << APActionUpgrade << APActionUpgrade << ResultSuccess
+                                  << QList<APStatus> { StatusUpgrading } << false << OperateBusy
+                                  << false << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("ac binding confirmed") << kind << APActionAcService << APActionAcService
+                                     << ResultSuccess << QList<APStatus>() << true << OperateNormal
+                                     << false << oldPass << oldIp << oldMask << newAc << 0;
+        *row("led state confirmed") << kind << APActionLedState << APActionLedState << ResultSuccess
+                                    << QList<APStatus>() << true << OperateNormal << false
                                     << oldPass << oldIp << oldMask << oldAc << 0;
-        *row("password refused") << kind << 2 << 3 << 1 << QList<int>() << true << 5 << false
-                                 << oldPass << oldIp << oldMask << oldAc << 0;
-        *row("base settings failed") << kind << 3 << 3 << 2 << QList<int>() << true << 5 << false
-                                     << oldPass << oldIp << oldMask << oldAc << 0;
-        *row("ip conflict") << kind << 1 << 1 << 3 << QList<int>() << true << 5 << false << oldPass
+        *row("password refused") << kind << APActionModifyPassword << APActionQuickSetting
+                                 << ResultPasswordError << QList<APStatus>() << true
+                                 << OperateNormal << false << oldPass << oldIp << oldMask << oldAc
+                                 << 0;
+        *row("base settings failed")
+                << kind << APActionQuickSetting << APActionQuickSetting << ResultOperationFailed
+                << QList<APStatus>() << true << OperateNormal << false << oldPass << oldIp
+                << oldMask << oldAc << 0;
+        *row("ip conflict") << kind << APActionSetNetwork << APActionSetNetwork << ResultIpConflict
+                            << QList<APStatus>() << true << OperateNormal << false << oldPass
                             << oldIp << oldMask << oldAc << 0;
-        *row("reboot refused") << kind << 6 << 6 << 1 << QList<int>() << true << 5 << false
-                               << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("reboot refused") << kind << APActionReboot << APActionReboot << ResultPasswordError
+                               << QList<APStatus>() << true << OperateNormal << false << oldPass
+                               << oldIp << oldMask << oldAc << 0;
         *row("reset refused keeps the password")
-                << kind << 7 << 7 << 1 << QList<int>() << true << 5 << false << oldPass << oldIp
+                << kind << APActionReset << APActionReset << ResultPasswordError
+                << QList<APStatus>() << true << OperateNormal << false << oldPass << oldIp
                 << oldMask << oldAc << 0;
         // A refused upgrade leaves the old firmware in place: offered again, no longer upgrading.
-        *row("upgrade refused") << kind << 8 << 8 << 2 << QList<int> { 3, 0 } << true << 3 << false
-                                << oldPass << oldIp << oldMask << oldAc << 0;
+        *row("upgrade refused") << kind << APActionUpgrade << APActionUpgrade
+                                << ResultOperationFailed
+                                << QList<APStatus> { StatusUpgrading, StatusNormal } << true
+                                << OperateUpdateOffered << false << oldPass << oldIp << oldMask
+                                << oldAc << 0;
     }
 }
 
 void TestAP::answeredAction()
 {
     QFETCH(int, kind);
-    QFETCH(int, action);
-    QFETCH(int, answerAction);
-    QFETCH(int, res);
-    QFETCH(QList<int>, statusSignals);
+    QFETCH(APAction, action);
+    QFETCH(APAction, answerAction);
+    QFETCH(ActionResult, res);
+    QFETCH(QList<APStatus>, statusSignals);
     QFETCH(bool, idle);
-    QFETCH(int, condition);
+    QFETCH(ActionOperate, condition);
     QFETCH(bool, busyTimer);
     QFETCH(QString, password);
     QFETCH(QString, ipaddr);
@@ -210,8 +229,8 @@ void TestAP::answeredAction()
     QFETCH(int, ipChanges);
 
     Probe p(kind);
-    p.ap.startAction(requested(p.ap.info()), APAction(action));
-    QCOMPARE(int(p.ap.pendingAction()), action);
+    p.ap.startAction(requested(p.ap.info()), action);
+    QCOMPARE(p.ap.pendingAction(), action);
     QVERIFY(p.ap.isTimerRunning());
     QCOMPARE(p.end.count(), 0);
 
@@ -222,12 +241,12 @@ void TestAP::answeredAction()
     QCOMPARE(e.mac, kMac);
     QCOMPARE(e.action, answerAction);
     QCOMPARE(e.res, res);
-    QCOMPARE(int(p.ap.lastResult()), res);
+    QCOMPARE(p.ap.lastResult(), res);
     QCOMPARE(int(p.ap.pendingAction()), 0);
     QCOMPARE(statuses(p.status), statusSignals);
-    QCOMPARE(int(p.ap.apStatus()), statusSignals.isEmpty() ? 0 : statusSignals.last());
+    QCOMPARE(p.ap.apStatus(), statusSignals.isEmpty() ? StatusNormal : statusSignals.last());
     QCOMPARE(p.ap.isIdle(), idle);
-    QCOMPARE(int(p.ap.condition()), condition);
+    QCOMPARE(p.ap.condition(), condition);
     QCOMPARE(p.ap.isTimerRunning(), busyTimer);
     const APInfo info = p.ap.info();
     QCOMPARE(info.password, password);
@@ -248,36 +267,36 @@ void TestAP::answeredAction()
 void TestAP::busyPeriod_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("action");
+    QTest::addColumn<APAction>("action");
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<int>("busyStatus");
+    QTest::addColumn<APStatus>("busyStatus");
 
-    QTest::newRow("16 reboot confirmed") << 16 << 6 << true << 1;
-    QTest::newRow("24 reset confirmed") << 24 << 7 << true << 2;
-    QTest::newRow("22 reboot sent") << 22 << 6 << false << 1;
-    QTest::newRow("23 reset sent") << 23 << 7 << false << 2;
-    QTest::newRow("23 upgrade sent") << 23 << 8 << false << 3;
+    QTest::newRow("16 reboot confirmed") << 16 << APActionReboot << true << StatusRestarting;
+    QTest::newRow("24 reset confirmed") << 24 << APActionReset << true << StatusRestoring;
+    QTest::newRow("22 reboot sent") << 22 << APActionReboot << false << StatusRestarting;
+    QTest::newRow("23 reset sent") << 23 << APActionReset << false << StatusRestoring;
+    QTest::newRow("23 upgrade sent") << 23 << APActionUpgrade << false << StatusUpgrading;
 }
 
 void TestAP::busyPeriod()
 {
     QFETCH(int, kind);
-    QFETCH(int, action);
+    QFETCH(APAction, action);
     QFETCH(bool, answer);
-    QFETCH(int, busyStatus);
+    QFETCH(APStatus, busyStatus);
 
     Probe p(kind);
-    p.ap.startAction(requested(p.ap.info()), APAction(action));
+    p.ap.startAction(requested(p.ap.info()), action);
     if (answer)
         p.ap.onAPReturnAction(APAction(action), ResultSuccess);
-    QCOMPARE(statuses(p.status), QList<int> { busyStatus });
-    QCOMPARE(int(p.ap.apStatus()), busyStatus);
+    QCOMPARE(statuses(p.status), QList<APStatus> { busyStatus });
+    QCOMPARE(p.ap.apStatus(), busyStatus);
     QVERIFY(!p.ap.isIdle());
     QCOMPARE(int(p.ap.condition()), int(OperateBusy));
 
     // Busy for the whole period, not just the answer wait.
     QTest::qWait(timings().apAnswerMs * 2);
-    QCOMPARE(int(p.ap.apStatus()), busyStatus);
+    QCOMPARE(p.ap.apStatus(), busyStatus);
 
     // Then the status clears without a signal and the AP stays away until a fresh record.
     QTRY_COMPARE_WITH_TIMEOUT(int(p.ap.apStatus()), 0, timings().apBusyMs * 4);
@@ -294,11 +313,11 @@ void TestAP::busyPeriod()
 void TestAP::actionOnSilentKind_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("action");
-    QTest::addColumn<int>("statusBefore");
-    QTest::addColumn<QList<int>>("statusSignals");
+    QTest::addColumn<APAction>("action");
+    QTest::addColumn<APStatus>("statusBefore");
+    QTest::addColumn<QList<APStatus>>("statusSignals");
     QTest::addColumn<bool>("idle");
-    QTest::addColumn<int>("condition");
+    QTest::addColumn<ActionOperate>("condition");
     QTest::addColumn<bool>("busyTimer");
 
     for (int kind : { int(KindRequest), int(KindReply) }) {
@@ -306,40 +325,48 @@ void TestAP::actionOnSilentKind_data()
         auto row = [&](const char *name) {
             return &QTest::newRow(QByteArray(k + ' ' + name).constData());
         };
-        for (int action : { 1, 2, 3, 4, 9 }) {
-            const QByteArray a = QByteArray::number(action);
+        for (APAction action : { APActionSetNetwork, APActionModifyPassword, APActionQuickSetting,
+                                 APActionGetDeviceCfg, APActionAcService }) {
+            const QByteArray a = QByteArray::number(int(action));
             QTest::newRow(QByteArray(k + " action " + a + " on a normal AP").constData())
-                    << kind << action << 0 << QList<int>() << true << 5 << false;
+                    << kind << action << StatusNormal << QList<APStatus>() << true << OperateNormal
+                    << false;
             QTest::newRow(QByteArray(k + " action " + a + " on an upgrading AP").constData())
-                    << kind << action << 3 << QList<int> { 0 } << true << 5 << false;
+                    << kind << action << StatusUpgrading << QList<APStatus> { StatusNormal } << true
+                    << OperateNormal << false;
         }
-        *row("reboot") << kind << 6 << 0 << QList<int> { 1 } << false << 0 << true;
-        *row("reset") << kind << 7 << 0 << QList<int> { 2 } << false << 0 << true;
-        *row("upgrade") << kind << 8 << 0 << QList<int> { 3 } << false << 0 << true;
-        *row("reboot while away") << kind << 6 << 2 << QList<int>() << false << 0 << false;
-        *row("led state") << kind << 10 << 0 << QList<int>() << true << 5 << false;
+        *row("reboot") << kind << APActionReboot << StatusNormal
+                       << QList<APStatus> { StatusRestarting } << false << OperateBusy << true;
+        *row("reset") << kind << APActionReset << StatusNormal
+                      << QList<APStatus> { StatusRestoring } << false << OperateBusy << true;
+        *row("upgrade") << kind << APActionUpgrade << StatusNormal
+                        << QList<APStatus> { StatusUpgrading } << false << OperateBusy << true;
+        *row("reboot while away") << kind << APActionReboot << StatusRestoring << QList<APStatus>()
+                                  << false << OperateBusy << false;
+        *row("led state") << kind << APActionLedState << StatusNormal << QList<APStatus>() << true
+                          << OperateNormal << false;
     }
 }
 
 void TestAP::actionOnSilentKind()
 {
     QFETCH(int, kind);
-    QFETCH(int, action);
-    QFETCH(int, statusBefore);
-    QFETCH(QList<int>, statusSignals);
+    QFETCH(APAction, action);
+    QFETCH(APStatus, statusBefore);
+    QFETCH(QList<APStatus>, statusSignals);
     QFETCH(bool, idle);
-    QFETCH(int, condition);
+    QFETCH(ActionOperate, condition);
     QFETCH(bool, busyTimer);
 
     Probe p(kind);
     p.ap.setApStatus(APStatus(statusBefore));
-    p.ap.startAction(requested(p.ap.info()), APAction(action));
+    p.ap.startAction(requested(p.ap.info()), action);
 
     // Nothing is awaited from these kinds.
     QCOMPARE(int(p.ap.pendingAction()), 0);
     QCOMPARE(statuses(p.status), statusSignals);
     QCOMPARE(p.ap.isIdle(), idle);
-    QCOMPARE(int(p.ap.condition()), condition);
+    QCOMPARE(p.ap.condition(), condition);
     QCOMPARE(p.ap.isTimerRunning(), busyTimer);
     // Nothing is taken over either: there is no confirmation.
     QCOMPARE(p.ap.info().Ipaddr, QStringLiteral("10.0.0.5"));
@@ -355,23 +382,25 @@ void TestAP::actionOnSilentKind()
 void TestAP::timeout_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("action");
+    QTest::addColumn<APAction>("action");
 
     for (int kind : { KindVersion1, int(KindProxyReply) }) {
-        for (int action : { 1, 2, 3, 6, 7, 8, 9, 10 })
-            QTest::addRow("%d action %d", kind, action) << kind << action;
+        for (APAction action :
+             { APActionSetNetwork, APActionModifyPassword, APActionQuickSetting, APActionReboot,
+               APActionReset, APActionUpgrade, APActionAcService, APActionLedState })
+            QTest::addRow("%d action %d", kind, int(action)) << kind << action;
     }
 }
 
 void TestAP::timeout()
 {
     QFETCH(int, kind);
-    QFETCH(int, action);
+    QFETCH(APAction, action);
     const bool upgrade = action == APActionUpgrade;
 
     Probe p(kind);
-    p.ap.startAction(requested(p.ap.info()), APAction(action));
-    QCOMPARE(statuses(p.status), upgrade ? QList<int> { 3 } : QList<int>());
+    p.ap.startAction(requested(p.ap.info()), action);
+    QCOMPARE(statuses(p.status), upgrade ? QList<APStatus> { StatusUpgrading } : QList<APStatus>());
     QCOMPARE(p.ap.isIdle(), !upgrade);
     QCOMPARE(int(p.ap.condition()), upgrade ? 0 : 5);
 
@@ -384,13 +413,14 @@ void TestAP::timeout()
     const EndedAction e = ended(p.end, 0);
     QCOMPARE(e.mac, kMac);
     QCOMPARE(e.action, action);
-    QCOMPARE(e.res, int(ResultTimeout));
-    QCOMPARE(int(p.ap.lastResult()), int(ResultTimeout));
+    QCOMPARE(e.res, ResultTimeout);
+    QCOMPARE(p.ap.lastResult(), ResultTimeout);
     QCOMPARE(int(p.ap.pendingAction()), 0);
     QCOMPARE(p.upgradeTimeOut.count(), upgrade ? 1 : 0);
     if (upgrade)
         QCOMPARE(p.upgradeTimeOut.at(0).at(0).value<MAC>(), kMac);
-    QCOMPARE(statuses(p.status), upgrade ? QList<int>({ 3, 0 }) : QList<int>());
+    QCOMPARE(statuses(p.status),
+             upgrade ? QList<APStatus>({ StatusUpgrading, StatusNormal }) : QList<APStatus>());
     QCOMPARE(int(p.ap.apStatus()), 0);
     QVERIFY(p.ap.isIdle());
     QCOMPARE(int(p.ap.condition()), upgrade ? 3 : 5);
@@ -426,22 +456,24 @@ void TestAP::answerAfterTimeout()
 void TestAP::ignoredStarts_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("first");
-    QTest::addColumn<int>("second");
+    QTest::addColumn<APAction>("first");
+    QTest::addColumn<APAction>("second");
 
     // first 0 means: no action before the second one.
-    QTest::newRow("none") << 24 << 0 << int(APActionNone);
-    QTest::newRow("reserved") << 24 << 0 << int(APActionReserved);
-    QTest::newRow("reserved on a silent kind") << 22 << 0 << int(APActionReserved);
-    QTest::newRow("reboot while a password change waits") << 24 << 2 << int(APActionReboot);
-    QTest::newRow("upgrade while an ip change waits") << 16 << 1 << int(APActionUpgrade);
+    QTest::newRow("none") << 24 << APActionNone << APActionNone;
+    QTest::newRow("reserved") << 24 << APActionNone << APActionReserved;
+    QTest::newRow("reserved on a silent kind") << 22 << APActionNone << APActionReserved;
+    QTest::newRow("reboot while a password change waits")
+            << 24 << APActionModifyPassword << APActionReboot;
+    QTest::newRow("upgrade while an ip change waits")
+            << 16 << APActionSetNetwork << APActionUpgrade;
 }
 
 void TestAP::ignoredStarts()
 {
     QFETCH(int, kind);
-    QFETCH(int, first);
-    QFETCH(int, second);
+    QFETCH(APAction, first);
+    QFETCH(APAction, second);
 
     Probe p(kind);
     if (first)
@@ -450,7 +482,7 @@ void TestAP::ignoredStarts()
     other.Ipaddr = QStringLiteral("10.9.9.9");
     p.ap.startAction(other, APAction(second));
 
-    QCOMPARE(int(p.ap.pendingAction()), first);
+    QCOMPARE(p.ap.pendingAction(), first);
     QCOMPARE(p.ap.pendingInfo().Ipaddr, first ? QStringLiteral("10.0.0.9") : APInfo().Ipaddr);
     QCOMPARE(p.status.count(), 0);
     QVERIFY(p.ap.isIdle());
@@ -551,23 +583,26 @@ void TestAP::acService_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<int>("serviceResult");
-    QTest::addColumn<int>("res");
+    QTest::addColumn<ServiceResult>("serviceResult");
+    QTest::addColumn<ActionResult>("res");
     QTest::addColumn<bool>("hostTaken");
 
-    QTest::newRow("success") << QByteArrayLiteral("{\"success\": true}") << true << 0 << 0 << true;
-    QTest::newRow("refused") << QByteArrayLiteral("{\"success\": false}") << true << 1 << 2
-                             << false;
-    QTest::newRow("not json") << QByteArrayLiteral("OK") << true << 2 << 4 << false;
-    QTest::newRow("no answer") << QByteArray() << false << 2 << 4 << false;
+    QTest::newRow("success") << QByteArrayLiteral("{\"success\": true}") << true
+                             << ServiceResult::Success << ResultSuccess << true;
+    QTest::newRow("refused") << QByteArrayLiteral("{\"success\": false}") << true
+                             << ServiceResult::Failed << ResultOperationFailed << false;
+    QTest::newRow("not json") << QByteArrayLiteral("OK") << true << ServiceResult::NoAnswer
+                              << ResultTimeout << false;
+    QTest::newRow("no answer") << QByteArray() << false << ServiceResult::NoAnswer << ResultTimeout
+                               << false;
 }
 
 void TestAP::acService()
 {
     QFETCH(QByteArray, body);
     QFETCH(bool, answer);
-    QFETCH(int, serviceResult);
-    QFETCH(int, res);
+    QFETCH(ServiceResult, serviceResult);
+    QFETCH(ActionResult, res);
     QFETCH(bool, hostTaken);
 
     test::HttpFixture server;
@@ -598,11 +633,11 @@ void TestAP::acService()
     QCOMPARE(ended(end, 0).mac, kMac);
     QCOMPARE(ended(end, 0).action, int(APActionAcService));
     QCOMPARE(ended(end, 0).res, res);
-    QCOMPARE(int(ap.lastResult()), res);
+    QCOMPARE(ap.lastResult(), res);
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(int(finished.at(0).at(0).value<ServiceResult>()), serviceResult);
+    QCOMPARE(finished.at(0).at(0).value<ServiceResult>(), serviceResult);
     QCOMPARE(ap.info().acHost, hostTaken ? QStringLiteral("ac.example.net") : defaultAcHost());
-    QCOMPARE(statuses(status), QList<int> { 0 });
+    QCOMPARE(statuses(status), QList<APStatus> { StatusNormal });
     QVERIFY(ap.isIdle());
 }
 

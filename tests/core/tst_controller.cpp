@@ -203,7 +203,7 @@ void TestController::rating_data()
 {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QList<PlayedAp>>("aps");
-    QTest::addColumn<QList<int>>("conditions");
+    QTest::addColumn<QList<ActionOperate>>("conditions");
 
     QTest::newRow("repeated addresses, the tool's own included")
             << QStringLiteral("192.168.1.100/24")
@@ -211,14 +211,15 @@ void TestController::rating_data()
                                  apSpec(0x02, "192.168.1.20", "255.255.255.0", 23),
                                  apSpec(0x03, "192.168.1.100", "255.255.255.0", 23),
                                  apSpec(0x04, "192.168.1.21", "255.255.255.0", 23) }
-            << QList<int> { 1, 1, 1, 3 };
+            << QList<ActionOperate> { OperateIpRepeated, OperateIpRepeated, OperateIpRepeated,
+                                      OperateUpdateOffered };
     QTest::newRow("a busy AP is busy before anything else")
             << QStringLiteral("192.168.1.100/24")
             << QList<PlayedAp> { apSpec(0x01, "192.168.1.20", "255.255.255.0", 24, "HVC120", 250,
                                         "0"),
                                  apSpec(0x02, "192.168.1.20", "255.255.255.0", 23, "", 0, "1"),
                                  apSpec(0x03, "10.0.0.5", "255.0.0.0", 23, "", 0, "2") }
-            << QList<int> { 0, 1, 0 };
+            << QList<ActionOperate> { OperateBusy, OperateIpRepeated, OperateBusy };
     QTest::newRow("the narrower mask decides the segment")
             << QStringLiteral("192.168.1.100/24")
             << QList<PlayedAp> { apSpec(0x01, "192.168.2.20", "255.255.0.0", 23),
@@ -227,14 +228,17 @@ void TestController::rating_data()
                                  apSpec(0x04, "10.0.0.5", "255.0.0.0", 23),
                                  apSpec(0x05, "192.168.1.30", "255.255.0.0", 23),
                                  apSpec(0x06, "192.168.1.40", "255.255.255.128", 23) }
-            << QList<int> { 2, 2, 3, 2, 3, 3 };
+            << QList<ActionOperate> { OperateDifferentSegment, OperateDifferentSegment,
+                                      OperateUpdateOffered,    OperateDifferentSegment,
+                                      OperateUpdateOffered,    OperateUpdateOffered };
     QTest::newRow("a tool on a /16")
             << QStringLiteral("192.168.1.100/16")
             << QList<PlayedAp> { apSpec(0x01, "192.168.2.20", "255.255.0.0", 23),
                                  apSpec(0x02, "192.168.2.21", "255.255.255.0", 23),
                                  apSpec(0x03, "192.168.2.22", nullptr, 23),
                                  apSpec(0x04, "192.168.1.22", nullptr, 23) }
-            << QList<int> { 3, 2, 2, 3 };
+            << QList<ActionOperate> { OperateUpdateOffered, OperateDifferentSegment,
+                                      OperateDifferentSegment, OperateUpdateOffered };
     QTest::newRow("firmware rule")
             << QStringLiteral("192.168.1.100/24")
             << QList<PlayedAp> { apSpec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC120", 250),
@@ -244,14 +248,16 @@ void TestController::rating_data()
                                  apSpec(0x05, "192.168.1.25", "255.255.255.0", 24, "HVC130", 1),
                                  apSpec(0x06, "192.168.1.26", "255.255.255.0", 24),
                                  apSpec(0x07, "192.168.1.27", "255.255.255.0", 24, "HVC120", 300) }
-            << QList<int> { 5, 3, 5, 3, 5, 5, 3 };
+            << QList<ActionOperate> { OperateNormal,        OperateUpdateOffered, OperateNormal,
+                                      OperateUpdateOffered, OperateNormal,        OperateNormal,
+                                      OperateUpdateOffered };
 }
 
 void TestController::rating()
 {
     QFETCH(QString, tool);
     QFETCH(QList<PlayedAp>, aps);
-    QFETCH(QList<int>, conditions);
+    QFETCH(QList<ActionOperate>, conditions);
     QVERIFY(useTool(tool));
 
     Controller controller(m_firmware.applicationDir());
@@ -269,11 +275,11 @@ void TestController::rating()
         const APPointer ap = controller.ap(aps.at(i).mac);
         QVERIFY2(ap, qPrintable(aps.at(i).ip));
         QCOMPARE(ap->info().Ipaddr, aps.at(i).ip);
-        QVERIFY2(int(ap->condition()) == conditions.at(i),
+        QVERIFY2(ap->condition() == conditions.at(i),
                  qPrintable(QStringLiteral("%1: condition %2, expected %3")
                                     .arg(aps.at(i).ip)
                                     .arg(int(ap->condition()))
-                                    .arg(conditions.at(i))));
+                                    .arg(int(conditions.at(i)))));
     }
 }
 

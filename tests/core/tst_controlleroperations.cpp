@@ -178,7 +178,7 @@ void TestControllerOperations::requestFamily_data()
     QTest::addColumn<QString>("error"); // empty: the operation succeeds
     QTest::addColumn<QStringList>("receivers");
     QTest::addColumn<QString>("action");
-    QTest::addColumn<int>("apAction");
+    QTest::addColumn<APAction>("apAction");
     QTest::addColumn<QString>("storedPassword");
     QTest::addColumn<int>("endGroup");
 
@@ -208,83 +208,89 @@ void TestControllerOperations::requestFamily_data()
     const QStringList ab { QStringLiteral("A"), QStringLiteral("B") };
 
     QTest::newRow("reboot serves the idle normal APs only")
-            << "reboot" << true << all << auth << QString() << ab << "RebootSystem" << 6 << Password
-            << 1;
+            << "reboot" << true << all << auth << QString() << ab << "RebootSystem"
+            << APActionReboot << Password << 1;
     QTest::newRow("reboot of busy APs only")
             << "reboot" << true << QStringList { QStringLiteral("C") } << auth << NotSupported
-            << none << "" << 0 << "" << 0;
+            << none << "" << APActionNone << "" << 0;
     QTest::newRow("reboot of APs in conditions 1, 2, 3")
             << "reboot" << true
             << QStringList { QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("G"),
                              QStringLiteral("H") }
-            << auth << NotSupported << none << "" << 0 << "" << 0;
+            << auth << NotSupported << none << "" << APActionNone << "" << 0;
     QTest::newRow("reboot of an unknown MAC")
             << "reboot" << true << QStringList { QStringLiteral("unknown") } << auth << NotSupported
-            << none << "" << 0 << "" << 0;
+            << none << "" << APActionNone << "" << 0;
     QTest::newRow("reset of one ready AP among busy ones")
             << "reset" << true << QStringList { QStringLiteral("C"), QStringLiteral("B") } << auth
-            << QString() << QStringList { QStringLiteral("B") } << "LoadDefSettings" << 7
-            << Password << 1;
+            << QString() << QStringList { QStringLiteral("B") } << "LoadDefSettings"
+            << APActionReset << Password << 1;
     QTest::newRow("quick setting of one busy AP is not state-checked")
             << "quick" << false << QStringList { QStringLiteral("C") } << settings << QString()
-            << QStringList { QStringLiteral("C") } << "QuickSetting" << 3 << Password << 0;
+            << QStringList { QStringLiteral("C") } << "QuickSetting" << APActionQuickSetting
+            << Password << 0;
     QTest::newRow("quick setting in batch skips the busy AP")
             << "quick" << true << QStringList { QStringLiteral("C") } << settings << NoActionable
-            << none << "" << 0 << "" << 0;
+            << none << "" << APActionNone << "" << 0;
     QTest::newRow("quick setting in batch serves the ready APs")
             << "quick" << true
             << QStringList { QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B"),
                              QStringLiteral("G") }
-            << settings << QString() << ab << "QuickSetting" << 3 << Password << 1;
+            << settings << QString() << ab << "QuickSetting" << APActionQuickSetting << Password
+            << 1;
     QTest::newRow("quick setting whose first MAC is unknown")
             << "quick" << false << QStringList { QStringLiteral("unknown"), QStringLiteral("A") }
-            << settings << NoActionable << none << "" << 0 << "" << 0;
+            << settings << NoActionable << none << "" << APActionNone << "" << 0;
     QTest::newRow("quick setting to another AP's address")
             << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.12")
-            << Exists << none << "" << 0 << "" << 0;
+            << Exists << none << "" << APActionNone << "" << 0;
     QTest::newRow("quick setting to the address two APs share")
             << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.15")
-            << Exists << none << "" << 0 << "" << 0;
+            << Exists << none << "" << APActionNone << "" << 0;
     QTest::newRow("quick setting to the tool's own address")
             << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.100")
-            << Exists << none << "" << 0 << "" << 0;
+            << Exists << none << "" << APActionNone << "" << 0;
     QTest::newRow("quick setting keeping the AP's own address")
             << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.11")
-            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting" << 3 << Password
-            << 0;
+            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting"
+            << APActionQuickSetting << Password << 0;
     QTest::newRow("quick setting to a free address")
             << "quick" << false << QStringList { QStringLiteral("A") } << withIp("192.168.1.77")
-            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting" << 3 << Password
-            << 0;
+            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting"
+            << APActionQuickSetting << Password << 0;
     QTest::newRow("quick setting in batch makes no address check")
             << "quick" << true << ab << withIp("192.168.1.12") << QString() << ab << "QuickSetting"
-            << 3 << Password << 1;
+            << APActionQuickSetting << Password << 1;
     QTest::newRow("quick setting replaces the caller's Action")
             << "quick" << false << QStringList { QStringLiteral("A") } << staleAction << QString()
-            << QStringList { QStringLiteral("A") } << "QuickSetting" << 3 << Password << 0;
+            << QStringList { QStringLiteral("A") } << "QuickSetting" << APActionQuickSetting
+            << Password << 0;
     QTest::newRow("password change of one AP")
             << "password" << false << QStringList { QStringLiteral("A") } << newPassword
-            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting" << 2 << "n3w-pass"
-            << 0;
+            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting"
+            << APActionModifyPassword << "n3w-pass" << 0;
     QTest::newRow("password change in batch")
             << "password" << true
             << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("G"),
                              QStringLiteral("D") }
-            << newPassword << QString() << ab << "QuickSetting" << 2 << "n3w-pass" << 1;
+            << newPassword << QString() << ab << "QuickSetting" << APActionModifyPassword
+            << "n3w-pass" << 1;
     QTest::newRow("password change makes no address check")
             << "password" << false << QStringList { QStringLiteral("A") } << newPasswordWithIp
-            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting" << 2 << "n3w-pass"
-            << 0;
+            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting"
+            << APActionModifyPassword << "n3w-pass" << 0;
     QTest::newRow("LED of one AP offered an update")
             << "led" << false << QStringList { QStringLiteral("G") } << led << QString()
-            << QStringList { QStringLiteral("G") } << "setledState" << 10 << Password << 0;
+            << QStringList { QStringLiteral("G") } << "setledState" << APActionLedState << Password
+            << 0;
     QTest::newRow("LED in batch") << "led" << true
                                   << QStringList { QStringLiteral("A"), QStringLiteral("D"),
                                                    QStringLiteral("E") }
                                   << led << QString() << QStringList { QStringLiteral("A") }
-                                  << "setledState" << 10 << Password << 1;
+                                  << "setledState" << APActionLedState << Password << 1;
     QTest::newRow("LED with nothing selected")
-            << "led" << false << QStringList() << led << NoActionable << none << "" << 0 << "" << 0;
+            << "led" << false << QStringList() << led << NoActionable << none << "" << APActionNone
+            << "" << 0;
 }
 
 void TestControllerOperations::requestFamily()
@@ -296,7 +302,7 @@ void TestControllerOperations::requestFamily()
     QFETCH(QString, error);
     QFETCH(QStringList, receivers);
     QFETCH(QString, action);
-    QFETCH(int, apAction);
+    QFETCH(APAction, apAction);
     QFETCH(QString, storedPassword);
     QFETCH(int, endGroup);
 
@@ -351,7 +357,7 @@ void TestControllerOperations::requestFamily()
         const APPointer ap = m_fleet->ap(fleetAp.name);
         const bool receives = receivers.contains(fleetAp.name);
         const bool waits = receives && fleetAp.kind == 24;
-        QCOMPARE(int(ap->pendingAction()), waits ? apAction : int(APActionNone));
+        QCOMPARE(ap->pendingAction(), waits ? apAction : APActionNone);
         if (receives)
             QCOMPARE(ap->info().password, storedPassword);
         else

@@ -358,31 +358,31 @@ void TestCommunicationCenter::actionResults_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("emitted");
-    QTest::addColumn<int>("action");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<APAction>("action");
+    QTest::addColumn<ActionResult>("result");
 
     QTest::newRow("reboot, password error")
-            << QByteArray(R"({"Action":"RebootSystem","Result":"1"})") << true
-            << int(APActionReboot) << 1;
+            << QByteArray(R"({"Action":"RebootSystem","Result":"1"})") << true << APActionReboot
+            << ResultPasswordError;
     QTest::newRow("LED state done") << QByteArray(R"({"Action":"setledState","Result":"0"})")
-                                    << true << int(APActionLedState) << 0;
+                                    << true << APActionLedState << ResultSuccess;
     QTest::newRow("IP conflict") << QByteArray(R"({"Action":"setNetwork","Result":"3"})") << true
-                                 << int(APActionSetNetwork) << 3;
+                                 << APActionSetNetwork << ResultIpConflict;
     QTest::newRow("Result as a number reads 0")
-            << QByteArray(R"({"Action":"LoadDefSettings","Result":2})") << true
-            << int(APActionReset) << 0;
-    QTest::newRow("unknown action ignored")
-            << QByteArray(R"({"Action":"Reboot","Result":"0"})") << false << 0 << 0;
-    QTest::newRow("Action not a string ignored")
-            << QByteArray(R"({"Action":[1],"Result":"0"})") << false << 0 << 0;
+            << QByteArray(R"({"Action":"LoadDefSettings","Result":2})") << true << APActionReset
+            << ResultSuccess;
+    QTest::newRow("unknown action ignored") << QByteArray(R"({"Action":"Reboot","Result":"0"})")
+                                            << false << APActionNone << ResultSuccess;
+    QTest::newRow("Action not a string ignored") << QByteArray(R"({"Action":[1],"Result":"0"})")
+                                                 << false << APActionNone << ResultSuccess;
 }
 
 void TestCommunicationCenter::actionResults()
 {
     QFETCH(QByteArray, json);
     QFETCH(bool, emitted);
-    QFETCH(int, action);
-    QFETCH(int, result);
+    QFETCH(APAction, action);
+    QFETCH(ActionResult, result);
     QSignalSpy actions(m_center, &CommunicationCenter::apActionReturn);
 
     QVERIFY(sendToTool(scanReply(0x001A2B3C4D01ULL, KindReply, json), 41996));
@@ -390,8 +390,8 @@ void TestCommunicationCenter::actionResults()
     QCOMPARE(actions.count(), emitted ? 1 : 0);
     if (emitted) {
         QCOMPARE(actions.at(0).at(0).value<MAC>(), MAC(0x001A2B3C4D01ULL));
-        QCOMPARE(int(actions.at(0).at(1).value<APAction>()), action);
-        QCOMPARE(int(actions.at(0).at(2).value<ActionResult>()), result);
+        QCOMPARE(actions.at(0).at(1).value<APAction>(), action);
+        QCOMPARE(actions.at(0).at(2).value<ActionResult>(), result);
     }
     QVERIFY(m_center->version2Answers().isEmpty());
 }

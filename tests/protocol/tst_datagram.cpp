@@ -324,53 +324,55 @@ void TestDatagram::version2Reply()
 void TestDatagram::actionReply_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<int>("action");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<APAction>("action");
+    QTest::addColumn<ActionResult>("result");
 
     QTest::newRow("setNetwork") << QByteArray(R"({"Action":"setNetwork","Result":"0"})")
-                                << int(APActionSetNetwork) << 0;
+                                << APActionSetNetwork << ResultSuccess;
     QTest::newRow("QuickSetting, password error")
-            << QByteArray(R"({"Action":"QuickSetting","Result":"1"})") << int(APActionQuickSetting)
-            << 1;
+            << QByteArray(R"({"Action":"QuickSetting","Result":"1"})") << APActionQuickSetting
+            << ResultPasswordError;
     QTest::newRow("RebootSystem") << QByteArray(R"({"Action":"RebootSystem","Result":"2"})")
-                                  << int(APActionReboot) << 2;
+                                  << APActionReboot << ResultOperationFailed;
     QTest::newRow("LoadDefSettings") << QByteArray(R"({"Action":"LoadDefSettings","Result":"3"})")
-                                     << int(APActionReset) << 3;
+                                     << APActionReset << ResultIpConflict;
     QTest::newRow("RemoteUpgradeFW") << QByteArray(R"({"Action":"RemoteUpgradeFW","Result":"0"})")
-                                     << int(APActionUpgrade) << 0;
+                                     << APActionUpgrade << ResultSuccess;
     QTest::newRow("cloudAcBind") << QByteArray(R"({"Action":"cloudAcBind","Result":"0"})")
-                                 << int(APActionAcService) << 0;
+                                 << APActionAcService << ResultSuccess;
     QTest::newRow("setledState") << QByteArray(R"({"Action":"setledState","Result":"0"})")
-                                 << int(APActionLedState) << 0;
+                                 << APActionLedState << ResultSuccess;
     QTest::newRow("Result missing")
-            << QByteArray(R"({"Action":"RebootSystem"})") << int(APActionReboot) << 0;
+            << QByteArray(R"({"Action":"RebootSystem"})") << APActionReboot << ResultSuccess;
     QTest::newRow("Result as a JSON number")
-            << QByteArray(R"({"Action":"RebootSystem","Result":1})") << int(APActionReboot) << 0;
-    QTest::newRow("Result not numeric")
-            << QByteArray(R"({"Action":"RebootSystem","Result":"x"})") << int(APActionReboot) << 0;
+            << QByteArray(R"({"Action":"RebootSystem","Result":1})") << APActionReboot
+            << ResultSuccess;
+    QTest::newRow("Result not numeric") << QByteArray(R"({"Action":"RebootSystem","Result":"x"})")
+                                        << APActionReboot << ResultSuccess;
     QTest::newRow("Result beyond the known values")
-            << QByteArray(R"({"Action":"RebootSystem","Result":"17"})") << int(APActionReboot)
-            << 17;
+            << QByteArray(R"({"Action":"RebootSystem","Result":"17"})") << APActionReboot
+            << ActionResult(17);
     QTest::newRow("names are case-sensitive")
-            << QByteArray(R"({"Action":"rebootsystem","Result":"1"})") << int(APActionNone) << 1;
+            << QByteArray(R"({"Action":"rebootsystem","Result":"1"})") << APActionNone
+            << ResultPasswordError;
     QTest::newRow("Scan has no action")
-            << QByteArray(R"({"Action":"Scan"})") << int(APActionNone) << 0;
+            << QByteArray(R"({"Action":"Scan"})") << APActionNone << ResultSuccess;
     QTest::newRow("getDeviceCfg has no action")
-            << QByteArray(R"({"Action":"getDeviceCfg"})") << int(APActionNone) << 0;
+            << QByteArray(R"({"Action":"getDeviceCfg"})") << APActionNone << ResultSuccess;
     QTest::newRow("unknown name") << QByteArray(R"({"Action":"Reboot","Result":"0"})")
-                                  << int(APActionNone) << 0;
+                                  << APActionNone << ResultSuccess;
     QTest::newRow("Action not a string")
-            << QByteArray(R"({"Action":6,"Result":"0"})") << int(APActionNone) << 0;
+            << QByteArray(R"({"Action":6,"Result":"0"})") << APActionNone << ResultSuccess;
 }
 
 void TestDatagram::actionReply()
 {
     QFETCH(QByteArray, json);
-    QFETCH(int, action);
-    QFETCH(int, result);
+    QFETCH(APAction, action);
+    QFETCH(ActionResult, result);
     const ActionReply reply = parseActionReply(QJsonDocument::fromJson(json).object());
-    QCOMPARE(int(reply.action), action);
-    QCOMPARE(reply.result, result);
+    QCOMPARE(reply.action, action);
+    QCOMPARE(ActionResult(reply.result), result);
 }
 
 void TestDatagram::truncatedRepliesAreDropped_data()
