@@ -32,6 +32,7 @@ BaseDialog::BaseDialog(QWidget *parent) : QDialog(parent), m_ui(new Ui::baseDial
     m_ui->label_msg->setWordWrap(true);
     m_ui->label_msg->setAlignment(Qt::AlignCenter);
     m_ui->pushButton_cancel->hide();
+    retranslateTitle();
     setFixedSize(360, 240);
 
     QLabel *strip = m_ui->label_black;
@@ -56,6 +57,13 @@ QString BaseDialog::messageText() const
 void BaseDialog::setCancelVisible(bool visible)
 {
     m_ui->pushButton_cancel->setVisible(visible);
+    retranslateTitle();
+}
+
+void BaseDialog::retranslateTitle()
+{
+    // The title is what a screen reader announces first; the window itself shows none.
+    setWindowTitle(m_ui->pushButton_cancel->isVisibleTo(this) ? tr("Confirmation") : tr("Message"));
 }
 
 int BaseDialog::showMessage(QWidget *parent, const QString &text)
@@ -75,8 +83,10 @@ bool BaseDialog::confirm(QWidget *parent, const QString &text)
 
 void BaseDialog::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         m_ui->retranslateUi(this);
+        retranslateTitle();
+    }
     QDialog::changeEvent(event);
 }
 

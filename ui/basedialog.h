@@ -36,6 +36,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void retranslateTitle();
+
     QScopedPointer<Ui::baseDialog> m_ui;
 };
 

@@ -120,8 +120,11 @@ BaseSettingWidget::BaseSettingWidget(const QList<int> &channels2g, const QList<i
 {
     registerProtocolMetaTypes();
     registerServiceMetaTypes();
-    setEnabled(false);
     m_ui->setupUi(this);
+    // Disabled only once the form exists: a widget created inside a disabled parent announces
+    // itself before it is complete, and an active screen reader then keeps a nameless interface
+    // for it.
+    setEnabled(false);
 
     m_ipValidator = new QRegExpValidator(
             QRegExp(QStringLiteral("((1{0,1}[0-9]{0,2}|2[0-4]{1,1}[0-9]{1,1}|25[0-5]{1,1})\\.){3,3}"
@@ -165,6 +168,7 @@ BaseSettingWidget::BaseSettingWidget(const QList<int> &channels2g, const QList<i
     m_ui->lineEditMask->hide();
     m_ui->labelMac->hide();
     m_ui->lineEditMac->hide();
+    retranslateAccessibleNames();
 }
 
 BaseSettingWidget::~BaseSettingWidget() = default;
@@ -544,6 +548,7 @@ void BaseSettingWidget::retranslate()
     m_ui->pushButton_register->setText(translated("Register"));
     m_ui->pushButton_cancellation->setText(translated("Cancellation"));
     m_ui->pushButton_apply->setText(translated("Apply"));
+    retranslateAccessibleNames();
 
     const int channel2g = m_ui->comboBoxChannel2g->currentIndex();
     const int channel5g = selectedData(m_ui->comboBoxChannel5g, defaultChannel);
@@ -560,6 +565,19 @@ void BaseSettingWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     emit sizeChanged();
+}
+
+void BaseSettingWidget::retranslateAccessibleNames()
+{
+    // Both bands have fields labelled alike; a screen reader names the band as well.
+    m_ui->lineEditSSID2g->setAccessibleName(tr("2.4G SSID"));
+    m_ui->lineEditSSIDPassword2g->setAccessibleName(tr("2.4G Wireless Password"));
+    m_ui->comboBoxChannel2g->setAccessibleName(tr("2.4G Channel"));
+    m_ui->comboBoxTxPower2G->setAccessibleName(tr("2.4G Tx Power"));
+    m_ui->lineEditSSID5g->setAccessibleName(tr("5G SSID"));
+    m_ui->lineEditSSIDPassword5g->setAccessibleName(tr("5G Wireless Password"));
+    m_ui->comboBoxChannel5g->setAccessibleName(tr("5G Channel"));
+    m_ui->comboBoxTxPower5G->setAccessibleName(tr("5G Tx Power"));
 }
 
 } // namespace norvik::regist

@@ -75,6 +75,7 @@ private:
     struct Band;
 
     void fillLists();
+    void retranslateAccessibleNames();
     void setEnabling(ActionOperate operate);
     Band band2g() const;
     Band band5g() const;
