@@ -25,6 +25,7 @@ constexpr TimingName kTimingNames[] = {
     { "apUpgradeAnswerMs", &Timings::apUpgradeAnswerMs },
     { "apBusyMs", &Timings::apBusyMs },
     { "httpAnswerMs", &Timings::httpAnswerMs },
+    { "acWaitMs", &Timings::acWaitMs },
     { "mqttAnswerMs", &Timings::mqttAnswerMs },
     { "interfacePollMs", &Timings::interfacePollMs },
     { "interfaceChangeWaitMs", &Timings::interfaceChangeWaitMs },

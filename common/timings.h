@@ -15,6 +15,7 @@ struct Timings
     int apUpgradeAnswerMs = 12000; // an AP's answer to an upgrade request
     int apBusyMs = 60000; // busy period after a reboot, reset or upgrade
     int httpAnswerMs = 10000; // AC registration reply
+    int acWaitMs = 15000; // the window's wait overlay for AC replies, at most (each ends sooner)
     int mqttAnswerMs = 4000; // telnet operation reply
     int interfacePollMs = 1000; // network interface poll
     int interfaceChangeWaitMs = 1000; // settle time after the interface changed
