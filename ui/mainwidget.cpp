@@ -173,6 +173,7 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     auto *query = new QAction(this);
     query->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_F));
     connect(query, &QAction::triggered, this, &MainWidget::showQueryDialog);
+    setUpCommands();
     addAction(query);
     auto *rescan = new QAction(this);
     rescan->setShortcut(QKeySequence(Qt::Key_F5));

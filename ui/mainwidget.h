@@ -19,6 +19,8 @@
 #include <QWidget>
 
 class QLabel;
+class QTimer;
+class QUrl;
 
 QT_BEGIN_NAMESPACE
 namespace Ui {
@@ -29,6 +31,7 @@ QT_END_NAMESPACE
 namespace norvik::regist {
 
 class BaseSettingWidget;
+class BatchSummary;
 class CommunicationCenter;
 class FramelessDrag;
 class Messager;
@@ -91,6 +94,9 @@ public:
     Messager *messager() const { return m_messager.data(); }
     QSharedPointer<RowAttribute> row(MAC mac) const { return m_rowMap.value(mac); }
     int rowCount() const { return m_rowMap.size(); }
+
+    // The AP's own firmware upload page; empty unless the address is a plain IPv4 address.
+    static QUrl uploadPageUrl(const QString &address);
 
 signals:
     void queryDataRowAndColumn(int row, int column);
@@ -157,6 +163,19 @@ private:
     // Keys of the command slots; true when the key was one of theirs.
     bool handleCommandKey(QKeyEvent *event);
 
+    // The command slots' own state and steps (mainwidgetcommands.cpp).
+    using GroupCommand = bool (Controller::*)(const QList<MAC> &, const QString &, QString *);
+    void setUpCommands();
+    void runGroupCommand(const QString &question, APAction action, GroupCommand command);
+    QList<MAC> panelTargets(ActionOperate operation) const;
+    void followBatch(const QList<MAC> &macs, APAction action);
+    void onBatchSummary(const QString &summary);
+    void runAcService(const QJsonObject &json, ActionOperate operation, ServerType type);
+    void startAcWait(int awaited);
+    void endAcWait();
+    void onAcWaitExpired();
+    void selectQueryCell(MAC mac, int column);
+
     WebProcess m_webProcess;
     bool m_pressed = false;
     bool m_maxIcon = false;
@@ -178,6 +197,11 @@ private:
     QPoint m_pressGlobal;
     ResizeZone m_pressZone = ZoneNone;
     bool m_scanning = false;
+
+    BatchSummary *m_batchSummary = nullptr;
+    QTimer *m_acWaitTimer = nullptr;
+    int m_acAwaited = 0; // AC replies the wait overlay still waits for
+    QString m_deferredSummary; // a batch tally that arrived while the overlay was up
 };
 
 } // namespace norvik::regist

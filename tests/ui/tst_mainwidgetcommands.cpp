@@ -1,0 +1,738 @@
+#include "common/timings.h"
+#include "core/ap.h"
+#include "core/controller.h"
+#include "protocol/communicationcenter.h"
+#include "support/appeernetwork.h"
+#include "support/httpfixture.h"
+#include "ui/basedialog.h"
+#include "ui/basesettingwidget.h"
+#include "ui/lightcontrollerdialog.h"
+#include "ui/mainwidget.h"
+#include "ui/messager.h"
+#include "ui/modalrunner.h"
+#include "ui/rebootscheduledialog.h"
+#include "ui/rowattribute.h"
+#include "ui/shortcutsquerywidget.h"
+#include "ui/telnetsetting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace norvik::regist;
+using namespace norvik::regist::test;
+
+namespace {
+
+const MAC apA = 0x02AA00000001ULL;
+const MAC apB = 0x02AA00000002ULL;
+const MAC apC = 0x02AA00000003ULL;
+const MAC apOld = 0x02AA00000004ULL; // version 1
+
+APInfo record(MAC mac, const QString &address, bool version2 = true)
+{
+    APInfo info(address, mac, version2);
+    info.kind = version2 ? 24 : 16; // 24 answers the actions it is sent
+    info.APName = QStringLiteral("ap-%1").arg(mac & 0xFF);
+    info.password = QStringLiteral("stored-%1").arg(mac & 0xFF);
+    info.has2g = true;
+    info.Ssid2g = QStringLiteral("lab");
+    return info;
+}
+
+NetworkInterfacesManager::Entry adapter(const QString &hardware)
+{
+    NetworkInterfacesManager::Entry entry;
+    entry.networkInterface = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
+    entry.hardwareAddress = hardware;
+    entry.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
+            | QNetworkInterface::CanMulticast;
+    return entry;
+}
+
+// What the modal dialogs showed, and how they were answered.
+struct Dialogs
+{
+    QStringList shown; // message texts, or the class name of any other dialog
+    bool confirm = true;
+    // Plays the user in a dialog that is not a message; returns the dialog's result.
+    std::function<int(QDialog &)> user;
+
+    Dialogs()
+    {
+        ModalRunner::setHook([this](QDialog &dialog) {
+            if (auto *message = qobject_cast<BaseDialog *>(&dialog)) {
+                shown << message->messageText();
+                return int(confirm ? QDialog::Accepted : QDialog::Rejected);
+            }
+            shown << QLatin1String(dialog.metaObject()->className());
+            return user ? user(dialog) : int(QDialog::Rejected);
+        });
+    }
+    ~Dialogs() { ModalRunner::setHook({}); }
+};
+
+// A main window on a fake single adapter (lo), with the given APs as its rows.
+struct Window
+{
+    QTemporaryDir dir;
+    CommunicationCenter center;
+    QScopedPointer<MainWidget> widget;
+    int adapters = 1;
+
+    explicit Window(const QList<APInfo> &records, int adapterCount = 1) : adapters(adapterCount)
+    {
+        MainWidgetSetup setup;
+        setup.applicationDir = dir.path();
+        setup.interfaces = [this] {
+            QList<NetworkInterfacesManager::Entry> entries;
+            for (int i = 0; i < adapters; ++i)
+                entries << adapter(QStringLiteral("02:00:00:00:00:0%1").arg(i + 1));
+            return entries;
+        };
+        setup.center = &center;
+        setup.startWebServer = false;
+        widget.reset(new MainWidget(setup));
+        widget->controller()->setApList(records);
+        widget->onEndScan();
+    }
+
+    Controller *controller() const { return widget->controller(); }
+    BaseSettingWidget *panel() const { return widget->settingWidget(); }
+    QSharedPointer<AP> ap(MAC mac) const { return controller()->ap(mac); }
+
+    void check(const QList<MAC> &macs)
+    {
+        for (MAC mac : macs)
+            widget->row(mac)->setChecked(true);
+    }
+    // The multi-AP form with the given password, as a click in a check box cell leaves it.
+    void several(const QString &password)
+    {
+        APInfo blank;
+        blank.password = password;
+        panel()->setApInfo(blank, OperateMultiple);
+    }
+    void show(MAC mac, const QString &password)
+    {
+        panel()->setApInfo(ap(mac)->info(), ap(mac)->condition());
+        panel()->setManagePassword(password);
+    }
+    QList<MAC> pending(APAction action) const
+    {
+        QList<MAC> macs;
+        for (const QSharedPointer<AP> &item : controller()->apMap())
+            if (item->pendingAction() == action)
+                macs << item->mac();
+        return macs;
+    }
+};
+
+const QList<APInfo> lab { record(apA, QStringLiteral("127.0.0.2")),
+                          record(apB, QStringLiteral("127.0.0.3")),
+                          record(apC, QStringLiteral("127.0.0.4")) };
+
+} // namespace
+
+class TestMainWidgetCommands final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { resetTimings(); }
+    void groupGuards_data();
+    void groupGuards();
+    void confirmedRebootReachesTheController();
+    void batchSummaryAfterEveryTargetEnded();
+    void panelActions_data();
+    void panelActions();
+    void resultMessages_data();
+    void resultMessages();
+    void acWaitAlwaysEnds_data();
+    void acWaitAlwaysEnds();
+    void acWaitForEveryAp();
+    void acWaitIsBounded();
+    void rowLed_data();
+    void rowLed();
+    void uploadPageUrl_data();
+    void uploadPageUrl();
+    void singleUpgradeWithoutFirmware_data();
+    void singleUpgradeWithoutFirmware();
+    void rebootSchedule();
+    void uploadIntoTheLibrary_data();
+    void uploadIntoTheLibrary();
+    void queryRoundTrip();
+    void telnetShortcut();
+
+public:
+    QList<QUrl> openedUrls;
+
+public slots:
+    void openUrl(const QUrl &url) { openedUrls << url; }
+};
+
+void TestMainWidgetCommands::initTestCase()
+{
+    Timings shortened;
+    shortened.apAnswerMs = 300;
+    shortened.apBusyMs = 500;
+    shortened.httpAnswerMs = 600;
+    shortened.acWaitMs = 3000;
+    shortened.interfacePollMs = 60000;
+    shortened.sendSpacingMs = 0;
+    overrideTimings(shortened);
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+}
+
+void TestMainWidgetCommands::groupGuards_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("adapters");
+    QTest::addColumn<bool>("several");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("shown");
+
+    const QString reboot = QStringLiteral("pushButton_reboot");
+    const QString twoCards
+            = QStringLiteral("There are two or more network cards, please turn off and keep one.");
+    QTest::newRow("two adapters first")
+            << reboot << 2 << false << false << "" << QStringList { twoCards };
+    QTest::newRow("no adapter")
+            << reboot << 0 << true << true << "admin"
+            << QStringList { QStringLiteral(
+                       "Send message failed! Please check the network adapter.") };
+    QTest::newRow("single AP shown, rows checked")
+            << reboot << 1 << false << true << "admin"
+            << QStringList { QStringLiteral("Please do the batch operation first!") };
+    QTest::newRow("nothing checked")
+            << reboot << 1 << true << false << "admin"
+            << QStringList { QStringLiteral("Don't have chosen device to set!") };
+    QTest::newRow("empty password")
+            << reboot << 1 << true << true << ""
+            << QStringList { QStringLiteral("Manage password can not be null or empty") };
+    QTest::newRow("reboot asks") << reboot << 1 << true << true << "admin"
+                                 << QStringList { QStringLiteral(
+                                            "Are you sure to reboot the devices?") };
+    QTest::newRow("reset asks") << "pushButton_reset" << 1 << true << true << "admin"
+                                << QStringList { QStringLiteral(
+                                           "Are you sure this device to restore the factory?") };
+    QTest::newRow("update with nothing to upgrade")
+            << "pushButton_update" << 1 << true << true << ""
+            << QStringList { QStringLiteral(
+                       "There is no selection of AP that needs to be upgraded!") };
+    QTest::newRow("update checks the selection first")
+            << "pushButton_update" << 1 << true << false << "admin"
+            << QStringList { QStringLiteral("Don't have chosen device to set!") };
+    QTest::newRow("schedule checks the network first")
+            << "pushButton_schedule" << 2 << true << true << "admin" << QStringList { twoCards };
+    QTest::newRow("schedule asks for the password")
+            << "pushButton_schedule" << 1 << true << true << ""
+            << QStringList { QStringLiteral("Manage password can not be null or empty") };
+}
+
+void TestMainWidgetCommands::groupGuards()
+{
+    QFETCH(QString, button);
+    QFETCH(int, adapters);
+    QFETCH(bool, several);
+    QFETCH(bool, checked);
+    QFETCH(QString, password);
+    QFETCH(QStringList, shown);
+
+    // The adapters the host has from the start (the window reads them when it is built).
+    Window window(lab, adapters);
+    if (checked)
+        window.check({ apA, apB });
+    if (several)
+        window.several(password);
+    else
+        window.show(apA, password);
+    Dialogs dialogs;
+    dialogs.confirm = false;
+    window.widget->findChild<QPushButton *>(button)->click();
+    QCOMPARE(dialogs.shown, shown);
+    // Refused or cancelled: nothing went out.
+    QVERIFY(window.pending(APActionReboot).isEmpty());
+    QVERIFY(window.pending(APActionReset).isEmpty());
+    QVERIFY(window.pending(APActionQuickSetting).isEmpty());
+}
+
+void TestMainWidgetCommands::confirmedRebootReachesTheController()
+{
+    Window window(lab);
+    window.check({ apA, apC });
+    window.several(QStringLiteral("s3cret"));
+    Dialogs dialogs;
+    window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();
+    QCOMPARE(dialogs.shown.value(0), QStringLiteral("Are you sure to reboot the devices?"));
+    QCOMPARE(window.pending(APActionReboot), (QList<MAC> { apA, apC }));
+    QCOMPARE(window.ap(apA)->pendingInfo().password, QStringLiteral("s3cret"));
+    QCOMPARE(window.ap(apC)->pendingInfo().password, QStringLiteral("s3cret"));
+}
+
+void TestMainWidgetCommands::batchSummaryAfterEveryTargetEnded()
+{
+    Window window(lab);
+    window.check({ apA, apB, apC });
+    window.several(QStringLiteral("admin"));
+    Dialogs dialogs;
+    window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_reset"))->click();
+    QCOMPARE(window.pending(APActionReset).size(), 3);
+    // Two APs answer, one stays silent until its time-out; the per-AP results stay hidden.
+    window.controller()->onApActionReturn(apA, APActionReset, ResultSuccess);
+    window.controller()->onApActionReturn(apB, APActionReset, ResultPasswordError);
+    QVERIFY(!dialogs.shown.contains(QStringLiteral("Password error!")));
+    const QString summary = QStringLiteral(
+            "Batch factory reset: 1 of 3 APs succeeded.\npassword error: 1\ntimeout: 1");
+    QVERIFY(!dialogs.shown.contains(summary));
+    QTRY_VERIFY(dialogs.shown.contains(summary));
+    QCOMPARE(dialogs.shown.count(summary), 1);
+}
+
+void TestMainWidgetCommands::panelActions_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QList<MAC>>("targets");
+    QTest::addColumn<int>("action");
+
+    QTest::newRow("settings, one AP")
+            << "apply" << 5 << QList<MAC> { apB } << int(APActionQuickSetting);
+    QTest::newRow("settings, several")
+            << "apply" << 4 << QList<MAC> { apA, apC } << int(APActionQuickSetting);
+    QTest::newRow("address fix") << "apply" << 1 << QList<MAC> { apB } << int(APActionSetNetwork);
+    QTest::newRow("password, one AP")
+            << "password" << 5 << QList<MAC> { apB } << int(APActionModifyPassword);
+    QTest::newRow("password, several")
+            << "password" << 4 << QList<MAC> { apA, apC } << int(APActionModifyPassword);
+    QTest::newRow("LED, one AP") << "led" << 5 << QList<MAC> { apB } << int(APActionLedState);
+    QTest::newRow("LED, several") << "led" << 4 << QList<MAC> { apA, apC } << int(APActionLedState);
+}
+
+void TestMainWidgetCommands::panelActions()
+{
+    QFETCH(QString, signal);
+    QFETCH(int, operation);
+    QFETCH(QList<MAC>, targets);
+    QFETCH(int, action);
+
+    Window window(lab);
+    window.check({ apA, apC });
+    if (operation == OperateMultiple)
+        window.several(QStringLiteral("p4ss"));
+    else
+        window.show(apB, QStringLiteral("p4ss"));
+    Dialogs dialogs;
+    const auto op = ActionOperate(operation);
+    BaseSettingWidget *panel = window.panel();
+    if (signal == QLatin1String("apply"))
+        emit panel->confirmSetToAp(
+                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("p4ss") },
+                              { QStringLiteral("Ipaddr"), QStringLiteral("127.0.0.9") },
+                              { QStringLiteral("APName"), QStringLiteral("n") } },
+                op);
+    else if (signal == QLatin1String("password"))
+        emit panel->modifyApPassword(
+                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("p4ss") },
+                              { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") },
+                              { QStringLiteral("Action"), QStringLiteral("QuickSetting") } },
+                op);
+    else
+        emit panel->lightStatusChanged(
+                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("p4ss") },
+                              { QStringLiteral("Ledstate"), QStringLiteral("2") } },
+                op);
+    QCOMPARE(window.pending(APAction(action)), targets);
+    const QString expected
+            = action == APActionModifyPassword ? QStringLiteral("n3w") : QStringLiteral("p4ss");
+    for (MAC mac : targets)
+        QCOMPARE(window.ap(mac)->pendingInfo().password, expected);
+    if (action == APActionSetNetwork)
+        QCOMPARE(window.ap(apB)->pendingInfo().Ipaddr, QStringLiteral("127.0.0.9"));
+}
+
+void TestMainWidgetCommands::resultMessages_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<MAC>("mac");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("success") << false << apB << int(APActionQuickSetting) << 0
+                             << QStringList { QStringLiteral("Apply Success!") };
+    QTest::newRow("password error") << false << apB << int(APActionQuickSetting) << 1
+                                    << QStringList { QStringLiteral("Password error!") };
+    QTest::newRow("failed") << false << apB << int(APActionLedState) << 2
+                            << QStringList { QStringLiteral("Operation failed") };
+    QTest::newRow("IP conflict") << false << apB << int(APActionSetNetwork) << 3
+                                 << QStringList { QStringLiteral("IP conflict!") };
+    QTest::newRow("time-out") << false << apB << int(APActionQuickSetting) << 4
+                              << QStringList { QStringLiteral("Operation timeout!") };
+    QTest::newRow("unknown code") << false << apB << int(APActionQuickSetting) << 9
+                                  << QStringList { QString() };
+    QTest::newRow("batch hides it")
+            << true << apB << int(APActionQuickSetting) << 0 << QStringList();
+    QTest::newRow("AC result not here")
+            << false << apB << int(APActionAcService) << 0 << QStringList();
+    QTest::newRow("record refresh not here")
+            << false << apB << int(APActionGetDeviceCfg) << 0 << QStringList();
+    QTest::newRow("no row") << false << MAC(0x02FF00000000ULL) << int(APActionQuickSetting) << 0
+                            << QStringList();
+}
+
+void TestMainWidgetCommands::resultMessages()
+{
+    QFETCH(bool, batch);
+    QFETCH(MAC, mac);
+    QFETCH(int, action);
+    QFETCH(int, result);
+    QFETCH(QStringList, shown);
+
+    Window window(lab);
+    window.check({ apA, apC });
+    if (batch)
+        window.several(QStringLiteral("admin"));
+    else
+        window.show(apB, QStringLiteral("admin"));
+    Dialogs dialogs;
+    // An LED command sets the batch flag as the panel's operation says.
+    emit window.panel()->lightStatusChanged(
+            QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
+                          { QStringLiteral("Ledstate"), QStringLiteral("1") } },
+            batch ? OperateMultiple : OperateNormal);
+    dialogs.shown.clear();
+    window.widget->onApActionReturn(mac, APAction(action), ActionResult(result));
+    QCOMPARE(dialogs.shown, shown);
+}
+
+void TestMainWidgetCommands::acWaitAlwaysEnds_data()
+{
+    QTest::addColumn<bool>("version2");
+    QTest::addColumn<int>("answer"); // HttpFixture::Answer
+    QTest::addColumn<bool>("overlay");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("answered") << true << int(HttpFixture::Answer::AtOnce) << true
+                              << "Operation success";
+    QTest::newRow("the AP's CGI never answers")
+            << true << int(HttpFixture::Answer::Never) << true << "Overtime";
+    QTest::newRow("version 1 AP: no overlay")
+            << false << int(HttpFixture::Answer::AtOnce) << false << "";
+}
+
+void TestMainWidgetCommands::acWaitAlwaysEnds()
+{
+    QFETCH(bool, version2);
+    QFETCH(int, answer);
+    QFETCH(bool, overlay);
+    QFETCH(QString, message);
+
+    HttpFixture cgi;
+    QString error;
+    QVERIFY2(cgi.listen(&error), qPrintable(error));
+    cgi.setReply(QByteArrayLiteral(R"({"success":true})"));
+    cgi.setAnswer(HttpFixture::Answer(answer));
+    APInfo ap = record(apA, cgi.hostText(), version2);
+    Window window({ ap });
+    window.panel()->setApInfo(window.ap(apA)->info(), OperateNormal);
+    window.panel()->setManagePassword(QStringLiteral("admin"));
+    Dialogs dialogs;
+    emit window.panel()->registAC(
+            QJsonObject { { QStringLiteral("host"), QStringLiteral("10.0.0.5") } }, OperateNormal,
+            ServerType::Gateway);
+    QCOMPARE(window.widget->messager()->isVisible(), overlay);
+    if (overlay) {
+        QTRY_VERIFY(!window.widget->messager()->isVisible());
+        QCOMPARE(dialogs.shown, QStringList { message });
+    } else {
+        QTest::qWait(timings().httpAnswerMs + 300);
+        QVERIFY(!window.widget->messager()->isVisible());
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+}
+
+void TestMainWidgetCommands::acWaitForEveryAp()
+{
+    HttpFixture quick;
+    HttpFixture stuck;
+    QString error;
+    QVERIFY2(quick.listen(&error) && stuck.listen(&error), qPrintable(error));
+    quick.setReply(QByteArrayLiteral(R"({"success":true})"));
+    stuck.setAnswer(HttpFixture::Answer::Never);
+    Window window({ record(apA, quick.hostText()), record(apB, stuck.hostText()),
+                    record(apOld, quick.hostText(), false) });
+    for (MAC mac : { apA, apB, apOld })
+        window.ap(mac)->setCondition(OperateNormal);
+    window.check({ apA, apB, apOld });
+    window.several(QStringLiteral("admin"));
+    Dialogs dialogs;
+    emit window.panel()->registAC(
+            QJsonObject { { QStringLiteral("host"), QStringLiteral("10.0.0.5") } }, OperateMultiple,
+            ServerType::Gateway);
+    QVERIFY(window.widget->messager()->isVisible());
+    // The first AP's answer does not end the wait while the second one's is outstanding.
+    QTRY_VERIFY(quick.answersSent() >= 1);
+    QTest::qWait(100);
+    QVERIFY(window.widget->messager()->isVisible());
+    QVERIFY(dialogs.shown.isEmpty());
+    QTRY_VERIFY(!window.widget->messager()->isVisible());
+    QCOMPARE(dialogs.shown,
+             QStringList {
+                     QStringLiteral("Batch AC registration: 2 of 3 APs succeeded.\ntimeout: 1") });
+}
+
+void TestMainWidgetCommands::acWaitIsBounded()
+{
+    Timings bounded = timings();
+    bounded.acWaitMs = 200;
+    bounded.httpAnswerMs = 1500;
+    overrideTimings(bounded);
+    HttpFixture stuck;
+    QString error;
+    QVERIFY2(stuck.listen(&error), qPrintable(error));
+    stuck.setAnswer(HttpFixture::Answer::Never);
+    Window window({ record(apA, stuck.hostText()) });
+    window.panel()->setApInfo(window.ap(apA)->info(), OperateNormal);
+    Dialogs dialogs;
+    emit window.panel()->cancellationAC(QJsonObject { { QStringLiteral("host"), QString() } },
+                                        OperateNormal, ServerType::Gateway);
+    QVERIFY(window.widget->messager()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.widget->messager()->isVisible(), 1000);
+    QCOMPARE(dialogs.shown,
+             QStringList { QStringLiteral("The AC registration got no answer in time.") });
+    // The late end of the request is dropped: the overlay is gone.
+    QTest::qWait(bounded.httpAnswerMs + 300);
+    QCOMPARE(dialogs.shown.size(), 1);
+    initTestCase();
+}
+
+void TestMainWidgetCommands::rowLed_data()
+{
+    QTest::addColumn<MAC>("mac");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("the AP in the panel: the panel's password") << apB << 2 << "typed";
+    QTest::newRow("another AP: its stored password") << apC << 3 << "stored-3";
+    QTest::newRow("no code, nothing sent") << apB << 0 << "";
+}
+
+void TestMainWidgetCommands::rowLed()
+{
+    QFETCH(MAC, mac);
+    QFETCH(int, code);
+    QFETCH(QString, password);
+
+    Window window(lab);
+    window.show(apB, QStringLiteral("typed"));
+    Dialogs dialogs;
+    window.widget->onRowLightCodeChanged(mac, LightControllerCode(code));
+    QCOMPARE(window.pending(APActionLedState), code ? QList<MAC> { mac } : QList<MAC>());
+    if (code)
+        QCOMPARE(window.ap(mac)->pendingInfo().password, password);
+    QVERIFY(dialogs.shown.isEmpty());
+}
+
+void TestMainWidgetCommands::uploadPageUrl_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("IPv4") << "192.168.1.5"
+                          << "http://192.168.1.5/adm/upload_firmware.asp";
+    QTest::newRow("path smuggled in") << "192.168.1.5/evil?x="
+                                      << "";
+    QTest::newRow("host name") << "ap.example"
+                               << "";
+    QTest::newRow("with a port") << "192.168.1.5:8080"
+                                 << "";
+    QTest::newRow("IPv6") << "fe80::1"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestMainWidgetCommands::uploadPageUrl()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, url);
+    QCOMPARE(MainWidget::uploadPageUrl(address).toString(), url);
+}
+
+void TestMainWidgetCommands::singleUpgradeWithoutFirmware_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<QUrl>>("opened");
+
+    QTest::newRow("kind above 22 opens its upload page")
+            << 24
+            << QList<QUrl> { QUrl(QStringLiteral("http://127.0.0.3/adm/upload_firmware.asp")) };
+    QTest::newRow("kind 22 does not") << 22 << QList<QUrl>();
+}
+
+void TestMainWidgetCommands::singleUpgradeWithoutFirmware()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<QUrl>, opened);
+
+    APInfo ap = record(apB, QStringLiteral("127.0.0.3"));
+    ap.kind = kind;
+    Window window({ ap });
+    window.show(apB, QStringLiteral("admin"));
+    Dialogs dialogs;
+    openedUrls.clear();
+    window.widget->onUpdateAp(apB);
+    QCOMPARE(dialogs.shown,
+             (QStringList { QStringLiteral("Are you sure this device to update firmware?"),
+                            QStringLiteral("No firmware files available for upgrade!\nPlease check "
+                                           "correct firmware to upgrade.") }));
+    QCOMPARE(openedUrls, opened);
+}
+
+void TestMainWidgetCommands::rebootSchedule()
+{
+    Window window(lab);
+    window.check({ apA, apB });
+    window.several(QStringLiteral("admin"));
+    Dialogs dialogs;
+    dialogs.user = [](QDialog &dialog) {
+        dialog.findChild<QRadioButton *>(QStringLiteral("radioButton_recHour"))->setChecked(true);
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_recHour"))
+                ->setText(QStringLiteral("12"));
+        return int(QDialog::Accepted);
+    };
+    window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_schedule"))->click();
+    QCOMPARE(dialogs.shown.value(0), QStringLiteral("norvik::regist::RebootScheduleDialog"));
+    QCOMPARE(window.pending(APActionQuickSetting), (QList<MAC> { apA, apB }));
+}
+
+void TestMainWidgetCommands::uploadIntoTheLibrary_data()
+{
+    QTest::addColumn<QString>("fileName"); // empty: the operator cancels the file dialog
+    QTest::addColumn<QString>("libraryName");
+    QTest::addColumn<QStringList>("shown");
+
+    const QString files = QStringLiteral("QFileDialog");
+    QTest::newRow("a firmware file")
+            << "HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"
+            << "HV_HVO300_sim_x_x_x_x_V1.0.200_x_x_Stable.web"
+            << QStringList { files, QStringLiteral("The file upload Success!") };
+    QTest::newRow("a name the library refuses")
+            << "notes.web" << QString()
+            << QStringList { files, QStringLiteral("The file format is incorrect!") };
+    QTest::newRow("cancelled") << QString() << QString() << QStringList { files };
+}
+
+void TestMainWidgetCommands::uploadIntoTheLibrary()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, libraryName);
+    QFETCH(QStringList, shown);
+
+    QTemporaryDir source;
+    const QString path = source.filePath(fileName.isEmpty() ? QStringLiteral("x.web") : fileName);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'f'));
+    file.close();
+
+    Window window(lab);
+    Dialogs dialogs;
+    dialogs.user = [&fileName, &path](QDialog &dialog) {
+        auto *files = qobject_cast<QFileDialog *>(&dialog);
+        if (!files || fileName.isEmpty())
+            return int(QDialog::Rejected);
+        files->selectFile(path);
+        return int(QDialog::Accepted);
+    };
+    window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_upload"))->click();
+    QCOMPARE(dialogs.shown, shown);
+    const QDir library(window.dir.filePath(QStringLiteral("webserver/routes/build_firmwares")));
+    const QStringList held = library.entryList({ QStringLiteral("*.web") }, QDir::Files);
+    QCOMPARE(held, libraryName.isEmpty() ? QStringList() : QStringList { libraryName });
+}
+
+void TestMainWidgetCommands::queryRoundTrip()
+{
+    {
+        Window empty({});
+        Dialogs dialogs;
+        empty.widget->showQueryDialog();
+        QCOMPARE(dialogs.shown,
+                 QStringList {
+                         QStringLiteral("No AP was detected!\nPlease scan the equipment first") });
+    }
+    Window window(lab);
+    Dialogs dialogs;
+    QStringList statuses;
+    QList<MAC> shownInPanel;
+    dialogs.user = [&](QDialog &dialog) {
+        auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("lineEditQuery"));
+        auto *status = dialog.findChild<QLabel *>(QStringLiteral("label_status"));
+        auto *next = dialog.findChild<QPushButton *>(QStringLiteral("pushButton_findNext"));
+        edit->setText(QStringLiteral("AP-"));
+        statuses << status->text();
+        shownInPanel << window.panel()->apInfo().mac;
+        next->click();
+        shownInPanel << window.panel()->apInfo().mac;
+        edit->setText(QStringLiteral("127.0.0.4"));
+        statuses << status->text();
+        shownInPanel << window.panel()->apInfo().mac;
+        edit->setText(QStringLiteral("02:aa:00:00:00:02"));
+        statuses << status->text();
+        shownInPanel << window.panel()->apInfo().mac;
+        return int(QDialog::Rejected);
+    };
+    window.widget->showQueryDialog();
+    QCOMPARE(dialogs.shown, QStringList { QStringLiteral("norvik::regist::ShortcutsQueryWidget") });
+    QCOMPARE(statuses,
+             (QStringList { QStringLiteral("A total of find: 3 AP"),
+                            QStringLiteral("A total of find: 1 AP"),
+                            QStringLiteral("A total of find: 1 AP") }));
+    QCOMPARE(shownInPanel, (QList<MAC> { apA, apB, apC, apB }));
+}
+
+void TestMainWidgetCommands::telnetShortcut()
+{
+    Window window(lab);
+    Dialogs dialogs;
+    QStringList addresses;
+    dialogs.user = [&addresses](QDialog &dialog) {
+        auto *box = dialog.findChild<QComboBox *>(QStringLiteral("comboBoxIp"));
+        for (int i = 0; i < box->count(); ++i)
+            addresses << box->itemText(i);
+        return int(QDialog::Rejected);
+    };
+    QTest::keyClick(window.widget.data(), Qt::Key_F9);
+    QVERIFY(dialogs.shown.isEmpty());
+    QTest::keyClick(window.widget.data(), Qt::Key_F9, Qt::ControlModifier);
+    QCOMPARE(dialogs.shown, QStringList { QStringLiteral("norvik::regist::TelnetSetting") });
+    QCOMPARE(addresses,
+             (QStringList { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"),
+                            QStringLiteral("127.0.0.4") }));
+}
+
+int main(int argc, char **argv)
+{
+    // Requests go to 127.0.0.x; as root they stay inside a network of the test's own.
+    QString whyNot;
+    if (!enterPrivateLoopbackNetwork(&whyNot))
+        qInfo("on the host's loopback: %s", qPrintable(whyNot));
+    QApplication app(argc, argv);
+    TestMainWidgetCommands test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwidgetcommands.moc"
