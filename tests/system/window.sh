@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The window's commands end to end: the real main window on the operator's PC of the simulated LAN
+# (offscreen), driven as an operator would, against the simulated APs. Checks what the window told
+# the operator and what each simulated AP did.
+source "$(dirname "$0")/systemlib.sh"
+require_root
+start_lan
+
+# window STEP...: the driver on the operator's PC; its output in $WINDOW_OUT, status in $WINDOW_RC.
+window() {
+    WINDOW_OUT="$("$SIMLAN" exec-pc env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= \
+        HALVARD_TEST_TIMINGS="$TIMINGS,acWaitMs=6000" "$WINDOW_DRIVER" "$APP" "$@" 2>"$SYSTEM_TMP/window.err")"
+    WINDOW_RC=$?
+    echo "\$ windowdriver $*  (exit $WINDOW_RC)"
+    echo "$WINDOW_OUT"
+    grep -v 'QCssParser' "$SYSTEM_TMP/window.err" | tail -n 20 | sed 's/^/stderr: /'
+}
+said() { grep -qF -- "$1" <<<"$WINDOW_OUT"; }
+# said_after STEP TEXT: the window showed TEXT within the output of that step.
+said_after() { sed -n "/^step: $1/,/^result: /p" <<<"$WINDOW_OUT" | grep -qF -- "$2"; }
+
+window scan \
+    reboot=02:77:00:01:00:25 \
+    ssid=02:77:00:01:00:24/window-2g \
+    led=02:77:00:01:00:24/2 \
+    ledall=pushButton_extinguish \
+    ac=02:77:00:01:00:24/10.77.1.200 \
+    schedule=02:77:00:01:00:24+02:77:00:01:00:22/12
+check "every step ended with its outcome shown" test "$WINDOW_RC" -eq 0
+check "the scan filled the table" said "rows: "
+check "reboot: the batch tally" said "message: Batch reboot: 1 of 1 APs succeeded."
+check "reboot: per-AP results stayed hidden" test "$(grep -c 'message: Apply Success!' <<<"$WINDOW_OUT")" -ge 1
+check "quick setting: the AP took the SSID" test "$(ap_state 02:77:00:01:00:24 .record.Ssid2g)" = window-2g
+check "row LED: the AP confirmed" said_after led= "message: Apply Success!"
+check "LED of all APs: off on an AP never addressed alone" \
+    test "$(ap_state 02:77:00:01:00:23 .ledState)" = 3
+check "LED of all APs: off on the twinkling one too" test "$(ap_state 02:77:00:01:00:24 .ledState)" = 3
+check "AC: the overlay was shown and ended" said "overlay shown: yes"
+check "AC: the AP's CGI stored the host" test "$(ap_state 02:77:00:01:00:24 .acRegistration.host)" = 10.77.1.200
+check "schedule: every 12 hours on the answering AP" \
+    test "$(ap_state 02:77:00:01:00:24 .rebootSchedule.recHour)" = 12
+check "schedule: an AP offered an update is left alone" \
+    test "$(ap_state 02:77:00:01:00:22 .rebootSchedule.mode)" = null
+check "every request had the exact wire form" no_rejected_requests
+finish

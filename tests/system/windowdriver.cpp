@@ -1,0 +1,204 @@
+// Drives the real main window on the simulated LAN, as the operator would, and prints every
+// message the window showed; tests/system/window.sh checks them and the simulated APs' state.
+//     windowdriver APP-DIR STEP...
+// Steps: scan, reboot=MAC, ssid=MAC/TEXT, led=MAC/CODE, ledall=BUTTON, ac=MAC/HOST,
+// schedule=MAC+MAC/HOURS. Each waits until the window has shown the outcome.
+#include "app/productprofile.h"
+#include "common/timings.h"
+#include "core/controller.h"
+#include "protocol/mac.h"
+#include "ui/basedialog.h"
+#include "ui/basesettingwidget.h"
+#include "ui/mainwidget.h"
+#include "ui/messager.h"
+#include "ui/modalrunner.h"
+#include "ui/rowattribute.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace norvik::regist;
+
+namespace {
+
+QTextStream out(stdout);
+QStringList messages;
+QString lightChoice;
+QString scheduleHours;
+
+// Answers every modal dialog as the operator: OK to every message and question, the prepared
+// choice in the LED and schedule dialogs.
+int answer(QDialog &dialog)
+{
+    if (auto *message = qobject_cast<BaseDialog *>(&dialog)) {
+        messages << message->messageText();
+        out << "message: "
+            << QString(message->messageText()).replace(QLatin1Char('\n'), QLatin1String(" | "))
+            << '\n';
+        out.flush();
+        return QDialog::Accepted;
+    }
+    const QString name = QLatin1String(dialog.metaObject()->className());
+    out << "dialog: " << name << '\n';
+    if (name.endsWith(QLatin1String("LightControllerDialog"))) {
+        dialog.findChild<QPushButton *>(lightChoice)->click();
+        return QDialog::Rejected;
+    }
+    if (name.endsWith(QLatin1String("RebootScheduleDialog"))) {
+        dialog.findChild<QRadioButton *>(QStringLiteral("radioButton_recHour"))->setChecked(true);
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_recHour"))->setText(scheduleHours);
+        return QDialog::Accepted;
+    }
+    return QDialog::Rejected;
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+bool waitForMessage(const QString &start, int from, int timeoutMs)
+{
+    return waitFor(
+            [&] {
+                for (int i = from; i < messages.size(); ++i)
+                    if (messages.at(i).startsWith(start))
+                        return true;
+                return false;
+            },
+            timeoutMs);
+}
+
+MAC parseMac(const QString &text)
+{
+    return macFromString(text);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: windowdriver APP-DIR STEP...\n");
+        return 2;
+    }
+    Timings shortened = timings();
+    QString error;
+    if (!parseTimings(qEnvironmentVariable("HALVARD_TEST_TIMINGS"), &shortened, &error)) {
+        std::fprintf(stderr, "HALVARD_TEST_TIMINGS: %s\n", qPrintable(error));
+        return 2;
+    }
+    overrideTimings(shortened);
+
+    // A gateway AC product, so that the panel offers Register.
+    QTemporaryDir profileDir;
+    QFile profile(profileDir.filePath(QStringLiteral("info.ini")));
+    if (!profile.open(QIODevice::WriteOnly) || profile.write("[General]\nAC_SERVICE=2\n") <= 0)
+        return 2;
+    profile.close();
+    ProductProfile::instance().loadFile(profile.fileName());
+
+    ModalRunner::setHook(answer);
+    MainWidgetSetup setup;
+    setup.applicationDir = args.first();
+    setup.startWebServer = false;
+    MainWidget window(setup);
+    window.show();
+
+    const int scanMs = shortened.scanListenMs + shortened.scanRelayMs + 5000;
+    const int answerMs = shortened.apAnswerMs + 3000;
+    bool ok = true;
+    auto row = [&window](const QString &macText) { return window.row(parseMac(macText)); };
+    // The operator's click in a row's check box: the row is checked and the panel shows the
+    // multi-AP form.
+    auto checkRows = [&](const QStringList &macs) {
+        for (const QString &text : macs) {
+            row(text)->setChecked(true);
+            window.onTableWidgetCellClicked(row(text)->rowIndex(), 1);
+        }
+    };
+
+    for (const QString &step : args.mid(1)) {
+        const QString command = step.section(QLatin1Char('='), 0, 0);
+        const QString value = step.section(QLatin1Char('='), 1);
+        const QString target = value.section(QLatin1Char('/'), 0, 0);
+        const QString argument = value.section(QLatin1Char('/'), 1);
+        const int from = messages.size();
+        out << "step: " << step << '\n';
+        out.flush();
+        bool done = false;
+        if (command == QLatin1String("scan")) {
+            window.findChild<QPushButton *>(QStringLiteral("pushButton_scan"))->click();
+            done = waitFor(
+                    [&] {
+                        return window.controller()->scanPhase() == Controller::Idle
+                                && window.rowCount() > 0;
+                    },
+                    scanMs);
+            out << "rows: " << window.rowCount() << '\n';
+        } else if (command == QLatin1String("reboot")) {
+            checkRows({ value });
+            window.findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();
+            done = waitForMessage(QStringLiteral("Batch reboot:"), from, answerMs);
+        } else if (command == QLatin1String("ssid")) {
+            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
+            window.settingWidget()
+                    ->findChild<QLineEdit *>(QStringLiteral("lineEditSSID2g"))
+                    ->setText(argument);
+            window.settingWidget()
+                    ->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))
+                    ->click();
+            done = waitForMessage(QStringLiteral("Apply Success!"), from, answerMs);
+        } else if (command == QLatin1String("led")) {
+            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
+            emit row(target)->rowLightCodeChanged(parseMac(target),
+                                                  LightControllerCode(argument.toInt()));
+            done = waitForMessage(QStringLiteral("Apply Success!"), from, answerMs);
+        } else if (command == QLatin1String("ledall")) {
+            lightChoice = value;
+            window.findChild<QPushButton *>(QStringLiteral("pushButton_light"))->click();
+            QTest::qWait(1500); // multicast, no answer awaited
+            done = true;
+        } else if (command == QLatin1String("ac")) {
+            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
+            window.settingWidget()
+                    ->findChild<QLineEdit *>(QStringLiteral("lineEditACIp"))
+                    ->setText(argument);
+            window.settingWidget()
+                    ->findChild<QPushButton *>(QStringLiteral("pushButton_register"))
+                    ->click();
+            const bool overlay = window.messager()->isVisible();
+            out << "overlay shown: " << (overlay ? "yes" : "no") << '\n';
+            done = overlay
+                    && waitFor([&] { return !window.messager()->isVisible(); },
+                               shortened.acWaitMs + 2000)
+                    && waitForMessage(QStringLiteral("Operation success"), from, 1000);
+        } else if (command == QLatin1String("schedule")) {
+            scheduleHours = argument;
+            checkRows(target.split(QLatin1Char('+')));
+            window.findChild<QPushButton *>(QStringLiteral("pushButton_schedule"))->click();
+            done = waitForMessage(QStringLiteral("Batch quick setting:"), from, answerMs);
+        }
+        out << "result: " << (done ? "done" : "FAILED") << '\n';
+        out.flush();
+        ok = ok && done;
+    }
+    return ok ? 0 : 1;
+}
