@@ -3,7 +3,9 @@
 #include "app/productprofile.h"
 #include "app/switchlanguagecomobobox.h"
 #include "common/timings.h"
+#include "core/operationhistory.h"
 #include "protocol/communicationcenter.h"
+#include "ui/aplisttools.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/framelessdrag.h"
@@ -59,9 +61,17 @@ Qt::CursorShape cursorFor(MainWidget::ResizeZone zone)
     return Qt::ArrowCursor;
 }
 
+// The window as the product runs it: the real network, the web server, the user's history.
+MainWidgetSetup productSetup()
+{
+    MainWidgetSetup setup;
+    setup.historyPath = OperationHistory::defaultPath();
+    return setup;
+}
+
 } // namespace
 
-MainWidget::MainWidget(QWidget *parent) : MainWidget(MainWidgetSetup(), parent) { }
+MainWidget::MainWidget(QWidget *parent) : MainWidget(productSetup(), parent) { }
 
 MainWidget::MainWidget(const MainWidgetSetup &setup, QWidget *parent)
     : QWidget(parent),
@@ -96,6 +106,7 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
 
     m_table = new TableWidget(m_ui->widget_main);
     m_ui->gridLayout->addWidget(m_table, 0, 0);
+    new ApListTools(this, setup.historyPath);
     connect(m_table, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
     connect(m_table, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
     connect(this, &MainWidget::queryDataRowAndColumn, this, &MainWidget::onTableWidgetCellClicked);

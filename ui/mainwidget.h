@@ -50,6 +50,8 @@ struct MainWidgetSetup
     // The communication center the controller talks through; null: the process-wide one.
     CommunicationCenter *center = nullptr;
     bool startWebServer = true;
+    // The operation history file; empty: operations are not recorded.
+    QString historyPath;
 };
 
 // The single main window: toolbar, AP table, settings panel and its own frameless frame. Runs the

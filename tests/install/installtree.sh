@@ -45,9 +45,35 @@ german="$(LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 "$cli" explode 2>&1)"
 english="$(LC_ALL=C.UTF-8 LANG=C.UTF-8 "$cli" explode 2>&1)"
 [ "$english" = "Unknown command: explode" ] || fail "English text expected, got: $english"
 
+# The window, offscreen for a few seconds under strace: it must open the installed profile and the
+# German translation, and start the installed web server.
 if [ -x "$prefix/lib/halvard/halvard" ]; then
     [ -L "$prefix/bin/halvard" ] || fail "no link $prefix/bin/halvard"
     [ -f "$prefix/share/applications/halvard.desktop" ] || fail "no desktop entry"
+    [ -f "$prefix/share/icons/hicolor/48x48/apps/halvard.png" ] || fail "no 48x48 icon"
+    app="$(realpath "$prefix")/lib/halvard"
+    trace="$home/window.trace"
+    LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen \
+        strace -f -qq -e trace=openat,chdir -o "$trace" "$prefix/bin/halvard" >"$home/window.log" 2>&1 &
+    tracer=$!
+    sleep 6
+    window="$(pgrep -P "$tracer" | head -n1)"
+    [ -n "$window" ] && kill "$window" 2>/dev/null
+    # The web server outlives a killed window: end the ones started from this installation (strace
+    # follows them and would wait for them).
+    sleep 0.5
+    for pid in $(pgrep -f "$app/webserver/"); do kill "$pid" 2>/dev/null; done
+    wait "$tracer" 2>/dev/null
+    grep -q "openat(.*\"$app/resource/info.ini\", O_RDONLY.* = [0-9]" "$trace" \
+        || fail "the window did not open $app/resource/info.ini"
+    grep -q "openat(.*\"$app/translations/[A-Za-z]*_de.qm\", O_RDONLY.* = [0-9]" "$trace" \
+        || fail "the window did not open a German translation in $app/translations"
+    grep -q "chdir(\"$app/webserver\") = 0" "$trace" \
+        || fail "the window did not start the web server in $app/webserver"
+    if [ "$failures" -ne 0 ]; then
+        echo "--- window output"; cat "$home/window.log"
+        echo "--- files the window opened under the prefix"; grep -F "$app" "$trace" | grep -v node_modules | head -n 40
+    fi
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

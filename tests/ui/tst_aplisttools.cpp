@@ -1,0 +1,260 @@
+#include "core/controller.h"
+#include "core/operationhistory.h"
+#include "protocol/communicationcenter.h"
+#include "ui/aplisttools.h"
+#include "ui/historydialog.h"
+#include "ui/mainwidget.h"
+#include "ui/modalrunner.h"
+#include "ui/tablewidget.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvik::regist;
+
+namespace {
+
+NetworkInterfacesManager::InterfaceLister oneAdapter()
+{
+    return [] {
+        NetworkInterfacesManager::Entry entry;
+        entry.networkInterface = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
+        entry.hardwareAddress = QStringLiteral("02:00:00:00:00:01");
+        entry.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
+                | QNetworkInterface::CanMulticast;
+        return QList<NetworkInterfacesManager::Entry> { entry };
+    };
+}
+
+const QString Secret = QStringLiteral("Pa55-Secret");
+
+// Names a spreadsheet must get right; every AP knows the management password.
+QList<APInfo> fleet()
+{
+    const QList<QPair<MAC, QString>> aps {
+        { 0x0200000000a3, QString::fromUtf8("大厅, east") },
+        { 0x0200000000a1, QStringLiteral("say \"hi\"") },
+        { 0x0200000000a2, QStringLiteral("bravo\nsecond line") },
+    };
+    QList<APInfo> records;
+    for (const auto &ap : aps) {
+        APInfo info(QStringLiteral("127.0.0.%1").arg(ap.first & 0xff), ap.first, true);
+        info.APName = ap.second;
+        info.password = Secret;
+        info.kind = ap.first == 0x0200000000a1 ? 22 : 24;
+        info.has2g = true;
+        info.Channel2g = int(ap.first & 0xf);
+        info.StaNum2g = 4;
+        info.softModel = QStringLiteral("NX300");
+        info.fmVersion = QStringLiteral("2.4.1");
+        info.Svn = 5;
+        records.append(info);
+    }
+    return records;
+}
+
+// Answers the save dialog with a file name and remembers what the file dialog offered.
+struct SaveAnswer
+{
+    QString offered;
+    explicit SaveAnswer(const QString &path)
+    {
+        ModalRunner::setHook([this, path](QDialog &dialog) {
+            auto *files = qobject_cast<QFileDialog *>(&dialog);
+            if (!files)
+                return int(QDialog::Rejected);
+            offered = files->nameFilters().join(QLatin1Char('|'));
+            files->selectFile(path);
+            return int(QDialog::Accepted);
+        });
+    }
+    ~SaveAnswer() { ModalRunner::setHook({}); }
+};
+
+QStringList macList(const char *words)
+{
+    return QString::fromLatin1(words).split(QLatin1Char(' '));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestApListTools final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void csvFollowsTheTable_data();
+    void csvFollowsTheTable();
+    void jsonCarriesValues();
+    void windowOperationsAreRecorded();
+
+private:
+    void clickHeader(int column, int times);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    CommunicationCenter m_center;
+    std::unique_ptr<MainWidget> m_window;
+    ApListTools *m_tools = nullptr;
+};
+
+void TestApListTools::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    MainWidgetSetup setup;
+    setup.applicationDir = m_dir->path();
+    setup.interfaces = oneAdapter();
+    setup.center = &m_center;
+    setup.startWebServer = false;
+    setup.historyPath = m_dir->filePath(QStringLiteral("history.sqlite"));
+    m_window = std::make_unique<MainWidget>(setup);
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_tools = m_window->findChild<ApListTools *>();
+    QVERIFY(m_tools);
+    m_window->controller()->setApList(fleet());
+    m_window->onEndScan();
+    QCOMPARE(m_window->table()->rowCount(), 3);
+}
+
+void TestApListTools::cleanup()
+{
+    ModalRunner::setHook({});
+    m_window.reset();
+    m_dir.reset();
+}
+
+void TestApListTools::clickHeader(int column, int times)
+{
+    QHeaderView *header = m_window->table()->horizontalHeader();
+    const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+    for (int i = 0; i < times; ++i)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+}
+
+void TestApListTools::csvFollowsTheTable_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("macs"); // top to bottom
+
+    QTest::newRow("as scanned") << int(TableWidget::ColumnName) << 0
+                                << macList("02:00:00:00:00:A1 02:00:00:00:00:A2 02:00:00:00:00:A3");
+    QTest::newRow("by name, ascending")
+            << int(TableWidget::ColumnName) << 1
+            << macList("02:00:00:00:00:A2 02:00:00:00:00:A1 02:00:00:00:00:A3");
+    QTest::newRow("by IP, descending")
+            << int(TableWidget::ColumnIp) << 2
+            << macList("02:00:00:00:00:A3 02:00:00:00:00:A2 02:00:00:00:00:A1");
+}
+
+void TestApListTools::csvFollowsTheTable()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, macs);
+    clickHeader(column, clicks);
+
+    const QString path = m_dir->filePath(QStringLiteral("aps.csv"));
+    SaveAnswer answer(path);
+    m_tools->exportApList();
+    QVERIFY2(answer.offered.contains(QLatin1String("*.csv")), qPrintable(answer.offered));
+    const QByteArray bytes = readFile(path);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    QVERIFY2(!text.contains(Secret), qPrintable(text));
+
+    // The columns shown, the check boxes left out.
+    QVERIFY2(text.startsWith(QStringLiteral("ID,AP Name,IP,MAC,Channel,Client,Device Info\r\n")),
+             qPrintable(text));
+    // The rows in the table's order, numbered as shown, each name quoted as it needs.
+    const QMap<QString, QString> nameField {
+        { QStringLiteral("02:00:00:00:00:A1"), QStringLiteral("\"say \"\"hi\"\"\"") },
+        { QStringLiteral("02:00:00:00:00:A2"), QStringLiteral("\"bravo\nsecond line\"") },
+        { QStringLiteral("02:00:00:00:00:A3"), QString::fromUtf8("\"大厅, east\"") },
+    };
+    QStringList expected { QStringLiteral("ID,AP Name,IP,MAC,Channel,Client,Device Info") };
+    for (int r = 0; r < macs.size(); ++r) {
+        const QString mac = macs.at(r);
+        const QString last = mac.right(2).toLower();
+        const QString client = mac.endsWith(QLatin1String("A1")) ? QString() : QStringLiteral("4");
+        // The kind 22 AP is offered an update: the cell says so, as the table does.
+        const QString info = mac.endsWith(QLatin1String("A1")) ? QStringLiteral("Update Firmware")
+                                                               : QStringLiteral("NX300 2.4.1.5");
+        expected << QStringLiteral("%1,%2,127.0.0.%3,%4,%5,%6,%7")
+                            .arg(r + 1)
+                            .arg(nameField.value(mac))
+                            .arg(last.toInt(nullptr, 16))
+                            .arg(mac)
+                            .arg(last.right(1).toInt(nullptr, 16))
+                            .arg(client)
+                            .arg(info);
+    }
+    QCOMPARE(text, expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void TestApListTools::jsonCarriesValues()
+{
+    const QString path = m_dir->filePath(QStringLiteral("aps.json"));
+    SaveAnswer answer(path);
+    m_tools->exportApList();
+    const QByteArray bytes = readFile(path);
+    QVERIFY(!bytes.contains(Secret.toUtf8()));
+    const QJsonArray array = QJsonDocument::fromJson(bytes).array();
+    QCOMPARE(array.size(), 3);
+    const QJsonObject first = array.at(0).toObject();
+    QCOMPARE(first.value(QStringLiteral("id")).toInt(), 1);
+    QCOMPARE(first.value(QStringLiteral("mac")).toString(), QStringLiteral("02:00:00:00:00:A1"));
+    QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("say \"hi\""));
+    QVERIFY(first.value(QStringLiteral("clients")).isNull()); // kind 22 reports none
+    QCOMPARE(array.at(1).toObject().value(QStringLiteral("clients")).toInt(), 4);
+    QCOMPARE(array.at(2).toObject().value(QStringLiteral("name")).toString(),
+             QString::fromUtf8("大厅, east"));
+}
+
+void TestApListTools::windowOperationsAreRecorded()
+{
+    const MAC mac = 0x0200000000a3;
+    QString error;
+    const QJsonObject led { { QStringLiteral("AuthPassword"), Secret },
+                            { QStringLiteral("Ledstate"), QStringLiteral("2") } };
+    QVERIFY2(m_window->controller()->setLedState(led, { mac }, Secret, false, &error),
+             qPrintable(error));
+    OperationHistory *history = m_tools->history();
+    QVERIFY(history);
+    QList<HistoryEntry> entries = history->entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().origin, QStringLiteral("window"));
+    QCOMPARE(entries.first().kind, APActionLedState);
+    QCOMPARE(entries.first().mac, mac);
+    // Nobody answers on loopback: the AP's wait ends in a time-out, and the record says so.
+    QTRY_COMPARE_WITH_TIMEOUT(history->entries().first().outcome, HistoryOutcome::Timeout, 10000);
+
+    // The context menu's history command shows it.
+    QList<HistoryEntry> shown;
+    ModalRunner::setHook([&shown](QDialog &dialog) {
+        if (auto *historyDialog = qobject_cast<HistoryDialog *>(&dialog))
+            shown = historyDialog->shownEntries();
+        return int(QDialog::Rejected);
+    });
+    m_tools->showHistory();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().outcome, HistoryOutcome::Timeout);
+}
+
+QTEST_MAIN(TestApListTools)
+#include "tst_aplisttools.moc"

@@ -1,0 +1,120 @@
+#include "ui/aplisttools.h"
+
+#include "core/operationhistory.h"
+#include "core/operationrecorder.h"
+#include "ui/basedialog.h"
+#include "ui/historydialog.h"
+#include "ui/mainwidget.h"
+#include "ui/modalrunner.h"
+#include "ui/rowattribute.h"
+#include "ui/tableexportdialog.h"
+#include "ui/tablewidget.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+namespace norvik::regist {
+
+ApListTools::ApListTools(MainWidget *window, const QString &historyPath)
+    : QObject(window), m_window(window)
+{
+    TableWidget *table = window->table();
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, &ApListTools::onContextMenu);
+
+    if (historyPath.isEmpty())
+        return;
+    m_history = std::make_unique<OperationHistory>(historyPath);
+    QString error;
+    QString notice;
+    if (!m_history->open(&error, &notice)) {
+        m_history.reset();
+        notice = tr("Operations are not recorded: %1").arg(error);
+    } else {
+        m_recorder = std::make_unique<OperationRecorder>(window->controller(), m_history.get(),
+                                                         QStringLiteral("window"));
+    }
+    // Told once the window is up, not before it exists.
+    if (!notice.isEmpty())
+        QTimer::singleShot(0, this, [this, notice] { BaseDialog::showMessage(m_window, notice); });
+}
+
+ApListTools::~ApListTools()
+{
+    // The recorder writes into the history.
+    m_recorder.reset();
+}
+
+ExportTable ApListTools::apTable(bool forMachines) const
+{
+    const TableWidget *table = m_window->table();
+    ExportTable out;
+    out.keys = QStringList { QStringLiteral("id"),        QStringLiteral("name"),
+                             QStringLiteral("ip"),        QStringLiteral("mac"),
+                             QStringLiteral("channel"),   QStringLiteral("clients"),
+                             QStringLiteral("deviceInfo") };
+    for (const int column :
+         { int(TableWidget::ColumnId), int(TableWidget::ColumnName), int(TableWidget::ColumnIp),
+           int(TableWidget::ColumnMac), int(TableWidget::ColumnChannel),
+           int(TableWidget::ColumnClient), int(TableWidget::ColumnDeviceInfo) }) {
+        const QTableWidgetItem *header = table->horizontalHeaderItem(column);
+        out.headers << (header ? header->text() : QString());
+    }
+    const auto text = [table](int row, int column) {
+        const QTableWidgetItem *item = table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const MAC mac = macFromString(text(row, TableWidget::ColumnMac));
+        const QSharedPointer<RowAttribute> rowObject = m_window->row(mac);
+        const auto *idLabel
+                = qobject_cast<const QLabel *>(table->cellWidget(row, TableWidget::ColumnId));
+        const QVariant clients = table->item(row, TableWidget::ColumnClient)
+                ? table->item(row, TableWidget::ColumnClient)->data(Qt::DisplayRole)
+                : QVariant();
+        const QString idText = idLabel ? idLabel->text() : QString::number(row + 1);
+        out.rows.append(QVariantList {
+                forMachines ? QVariant(idText.toInt()) : QVariant(idText),
+                text(row, TableWidget::ColumnName),
+                rowObject ? rowObject->ipText() : QString(),
+                text(row, TableWidget::ColumnMac),
+                text(row, TableWidget::ColumnChannel),
+                forMachines && clients.toString().isEmpty() ? QVariant() : clients,
+                text(row, TableWidget::ColumnDeviceInfo),
+        });
+    }
+    return out;
+}
+
+void ApListTools::exportApList()
+{
+    TableExportDialog::exportTable(m_window, QStringLiteral("halvard-aps.csv"), apTable(false),
+                                   apTable(true), true);
+}
+
+void ApListTools::showHistory()
+{
+    if (!m_history) {
+        BaseDialog::showMessage(m_window, tr("No operation history is kept."));
+        return;
+    }
+    HistoryDialog dialog(m_history.get(), m_window);
+    ModalRunner::run(dialog);
+}
+
+void ApListTools::onContextMenu(const QPoint &pos)
+{
+    QMenu menu(m_window);
+    QAction *exportAction = menu.addAction(tr("Export AP list..."));
+    exportAction->setEnabled(m_window->table()->rowCount() > 0);
+    QAction *historyAction = menu.addAction(tr("Operation history..."));
+    historyAction->setEnabled(m_history != nullptr);
+    const QAction *chosen = menu.exec(m_window->table()->viewport()->mapToGlobal(pos));
+    if (chosen == exportAction)
+        exportApList();
+    else if (chosen == historyAction)
+        showHistory();
+}
+
+} // namespace norvik::regist

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/tableexport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QPoint;
+
+namespace norvik::regist {
+
+class MainWidget;
+class OperationHistory;
+class OperationRecorder;
+
+// What the main window adds for keeping records: every operation it starts goes into the operation
+// history, and the AP table's context menu exports the AP list and opens the history.
+class ApListTools final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ApListTools)
+
+public:
+    // historyPath: the history file; empty keeps none (tests of the window).
+    ApListTools(MainWidget *window, const QString &historyPath);
+    ~ApListTools() override;
+
+    // The AP list as the table shows it: its columns but the check boxes, its rows in their
+    // current order. For people (texts as shown) or for machines (stable keys, numbers).
+    ExportTable apTable(bool forMachines) const;
+    OperationHistory *history() const { return m_history.get(); }
+
+    // The context menu's two commands.
+    void exportApList();
+    void showHistory();
+
+private:
+    void onContextMenu(const QPoint &pos);
+
+    MainWidget *m_window;
+    std::unique_ptr<OperationHistory> m_history;
+    std::unique_ptr<OperationRecorder> m_recorder;
+};
+
+} // namespace norvik::regist
