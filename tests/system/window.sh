@@ -17,7 +17,11 @@ window() {
 }
 said() { grep -qF -- "$1" <<<"$WINDOW_OUT"; }
 # said_after STEP TEXT: the window showed TEXT within the output of that step.
-said_after() { sed -n "/^step: $1/,/^result: /p" <<<"$WINDOW_OUT" | grep -qF -- "$2"; }
+step_output() {
+    awk -v step="step: $1" 'index($0, step) == 1 { on = 1; next } /^result: / { on = 0 } on' \
+        <<<"$WINDOW_OUT"
+}
+said_after() { step_output "$1" | grep -qF -- "$2"; }
 
 window scan \
     reboot=02:77:00:01:00:25 \
@@ -29,7 +33,9 @@ window scan \
 check "every step ended with its outcome shown" test "$WINDOW_RC" -eq 0
 check "the scan filled the table" said "rows: "
 check "reboot: the batch tally" said "message: Batch reboot: 1 of 1 APs succeeded."
-check "reboot: per-AP results stayed hidden" test "$(grep -c 'message: Apply Success!' <<<"$WINDOW_OUT")" -ge 1
+# The batch's own "Apply Success!" once; the AP's answer is not shown on its own.
+check "reboot: per-AP results stayed hidden" \
+    test "$(step_output reboot= | grep -c 'message: Apply Success!')" -eq 1
 check "quick setting: the AP took the SSID" test "$(ap_state 02:77:00:01:00:24 .record.Ssid2g)" = window-2g
 check "row LED: the AP confirmed" said_after led= "message: Apply Success!"
 check "LED of all APs: off on an AP never addressed alone" \
@@ -41,5 +47,31 @@ check "schedule: every 12 hours on the answering AP" \
     test "$(ap_state 02:77:00:01:00:24 .rebootSchedule.recHour)" = 12
 check "schedule: an AP offered an update is left alone" \
     test "$(ap_state 02:77:00:01:00:22 .rebootSchedule.mode)" = null
+
+# A second session of the window: address, password and factory reset of one AP, telnet of another.
+window scan \
+    ip=02:77:00:01:00:24/10.77.1.22 \
+    ip=02:77:00:01:00:24/10.77.1.124 \
+    password=02:77:00:01:00:24/n3w-pass \
+    reset=02:77:00:01:00:24 \
+    telnet=10.77.1.22/pushButtonOpenTelnet \
+    telnet=10.77.1.22/pushButtonQueryTelnet \
+    telnet=10.77.1.22/pushButtonCloseTelnet
+check "every step ended with its outcome shown" test "$WINDOW_RC" -eq 0
+check "IP change: another AP's address is refused" \
+    said_after ip=02:77:00:01:00:24/10.77.1.22 "message: The IP address already exists!"
+check "IP change: a free address is taken" said_after ip=02:77:00:01:00:24/10.77.1.124 "message: Apply Success!"
+check "IP change: the AP moved" test "$(ap_state 02:77:00:01:00:24 .record.Ipaddr)" = 10.77.1.124
+check "password: the AP confirmed" said_after password= "message: Apply Success!"
+check "reset with the new password succeeded" said_after reset= "message: Batch factory reset: 1 of 1 APs succeeded."
+check "reset: the AP has its factory password again" \
+    test "$(ap_state 02:77:00:01:00:24 .passwordIsFactory)" = true
+check "telnet: opened by the window's dialog" \
+    said_after telnet=10.77.1.22/pushButtonOpenTelnet "telnet: Successful operation!"
+check "telnet: the query then says open" \
+    said_after telnet=10.77.1.22/pushButtonQueryTelnet "telnet: Telnet Opened!"
+check "telnet: closed again" \
+    said_after telnet=10.77.1.22/pushButtonCloseTelnet "telnet: Successful operation!"
+check "telnet: the AP's service is off" test "$(ap_state 02:77:00:01:00:22 .telnetEnabled)" = false
 check "every request had the exact wire form" no_rejected_requests
 finish

@@ -1,8 +1,8 @@
 // Drives the real main window on the simulated LAN, as the operator would, and prints every
 // message the window showed; tests/system/window.sh checks them and the simulated APs' state.
 //     windowdriver APP-DIR STEP...
-// Steps: scan, reboot=MAC, ssid=MAC/TEXT, led=MAC/CODE, ledall=BUTTON, ac=MAC/HOST,
-// schedule=MAC+MAC/HOURS. Each waits until the window has shown the outcome.
+// Steps: scan, reboot=MAC, reset=MAC, ssid=MAC/TEXT, ip=MAC/ADDRESS, password=MAC/NEW,
+// led=MAC/CODE, ledall=BUTTON, ac=MAC/HOST, schedule=MAC+MAC/HOURS, telnet=ADDRESS/BUTTON. Each waits until the window has shown the outcome.
 #include "app/productprofile.h"
 #include "common/timings.h"
 #include "core/controller.h"
@@ -15,6 +15,8 @@
 #include "ui/rowattribute.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +35,12 @@ QTextStream out(stdout);
 QStringList messages;
 QString lightChoice;
 QString scheduleHours;
+QString newPassword;
+QString telnetAddress;
+QString telnetButton;
+int telnetWaitMs = 0;
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs);
 
 // Answers every modal dialog as the operator: OK to every message and question, the prepared
 // choice in the LED and schedule dialogs.
@@ -50,6 +58,22 @@ int answer(QDialog &dialog)
     out << "dialog: " << name << '\n';
     if (name.endsWith(QLatin1String("LightControllerDialog"))) {
         dialog.findChild<QPushButton *>(lightChoice)->click();
+        return QDialog::Rejected;
+    }
+    if (name.endsWith(QLatin1String("ChangePasswordDialog"))) {
+        auto *oldField = dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_old"));
+        oldField->setText(oldField->text().isEmpty() ? QStringLiteral("vodez") : oldField->text());
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_new"))->setText(newPassword);
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+        return dialog.result();
+    }
+    if (name.endsWith(QLatin1String("TelnetSetting"))) {
+        auto *addresses = dialog.findChild<QComboBox *>(QStringLiteral("comboBoxIp"));
+        addresses->setCurrentIndex(addresses->findText(telnetAddress));
+        auto *status = dialog.findChild<QLabel *>(QStringLiteral("label_status"));
+        dialog.findChild<QPushButton *>(telnetButton)->click();
+        waitFor([status] { return !status->text().isEmpty(); }, telnetWaitMs);
+        out << "telnet: " << status->text() << '\n';
         return QDialog::Rejected;
     }
     if (name.endsWith(QLatin1String("RebootScheduleDialog"))) {
@@ -153,6 +177,32 @@ int main(int argc, char **argv)
                     },
                     scanMs);
             out << "rows: " << window.rowCount() << '\n';
+        } else if (command == QLatin1String("reset")) {
+            checkRows({value});
+            window.findChild<QPushButton *>(QStringLiteral("pushButton_reset"))->click();
+            done = waitForMessage(QStringLiteral("Batch factory reset:"), from, answerMs);
+        } else if (command == QLatin1String("ip")) {
+            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
+            window.settingWidget()->findChild<QLineEdit *>(QStringLiteral("lineEditIp"))
+                    ->setText(argument);
+            window.settingWidget()->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))
+                    ->click();
+            // A refused address is answered at once, an accepted one by the AP.
+            done = waitFor([&] { return messages.size() > from
+                                        && !messages.last().startsWith(QLatin1String("SSID")); },
+                           answerMs);
+        } else if (command == QLatin1String("password")) {
+            newPassword = argument;
+            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
+            window.settingWidget()->findChild<QPushButton *>(QStringLiteral("pushButtonModify"))
+                    ->click();
+            done = waitForMessage(QStringLiteral("Apply Success!"), from, answerMs);
+        } else if (command == QLatin1String("telnet")) {
+            telnetAddress = target;
+            telnetButton = argument;
+            telnetWaitMs = shortened.mqttAnswerMs + 2000;
+            QTest::keyClick(&window, Qt::Key_F9, Qt::ControlModifier);
+            done = true;
         } else if (command == QLatin1String("reboot")) {
             checkRows({ value });
             window.findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();
