@@ -41,8 +41,8 @@ function openDescriptorsOf(target) {
   return count;
 }
 
-function connections() {
-  return new Promise((resolve, reject) => server.getConnections((err, n) => (err ? reject(err) : resolve(n))));
+function connections(of = server) {
+  return new Promise((resolve, reject) => of.getConnections((err, n) => (err ? reject(err) : resolve(n))));
 }
 
 async function waitFor(condition, ms) {
@@ -57,9 +57,9 @@ async function waitFor(condition, ms) {
 }
 
 // Sends a GET and resolves with the socket once the first body bytes have arrived.
-function startDownload() {
+function startDownload(to = port) {
   return new Promise((resolve, reject) => {
-    const socket = net.connect(port, '127.0.0.1', () => {
+    const socket = net.connect(to, '127.0.0.1', () => {
       socket.write(`GET /firmwares/self/${NAME} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`);
     });
     socket.once('data', () => resolve(socket));
@@ -121,6 +121,74 @@ test('fifty aborted downloads leave no descriptor behind', async () => {
   assert.equal(openDescriptorsOf(file), 50);
   sockets.forEach((s) => s.destroy());
   assert.ok(await waitFor(() => openDescriptorsOf(file) === 0, IDLE_MS / 2));
+});
+
+// A whole download on a fresh connection; resolves with its MD5 and how long it took.
+function download(to = port) {
+  return new Promise((resolve, reject) => {
+    const began = Date.now();
+    const hash = crypto.createHash('md5');
+    let head = Buffer.alloc(0);
+    let bodyStarted = false;
+    const socket = net.connect(to, '127.0.0.1', () => {
+      socket.write(`GET /firmwares/self/${NAME} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+    });
+    socket.on('data', (d) => {
+      if (bodyStarted) {
+        hash.update(d);
+        return;
+      }
+      head = Buffer.concat([head, d]);
+      const end = head.indexOf('\r\n\r\n');
+      if (end >= 0) {
+        bodyStarted = true;
+        hash.update(head.subarray(end + 4));
+      }
+    });
+    socket.on('end', () => resolve({ md5: hash.digest('hex'), ms: Date.now() - began }));
+    socket.on('error', reject);
+  });
+}
+
+test('two hundred slow clients do not hold up a normal download', async () => {
+  // The product's limits: the slow clients stay connected for the whole test.
+  const product = createServer(createApp(dir));
+  await new Promise((resolve) => product.listen(0, '127.0.0.1', resolve));
+  const to = product.address().port;
+  const expected = crypto.createHash('md5').update(fs.readFileSync(file)).digest('hex');
+  const alone = await download(to);
+  assert.equal(alone.md5, expected);
+
+  // Half send their request a few bytes at a time and never finish it; half ask for the file and
+  // never read.
+  const dripping = [];
+  const timers = [];
+  for (let i = 0; i < 100; i += 1) {
+    const socket = net.connect(to, '127.0.0.1', () => socket.write('GET /firmwares/self/'));
+    socket.on('error', () => {});
+    timers.push(setInterval(() => socket.writable && socket.write('x'), 50));
+    dripping.push(socket);
+  }
+  const stalled = await Promise.all(Array.from({ length: 100 }, () => startDownload(to)));
+  stalled.forEach((s) => s.pause());
+
+  try {
+    const busy = await download(to);
+    assert.equal(busy.md5, expected);
+    // Bounded: a few times the unhindered download, far inside the limits that would otherwise
+    // free the server from the slow clients.
+    assert.ok(busy.ms < Math.max(5000, 10 * alone.ms), `took ${busy.ms} ms, alone ${alone.ms} ms`);
+    assert.ok(busy.ms < Math.min(LIMITS.idleSocketMs, LIMITS.headersMs));
+    // They were all still there when it ended.
+    assert.ok((await connections(product)) >= 200);
+    console.log(`download alone ${alone.ms} ms, beside 200 slow clients ${busy.ms} ms`);
+  } finally {
+    timers.forEach(clearInterval);
+    [...dripping, ...stalled].forEach((s) => s.destroy());
+    assert.ok(await waitFor(() => openDescriptorsOf(file) === 0, 2000));
+    product.closeAllConnections();
+    await new Promise((resolve) => product.close(resolve));
+  }
 });
 
 test('a request line the parser refuses gets 400 and the server keeps serving', async () => {

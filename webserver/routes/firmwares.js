@@ -9,9 +9,12 @@
 const express = require('express');
 const fs = require('fs');
 const path = require('path');
-const { pipeline } = require('stream');
 
 const PREFIX = '/firmwares/self/';
+// Bytes read and written per step of a download. One buffer per download, reused for every step:
+// a read stream piped into the response allocates a buffer and runs its stream machinery per chunk,
+// which cost the server about twice the CPU per byte.
+const CHUNK_BYTES = 256 * 1024;
 const NAME_PATTERN = /^[A-Za-z0-9_+~-][A-Za-z0-9._+~-]{0,254}$/;
 
 // The file name from a raw request target, or null when the target is not a plain download path.
@@ -46,6 +49,65 @@ function requestedRange(req, size) {
   return ranges[0];
 }
 
+// Sends bytes start..end of the open file, then ends the response. The file is closed once the
+// response is over, whether it completed, failed or the client went away (a stalled client is cut
+// off by the server's idle time-out, which closes the response too).
+function sendRange(handle, start, end, name, res) {
+  const buffer = Buffer.allocUnsafeSlow(Math.min(CHUNK_BYTES, end - start + 1));
+  let position = start;
+  let reading = false;
+  let over = false;
+  let closed = false;
+  const release = () => {
+    // Never while a read is in flight: the descriptor number could be reused under it.
+    if (over && !reading && !closed) {
+      closed = true;
+      handle.close().catch(() => {});
+    }
+  };
+  res.once('close', () => {
+    over = true;
+    release();
+  });
+  if (res.destroyed) {
+    // Gone while the file was being opened: 'close' has been emitted already.
+    over = true;
+    release();
+    return;
+  }
+  const step = () => {
+    if (over) {
+      return;
+    }
+    if (position > end) {
+      res.end();
+      return;
+    }
+    reading = true;
+    fs.read(handle.fd, buffer, 0, Math.min(buffer.length, end - position + 1), position, (err, n) => {
+      reading = false;
+      if (over) {
+        release();
+        return;
+      }
+      if (err || n === 0) {
+        // The file failed or shrank under the download: the announced length cannot be kept.
+        console.error(`${new Date().toISOString()} ${name}: ${err ? err.message : 'file shorter than announced'}`);
+        res.destroy();
+        return;
+      }
+      position += n;
+      // The next read reuses the buffer only once the socket has taken this chunk.
+      res.write(n === buffer.length ? buffer : buffer.subarray(0, n), (writeErr) => {
+        if (!writeErr) {
+          step();
+        }
+      });
+    });
+  };
+  step();
+}
+
 async function serveFile(dir, name, req, res, next) {
   let handle;
   try {
@@ -77,14 +139,9 @@ async function serveFile(dir, name, req, res, next) {
       res.end();
       return;
     }
-    const stream = fs.createReadStream(null, { fd: handle, start, end, autoClose: true });
-    handle = undefined; // owned by the stream from here on
-    pipeline(stream, res, (err) => {
-      // An aborted download is routine (an AP rebooting, a stalled client timed out): not worth a log line.
-      if (err && err.code !== 'ERR_STREAM_PREMATURE_CLOSE') {
-        console.error(`${new Date().toISOString()} ${name}: ${err.message}`);
-      }
-    });
+    const owned = handle;
+    handle = undefined; // closed by sendRange from here on
+    sendRange(owned, start, end, name, res);
   } catch (err) {
     if (handle) {
       await handle.close().catch(() => {});
