@@ -10,6 +10,9 @@
 #include "ui/tableexportdialog.h"
 #include "ui/tablewidget.h"
 
+#include <QAction>
+#include <QEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -17,8 +20,18 @@
 namespace norvik::regist {
 
 ApListTools::ApListTools(MainWidget *window, const QString &historyPath)
-    : QObject(window), m_window(window)
+    : QObject(window), m_window(window), m_exportAction(new QAction(window)),
+      m_historyAction(new QAction(window))
 {
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
+    m_historyAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_H));
+    connect(m_exportAction, &QAction::triggered, this, &ApListTools::exportApList);
+    connect(m_historyAction, &QAction::triggered, this, &ApListTools::showHistory);
+    window->addAction(m_exportAction);
+    window->addAction(m_historyAction);
+    retranslate();
+    window->installEventFilter(this);
+
     TableWidget *table = window->table();
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &ApListTools::onContextMenu);
@@ -106,15 +119,27 @@ void ApListTools::showHistory()
 void ApListTools::onContextMenu(const QPoint &pos)
 {
     QMenu menu(m_window);
-    QAction *exportAction = menu.addAction(tr("Export AP list..."));
-    exportAction->setEnabled(m_window->table()->rowCount() > 0);
-    QAction *historyAction = menu.addAction(tr("Operation history..."));
-    historyAction->setEnabled(m_history != nullptr);
-    const QAction *chosen = menu.exec(m_window->table()->viewport()->mapToGlobal(pos));
-    if (chosen == exportAction)
-        exportApList();
-    else if (chosen == historyAction)
-        showHistory();
+    m_exportAction->setEnabled(m_window->table()->rowCount() > 0);
+    m_historyAction->setEnabled(m_history != nullptr);
+    menu.addAction(m_exportAction);
+    menu.addAction(m_historyAction);
+    menu.exec(m_window->table()->viewport()->mapToGlobal(pos));
+    // The shortcuts work whatever the menu showed.
+    m_exportAction->setEnabled(true);
+    m_historyAction->setEnabled(true);
+}
+
+void ApListTools::retranslate()
+{
+    m_exportAction->setText(tr("Export AP list..."));
+    m_historyAction->setText(tr("Operation history..."));
+}
+
+bool ApListTools::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::LanguageChange)
+        retranslate();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace norvik::regist

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QAction;
 class QPoint;
 
 namespace norvik::regist {
@@ -16,7 +17,8 @@ class OperationHistory;
 class OperationRecorder;
 
 // What the main window adds for keeping records: every operation it starts goes into the operation
-// history, and the AP table's context menu exports the AP list and opens the history.
+// history, and the AP table's context menu (and Ctrl+E, Ctrl+H) exports the AP list and opens the
+// history.
 class ApListTools final : public QObject
 {
     Q_OBJECT
@@ -38,8 +40,12 @@ public:
 
 private:
     void onContextMenu(const QPoint &pos);
+    void retranslate();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     MainWidget *m_window;
+    QAction *m_exportAction;
+    QAction *m_historyAction;
     std::unique_ptr<OperationHistory> m_history;
     std::unique_ptr<OperationRecorder> m_recorder;
 };

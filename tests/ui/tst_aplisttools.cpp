@@ -211,7 +211,10 @@ void TestApListTools::jsonCarriesValues()
 {
     const QString path = m_dir->filePath(QStringLiteral("aps.json"));
     SaveAnswer answer(path);
-    m_tools->exportApList();
+    // Ctrl+E, as a user would ask.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
     const QByteArray bytes = readFile(path);
     QVERIFY(!bytes.contains(Secret.toUtf8()));
     const QJsonArray array = QJsonDocument::fromJson(bytes).array();
@@ -244,14 +247,16 @@ void TestApListTools::windowOperationsAreRecorded()
     // Nobody answers on loopback: the AP's wait ends in a time-out, and the record says so.
     QTRY_COMPARE_WITH_TIMEOUT(history->entries().first().outcome, HistoryOutcome::Timeout, 10000);
 
-    // The context menu's history command shows it.
+    // Ctrl+H shows it.
     QList<HistoryEntry> shown;
     ModalRunner::setHook([&shown](QDialog &dialog) {
         if (auto *historyDialog = qobject_cast<HistoryDialog *>(&dialog))
             shown = historyDialog->shownEntries();
         return int(QDialog::Rejected);
     });
-    m_tools->showHistory();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().outcome, HistoryOutcome::Timeout);
 }
