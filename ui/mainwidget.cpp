@@ -17,6 +17,7 @@
 
 #include "ui_mainwidget.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -186,13 +187,28 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     connect(query, &QAction::triggered, this, &MainWidget::showQueryDialog);
     setUpCommands();
     addAction(query);
-    auto *rescan = new QAction(this);
-    rescan->setShortcut(QKeySequence(Qt::Key_F5));
-    connect(rescan, &QAction::triggered, this, [this] {
-        if (m_ui->pushButton_scan->isEnabled())
-            onScanAllAp();
-    });
-    addAction(rescan);
+    // Every toolbar command by keyboard; a key does what a click does, and nothing while the
+    // control is disabled.
+    m_commandKeys = {
+        { m_ui->pushButton_scan, QKeySequence(Qt::Key_F5) },
+        { m_ui->checkBox_checkAll, QKeySequence(Qt::CTRL + Qt::Key_A) },
+        { m_ui->pushButton_light, QKeySequence(Qt::CTRL + Qt::Key_L) },
+        { m_ui->pushButton_reboot, QKeySequence(Qt::CTRL + Qt::Key_R) },
+        { m_ui->pushButton_schedule, QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_R) },
+        { m_ui->pushButton_reset, QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_D) },
+        { m_ui->pushButton_upload, QKeySequence(Qt::CTRL + Qt::Key_O) },
+        { m_ui->pushButton_update, QKeySequence(Qt::CTRL + Qt::Key_U) },
+    };
+    for (const auto &command : qAsConst(m_commandKeys)) {
+        auto *action = new QAction(this);
+        action->setShortcut(command.second);
+        QAbstractButton *button = command.first;
+        connect(action, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        addAction(action);
+    }
 
     m_drag = new FramelessDrag(this,
                                [this](const QPoint &pos) { return dragArea().contains(pos); });
@@ -508,10 +524,25 @@ void MainWidget::adjustLogoCompanyPicture()
 void MainWidget::retranslate()
 {
     m_table->retranslateHeaders();
+    for (const auto &command : qAsConst(m_commandKeys))
+        command.first->setToolTip(tr("%1 (%2)").arg(
+                command.first->text(), command.second.toString(QKeySequence::NativeText)));
+    // What a screen reader announces for the picture-only buttons and the language list.
+    m_ui->pushButton_about->setAccessibleName(tr("About"));
+    m_ui->pushButton_min->setAccessibleName(tr("Minimize"));
+    m_ui->pushButton_close->setAccessibleName(tr("Close"));
+    retranslateMaxButton();
+    m_ui->comboBox_language->setAccessibleDescription(tr("Language"));
+    m_table->setAccessibleName(tr("Access points"));
     m_ui->label_noApHint->setText(
             tr("No AP answered the scan. Usual causes: another program holds the management ports "
                "(UDP 41985-41998), a firewall drops the answers, or the APs are on another network "
                "adapter."));
+}
+
+void MainWidget::retranslateMaxButton()
+{
+    m_ui->pushButton_max->setAccessibleName(isMaximized() ? tr("Restore") : tr("Maximize"));
 }
 
 void MainWidget::changeEvent(QEvent *event)
@@ -625,6 +656,7 @@ void MainWidget::resizeEvent(QResizeEvent *event)
     if (isMaximized() != m_maxIcon) {
         setImageButtonStyle(m_ui->pushButton_max, spriteMax(isMaximized()), 3);
         m_maxIcon = !m_maxIcon;
+        retranslateMaxButton();
     }
     QWidget::resizeEvent(event);
 }

@@ -9,15 +9,18 @@
 #include "services/servicetypes.h"
 
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QList>
 #include <QMap>
 #include <QNetworkInterface>
+#include <QPair>
 #include <QPoint>
 #include <QScopedPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QTimer;
 class QUrl;
@@ -161,6 +164,7 @@ private:
     void setToolbarEnabled(bool enabled);
     void updateCheckAllState();
     void retranslate();
+    void retranslateMaxButton();
     void showScanProgress(bool visible);
     // Keys of the command slots; true when the key was one of theirs.
     bool handleCommandKey(QKeyEvent *event);
@@ -204,6 +208,8 @@ private:
     QTimer *m_acWaitTimer = nullptr;
     int m_acAwaited = 0; // AC replies the wait overlay still waits for
     QString m_deferredSummary; // a batch tally that arrived while the overlay was up
+    // The toolbar controls and their keys.
+    QList<QPair<QAbstractButton *, QKeySequence>> m_commandKeys;
 };
 
 } // namespace norvik::regist

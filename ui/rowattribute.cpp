@@ -66,6 +66,7 @@ RowAttribute::RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int
     m_idLabel->setAlignment(Qt::AlignCenter);
     m_idLabel->setToolTip(tr("Lights Control Location"));
     m_idLabel->setStyleSheet(idStyleOff);
+    table->setItem(row, TableWidget::ColumnId, makeItem<QTableWidgetItem>());
     table->setCellWidget(row, TableWidget::ColumnId, m_idLabel);
     connect(m_idLabel, &Label::clicked, this, &RowAttribute::onRowIdClicked);
 
@@ -73,8 +74,15 @@ RowAttribute::RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int
     auto *layout = new QHBoxLayout(m_checkBoxCell);
     layout->setContentsMargins(0, 0, 0, 0);
     m_checkBox = new QCheckBox(m_checkBoxCell);
+    // The table takes the focus and Space checks its current row; a focus stop per row would
+    // make the panel hundreds of Tab presses away.
+    m_checkBox->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_checkBox, 0, Qt::AlignCenter);
+    auto *checkItem = makeItem<QTableWidgetItem>();
+    checkItem->setFlags(checkItem->flags() | Qt::ItemIsUserCheckable);
+    table->setItem(row, TableWidget::ColumnCheck, checkItem);
     table->setCellWidget(row, TableWidget::ColumnCheck, m_checkBoxCell);
+    connect(m_checkBox, &QCheckBox::toggled, this, &RowAttribute::updateAccessibleTexts);
     connect(m_checkBox, &QCheckBox::clicked, this, &RowAttribute::onCheckBoxClicked);
     connect(m_checkBox, &QCheckBox::clicked, this, &RowAttribute::onRowCheckboxClicked);
 
@@ -109,6 +117,7 @@ RowAttribute::RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int
 
     connect(ap.data(), &AP::statusChanged, this, &RowAttribute::setStatus);
     connect(ap.data(), &AP::endAction, this, &RowAttribute::onAPEndAction);
+    updateAccessibleTexts();
 }
 
 RowAttribute::~RowAttribute() = default;
@@ -178,6 +187,7 @@ void RowAttribute::fillFromRecord()
         else
             client->setData(Qt::DisplayRole, QVariant());
     }
+    updateAccessibleTexts();
 }
 
 void RowAttribute::setIpCell(const QString &text)
@@ -237,6 +247,7 @@ void RowAttribute::setRowIndex(int row)
     m_row = row;
     if (m_idLabel)
         m_idLabel->setText(QString::number(row + 1));
+    updateAccessibleTexts();
 }
 
 void RowAttribute::refreshStatus()
@@ -268,6 +279,7 @@ void RowAttribute::setStatus(APStatus status)
             m_checkBox->setChecked(false);
     }
     refreshStatusCell(status);
+    updateAccessibleTexts();
 }
 
 void RowAttribute::refreshStatusCell(APStatus status)
@@ -310,6 +322,7 @@ void RowAttribute::refreshStatusCell(APStatus status)
             m_buttons->setEnabled(m_enabled);
             m_table->setCellWidget(m_row, TableWidget::ColumnDeviceInfo, m_buttons);
         }
+        updateAccessibleTexts();
         return;
     }
 
@@ -339,11 +352,14 @@ void RowAttribute::refreshStatusCell(APStatus status)
     case DisplayUpdateOffered:
         break;
     }
+    updateAccessibleTexts();
 }
 
 ButtonsWidget *RowAttribute::createButtonsWidget()
 {
     auto *buttons = new ButtonsWidget;
+    for (QWidget *child : buttons->findChildren<QWidget *>())
+        child->setFocusPolicy(Qt::NoFocus);
     connect(buttons, &ButtonsWidget::update, this, &RowAttribute::onClickedButtonWidget);
     connect(buttons, &ButtonsWidget::clicked, this,
             [this] { reportCellClick(TableWidget::ColumnDeviceInfo); });
@@ -369,6 +385,7 @@ void RowAttribute::showResult(ActionResult result)
         info->setText(deviceInfoText(m_ap->info()));
     else if (result == ResultPasswordError || result == ResultTimeout)
         info->setText(text);
+    updateAccessibleTexts();
 }
 
 void RowAttribute::toggleLedIndicator()
@@ -435,6 +452,34 @@ void RowAttribute::onRowIdClicked()
 {
     reportCellClick(TableWidget::ColumnId);
     emit rowLightCodeChanged(mac(), m_ledState == 2 ? LightNormal : LightTwinkle);
+}
+
+void RowAttribute::updateAccessibleTexts()
+{
+    // The cell widgets (ID, check box, link) are not exported to assistive technology; the items
+    // under them carry what they show. The row itself reads as its AP.
+    if (!m_table || m_row < 0 || m_row >= m_table->rowCount())
+        return;
+    const APInfo info = m_ap->info();
+    if (QTableWidgetItem *id = m_table->item(m_row, TableWidget::ColumnId)) {
+        id->setData(Qt::AccessibleTextRole, QString::number(m_row + 1));
+        id->setData(Qt::AccessibleDescriptionRole, tr("Lights Control Location"));
+    }
+    if (QTableWidgetItem *check = m_table->item(m_row, TableWidget::ColumnCheck)) {
+        check->setData(Qt::AccessibleTextRole, tr("Check %1").arg(info.APName));
+        check->setCheckState(isChecked() ? Qt::Checked : Qt::Unchecked);
+        const bool enabled = m_checkBox && m_checkBox->isEnabled();
+        check->setFlags(enabled ? check->flags() | Qt::ItemIsEnabled
+                                : check->flags() & ~Qt::ItemIsEnabled);
+    }
+    if (QTableWidgetItem *ip = m_table->item(m_row, TableWidget::ColumnIp))
+        ip->setData(Qt::AccessibleTextRole, info.Ipaddr);
+    const QTableWidgetItem *status = m_table->item(m_row, TableWidget::ColumnDeviceInfo);
+    auto *header
+            = new QTableWidgetItem(tr("%1, %2, %3, %4")
+                                           .arg(info.APName, info.Ipaddr, macToString(info.mac),
+                                                status ? status->text() : QString()));
+    m_table->setVerticalHeaderItem(m_row, header);
 }
 
 } // namespace norvik::regist

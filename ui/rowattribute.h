@@ -93,6 +93,7 @@ private:
     void toggleLedIndicator();
     void reportCellClick(int column);
     ButtonsWidget *createButtonsWidget();
+    void updateAccessibleTexts();
 
     QPointer<QCheckBox> m_checkBox;
     QPointer<QWidget> m_checkBoxCell;

@@ -1,8 +1,30 @@
 #include "ui/tablewidget.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
 
 namespace norvik::regist {
+
+namespace {
+
+// The check column's items carry the check state for assistive technology only; the check box
+// widget over the cell is what the user sees and clicks.
+class HiddenCheckDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    }
+};
+
+} // namespace
 
 TableWidget::TableWidget(QWidget *parent) : QTableWidget(parent)
 {
@@ -17,7 +39,10 @@ TableWidget::TableWidget(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->hide();
     setSortingEnabled(false);
-    setFocusPolicy(Qt::NoFocus);
+    // Reachable by keyboard: arrows move through the rows, Space checks, Enter shows the AP.
+    setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false);
+    setItemDelegateForColumn(ColumnCheck, new HiddenCheckDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     const int widths[ColumnCount] = { 25, 25, 140, 125, 125, 60, 70, 125 };
@@ -64,6 +89,28 @@ void TableWidget::onHeaderSectionClicked(int index)
     sortItems(index, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     ascending = !ascending;
     emit sort();
+}
+
+void TableWidget::keyPressEvent(QKeyEvent *event)
+{
+    const int row = currentRow();
+    if (row >= 0 && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Space) {
+            // As a click on the row's check box, with everything a click sets off.
+            const QWidget *cell = cellWidget(row, ColumnCheck);
+            auto *box = cell ? cell->findChild<QCheckBox *>() : nullptr;
+            if (box && box->isEnabled())
+                box->click();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            emit cellClicked(row, ColumnName);
+            event->accept();
+            return;
+        }
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 } // namespace norvik::regist

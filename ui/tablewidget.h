@@ -43,6 +43,8 @@ protected:
     // The columns follow the table's own width too: the window's resize comes before its layout
     // has given the table its final size.
     void resizeEvent(QResizeEvent *event) override;
+    // Space checks the current row, Enter shows its AP in the panel.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Per sortable column (2 to 7): the next click sorts ascending.
