@@ -103,6 +103,20 @@ TELNET = {
 }
 
 
+PROFILE = {
+    'shipped': open(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources',
+                                 'resource', 'info.ini'), 'rb').read(),
+    'english': b'Language=1\n',
+    'channels-repeated-and-word': b'Channel2G=6,1,6,x\n',
+    'channels-5g': b'Channel5G=165,36\n',
+    'copyright-commas': b'AC_SERVICE=2\nCopyRight=Pellwick, Inc., 2026\n',
+    'copyright-quoted': b'AC_SERVICE=1\nCopyRight="Pellwick, Inc., 2026"\n',
+    'defaults': b'ManagementPassword=s3cret\nAcHost=ac.example.org\nDiscoveryRepeats=2\n',
+    'empty-defaults': b'ManagementPassword=\nAcHost=\nDiscoveryRepeats=-3\n',
+    'section': b'[General]\nLanguage=1\n[Other]\nChannel2G=1\n',
+}
+
+
 def sequence(*records):
     """Datagram sequence of the datagram target: channel byte, 16-bit length, datagram."""
     out = b''
@@ -140,3 +154,4 @@ write('mac', MACS)
 write('firmwarename', FIRMWARE)
 write('acreply', AC)
 write('telnetanswer', TELNET)
+write('productprofile', PROFILE)

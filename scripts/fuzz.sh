@@ -23,7 +23,7 @@ done
 shift $((OPTIND - 1))
 
 build=${HALVARD_FUZZ_BUILD_DIR:-build-fuzz}
-all=$(sed -n 's/^halvard_add_fuzz_target(\([a-z0-9]*\) .*/\1/p' fuzz/CMakeLists.txt)
+all=$(sed -n 's/^ *halvard_add_fuzz_target(\([a-z0-9]*\) .*/\1/p' fuzz/CMakeLists.txt)
 targets=${*:-$all}
 for t in $targets; do
     grep -qx "$t" <<<"$all" || { echo "unknown fuzz target: $t (known: $(echo $all))" >&2; exit 2; }
