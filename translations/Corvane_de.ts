@@ -1,12 +1,425 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
+<context>
+    <name>ApTexts</name>
+    <message>
+        <source>busy</source>
+        <translation>beschäftigt</translation>
+    </message>
+    <message>
+        <source>IP repeated</source>
+        <translation>IP doppelt</translation>
+    </message>
+    <message>
+        <source>different segment</source>
+        <translation>anderes Segment</translation>
+    </message>
+    <message>
+        <source>update offered</source>
+        <translation>Update verfügbar</translation>
+    </message>
+    <message>
+        <source>multiple</source>
+        <translation>mehrfach bedienbar</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>being restarted</source>
+        <translation>wird neu gestartet</translation>
+    </message>
+    <message>
+        <source>being restored</source>
+        <translation>wird zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>being upgraded</source>
+        <translation>wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>success</source>
+        <translation>erfolgreich</translation>
+    </message>
+    <message>
+        <source>password error</source>
+        <translation>Passwort falsch</translation>
+    </message>
+    <message>
+        <source>operation failed</source>
+        <translation>Vorgang fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>IP conflict</source>
+        <translation>IP-Konflikt</translation>
+    </message>
+    <message>
+        <source>timeout</source>
+        <translation>Zeitüberschreitung</translation>
+    </message>
+    <message>
+        <source>result %1</source>
+        <translation>Ergebnis %1</translation>
+    </message>
+    <message>
+        <source>IP change</source>
+        <translation>IP-Änderung</translation>
+    </message>
+    <message>
+        <source>password change</source>
+        <translation>Passwortänderung</translation>
+    </message>
+    <message>
+        <source>quick setting</source>
+        <translation>Schnelleinstellung</translation>
+    </message>
+    <message>
+        <source>refresh</source>
+        <translation>Aktualisierung</translation>
+    </message>
+    <message>
+        <source>reboot</source>
+        <translation>Neustart</translation>
+    </message>
+    <message>
+        <source>factory reset</source>
+        <translation>Werkseinstellungen</translation>
+    </message>
+    <message>
+        <source>upgrade</source>
+        <translation>Firmware-Update</translation>
+    </message>
+    <message>
+        <source>AC registration</source>
+        <translation>AC-Anmeldung</translation>
+    </message>
+    <message>
+        <source>LED state</source>
+        <translation>LED-Zustand</translation>
+    </message>
+    <message>
+        <source>action %1</source>
+        <translation>Aktion %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChangePwdDialog</name>
+    <message>
+        <source>Change Password</source>
+        <translation>Passwort ändern</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Fenster schließen</translation>
+    </message>
+    <message>
+        <source>Original Password</source>
+        <translation>Altes Passwort</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>Neues Passwort</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>OperationHistory</name>
+    <message>
+        <source>The operation history needs Qt&apos;s SQLite driver (Debian: libqt5sql5-sqlite).</source>
+        <translation>Der Vorgangsverlauf braucht den SQLite-Treiber von Qt (Debian: libqt5sql5-sqlite).</translation>
+    </message>
+    <message>
+        <source>The folder of the operation history %1 cannot be created.</source>
+        <translation>Der Ordner des Vorgangsverlaufs %1 lässt sich nicht anlegen.</translation>
+    </message>
+    <message>
+        <source>The operation history %1 cannot be opened: %2</source>
+        <translation>Der Vorgangsverlauf %1 lässt sich nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>it cannot be read as a database (%1)</source>
+        <translation>er lässt sich nicht als Datenbank lesen (%1)</translation>
+    </message>
+    <message>
+        <source>it is damaged (%1)</source>
+        <translation>er ist beschädigt (%1)</translation>
+    </message>
+    <message>
+        <source>its version cannot be read (%1)</source>
+        <translation>seine Version lässt sich nicht lesen (%1)</translation>
+    </message>
+    <message>
+        <source>a newer version of the program wrote it (history version %1, this program reads up to %2)</source>
+        <translation>eine neuere Programmversion hat ihn geschrieben (Verlaufsversion %1, dieses Programm liest bis %2)</translation>
+    </message>
+    <message>
+        <source>it is a database of another program</source>
+        <translation>er ist die Datenbank eines anderen Programms</translation>
+    </message>
+    <message>
+        <source>The operation history %1 cannot be used (%2) and cannot be set aside.</source>
+        <translation>Der Vorgangsverlauf %1 ist nicht nutzbar (%2) und lässt sich nicht beiseitelegen.</translation>
+    </message>
+    <message>
+        <source>The operation history %1 could not be used: %2. It was kept as %3 and a new history was started.</source>
+        <translation>Der Vorgangsverlauf %1 war nicht nutzbar: %2. Er wurde als %3 aufbewahrt und ein neuer Verlauf begonnen.</translation>
+    </message>
+    <message>
+        <source>The operation history %1 cannot be written: %2</source>
+        <translation>Der Vorgangsverlauf %1 lässt sich nicht schreiben: %2</translation>
+    </message>
+    <message>
+        <source>no answer yet</source>
+        <translation>noch keine Antwort</translation>
+    </message>
+    <message>
+        <source>sent (no answer awaited)</source>
+        <translation>gesendet (keine Antwort erwartet)</translation>
+    </message>
+    <message>
+        <source>window</source>
+        <translation>Fenster</translation>
+    </message>
+    <message>
+        <source>command line</source>
+        <translation>Befehlszeile</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>Vorgang</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Started from</source>
+        <translation>Gestartet über</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Answered at</source>
+        <translation>Beantwortet um</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>New Password</source>
+        <translation>Neues Passwort</translation>
+    </message>
+    <message>
+        <source>Original Password</source>
+        <translation>Altes Passwort</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>Montag</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>Dienstag</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>Mittwoch</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>Donnerstag</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>Freitag</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>Samstag</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>Sonntag</translation>
+    </message>
+</context>
+<context>
+    <name>TableExport</name>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 lässt sich nicht schreiben: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TableExportDialog</name>
+    <message>
+        <source>CSV for spreadsheets (*.csv)</source>
+        <translation>CSV für Tabellenkalkulation (*.csv)</translation>
+    </message>
+    <message>
+        <source>JSON (*.json)</source>
+        <translation>JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+</context>
+<context>
+    <name>baseDialog</name>
+    <message>
+        <source>Close window</source>
+        <translation>Fenster schließen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>base_setting</name>
+    <message>
+        <source>Base Settings</source>
+        <translation>Grundeinstellungen</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Subnet Mask</source>
+        <translation>Subnetzmaske</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>DNS</source>
+        <translation>DNS</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP-Name</translation>
+    </message>
+    <message>
+        <source>Manage Password</source>
+        <translation>Verwaltungspasswort</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>Wireless Settings</source>
+        <translation>WLAN-Einstellungen</translation>
+    </message>
+    <message>
+        <source>2.4G</source>
+        <translation>2,4G</translation>
+    </message>
+    <message>
+        <source>5G</source>
+        <translation>5G</translation>
+    </message>
+    <message>
+        <source> SSID</source>
+        <translation> SSID</translation>
+    </message>
+    <message>
+        <source>Wireless Password</source>
+        <translation>WLAN-Passwort</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Tx Power</source>
+        <translation>Sendeleistung</translation>
+    </message>
+    <message>
+        <source> Channel</source>
+        <translation> Kanal</translation>
+    </message>
+    <message>
+        <source>AC Host IP Address</source>
+        <translation>IP-Adresse des AC</translation>
+    </message>
+    <message>
+        <source>AC Port</source>
+        <translation>AC-Port</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Operation Password</source>
+        <translation>Bedienpasswort</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>Cancellation</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>buttons_widget</name>
+    <message>
+        <source>Update Firmware</source>
+        <translation>Firmware aktualisieren</translation>
+    </message>
+</context>
 <context>
     <name>halvard-cli</name>
     <message numerus="yes">
         <source>%n AP(s)</source>
         <translation>
-            <numerusform>%n AP</numerusform><numerusform>%n APs</numerusform></translation>
+            <numerusform>%n AP</numerusform>
+            <numerusform>%n APs</numerusform>
+        </translation>
     </message>
     <message>
         <source>success</source>
@@ -69,100 +482,12 @@
         <translation>Status</translation>
     </message>
     <message>
-        <source>busy</source>
-        <translation>beschäftigt</translation>
-    </message>
-    <message>
-        <source>IP repeated</source>
-        <translation>IP doppelt</translation>
-    </message>
-    <message>
-        <source>different segment</source>
-        <translation>anderes Segment</translation>
-    </message>
-    <message>
-        <source>update offered</source>
-        <translation>Update verfügbar</translation>
-    </message>
-    <message>
-        <source>multiple</source>
-        <translation>mehrere</translation>
-    </message>
-    <message>
-        <source>normal</source>
-        <translation>normal</translation>
-    </message>
-    <message>
-        <source>being restarted</source>
-        <translation>wird neu gestartet</translation>
-    </message>
-    <message>
-        <source>being restored</source>
-        <translation>wird zurückgesetzt</translation>
-    </message>
-    <message>
-        <source>being upgraded</source>
-        <translation>wird aktualisiert</translation>
-    </message>
-    <message>
-        <source>password error</source>
-        <translation>Passwort falsch</translation>
-    </message>
-    <message>
-        <source>IP conflict</source>
-        <translation>IP-Konflikt</translation>
-    </message>
-    <message>
-        <source>result %1</source>
-        <translation>Ergebnis %1</translation>
-    </message>
-    <message>
-        <source>IP change</source>
-        <translation>IP-Änderung</translation>
-    </message>
-    <message>
-        <source>password change</source>
-        <translation>Passwortänderung</translation>
-    </message>
-    <message>
-        <source>quick setting</source>
-        <translation>Schnelleinstellung</translation>
-    </message>
-    <message>
-        <source>refresh</source>
-        <translation>Aktualisierung</translation>
-    </message>
-    <message>
-        <source>reboot</source>
-        <translation>Neustart</translation>
-    </message>
-    <message>
-        <source>factory reset</source>
-        <translation>Werkseinstellungen</translation>
-    </message>
-    <message>
-        <source>upgrade</source>
-        <translation>Firmware-Update</translation>
-    </message>
-    <message>
-        <source>AC registration</source>
-        <translation>AC-Anmeldung</translation>
-    </message>
-    <message>
-        <source>LED state</source>
-        <translation>LED-Zustand</translation>
-    </message>
-    <message>
-        <source>action %1</source>
-        <translation>Aktion %1</translation>
-    </message>
-    <message>
         <source>Not a MAC address: %1</source>
         <translation>Keine MAC-Adresse: %1</translation>
     </message>
     <message>
-        <source>Missing arguments; see 'halvard-cli help'.</source>
-        <translation>Argumente fehlen; siehe 'halvard-cli help'.</translation>
+        <source>Missing arguments; see &apos;halvard-cli help&apos;.</source>
+        <translation>Argumente fehlen; siehe &apos;halvard-cli help&apos;.</translation>
     </message>
     <message>
         <source>Unexpected argument: %1</source>
@@ -173,16 +498,16 @@
         <translation>Der LED-Zustand muss normal, twinkle, off oder 1 bis 3 sein: %1</translation>
     </message>
     <message>
-        <source>'set' needs at least one MAC and one key=value setting.</source>
-        <translation>'set' braucht mindestens eine MAC und eine Einstellung Schlüssel=Wert.</translation>
+        <source>&apos;set&apos; needs at least one MAC and one key=value setting.</source>
+        <translation>&apos;set&apos; braucht mindestens eine MAC und eine Einstellung key=value.</translation>
     </message>
     <message>
-        <source>'ip' takes a MAC and the new address.</source>
-        <translation>'ip' erwartet eine MAC und die neue Adresse.</translation>
+        <source>&apos;ip&apos; takes a MAC and the new address.</source>
+        <translation>&apos;ip&apos; erwartet eine MAC und die neue Adresse.</translation>
     </message>
     <message>
-        <source>'telnet' takes query, open or close and the AP's address.</source>
-        <translation>'telnet' erwartet query, open oder close und die Adresse des AP.</translation>
+        <source>&apos;telnet&apos; takes query, open or close and the AP&apos;s address.</source>
+        <translation>&apos;telnet&apos; erwartet query, open oder close und die Adresse des AP.</translation>
     </message>
     <message>
         <source>Unknown telnet action: %1</source>
@@ -205,8 +530,16 @@
         <translation>Unbekannter Befehl: %1</translation>
     </message>
     <message>
-        <source>No command given; see 'halvard-cli help'.</source>
-        <translation>Kein Befehl angegeben; siehe 'halvard-cli help'.</translation>
+        <source>No command given; see &apos;halvard-cli help&apos;.</source>
+        <translation>Kein Befehl angegeben; siehe &apos;halvard-cli help&apos;.</translation>
+    </message>
+    <message>
+        <source>Unknown operation kind: %1 (ip-change, password, settings, reboot, reset, upgrade, ac, led)</source>
+        <translation>Unbekannte Vorgangsart: %1 (ip-change, password, settings, reboot, reset, upgrade, ac, led)</translation>
+    </message>
+    <message>
+        <source>Unknown outcome: %1 (success, password-error, failed, ip-conflict, timeout, not-awaited, pending)</source>
+        <translation>Unbekanntes Ergebnis: %1 (success, password-error, failed, ip-conflict, timeout, not-awaited, pending)</translation>
     </message>
     <message>
         <source>Usage: halvard-cli [options] COMMAND [arguments]
@@ -219,46 +552,298 @@ Commands (all but telnet run the two-phase scan first, about 35 s):
   set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,
                                Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)
   password NEW MAC...          change the management password
-  ip MAC ADDRESS               change an AP's IP address
+  ip MAC ADDRESS               change an AP&apos;s IP address
   upgrade MAC...               upgrade firmware from the local web server
-  telnet query|open|close ADDRESS  the AP's telnet service, over MQTT
+  telnet query|open|close ADDRESS  the AP&apos;s telnet service, over MQTT
+  history                      operations done so far, newest first, with each
+                               AP&apos;s outcome (filters: --mac, --kind, --outcome)
+  paths                        where the programs find their files and keep yours
 
 Options:
   -p, --password TEXT   management password (default: the device default)
-  --json, --csv         scan output format (default: a table)
+  --json, --csv         scan and history output format (default: a table)
+  -o, --output FILE     scan, history: write FILE (CSV in UTF-8 with a byte order
+                        mark, or JSON for a .json name or --json)
+  --mac MAC, --kind KIND, --outcome OUTCOME   history filters
   --app-dir DIR         where webserver/ (firmware library) lives
   --broker-port PORT    MQTT port for telnet (default 1883)
   -q, --quiet           no progress line
-  -v, --verbose         the tool's debug log on standard error
+  -v, --verbose         the tool&apos;s debug log on standard error
 
 Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
 2 for bad usage or an unusable network.
 </source>
-        <translation>Aufruf: halvard-cli [Optionen] BEFEHL [Argumente]
+        <translation>Aufruf: halvard-cli [Optionen] COMMAND [Argumente]
 
 Befehle (alle außer telnet suchen zuerst in zwei Phasen, etwa 35 s):
   scan                         gefundene APs bewertet auflisten
   reboot MAC...                APs neu starten
-  reset MAC...                 Werkseinstellungen herstellen
+  reset MAC...                 Werkseinstellungen wiederherstellen
   led normal|twinkle|off MAC...  LED-Zustand setzen
-  set MAC... SCHLÜSSEL=WERT... Schnelleinstellungen (Ipaddr, Gateway, Dns1, APName,
+  set MAC... KEY=VALUE...      Schnelleinstellungen (Ipaddr, Gateway, Dns1, APName,
                                Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)
-  password NEU MAC...          Verwaltungspasswort ändern
-  ip MAC ADRESSE               IP-Adresse eines AP ändern
+  password NEW MAC...          Verwaltungspasswort ändern
+  ip MAC ADDRESS               IP-Adresse eines AP ändern
   upgrade MAC...               Firmware vom lokalen Webserver aktualisieren
-  telnet query|open|close ADRESSE  Telnet-Dienst des AP, über MQTT
+  telnet query|open|close ADDRESS  Telnet-Dienst des AP, über MQTT
+  history                      bisherige Vorgänge, neueste zuerst, mit dem Ergebnis
+                               jedes AP (Filter: --mac, --kind, --outcome)
+  paths                        wo die Programme ihre Dateien finden und Ihre ablegen
 
 Optionen:
   -p, --password TEXT   Verwaltungspasswort (Vorgabe: das des Geräts ab Werk)
-  --json, --csv         Ausgabeformat der Suche (Vorgabe: Tabelle)
-  --app-dir ORDNER      wo webserver/ (Firmware-Bibliothek) liegt
+  --json, --csv         Ausgabeformat von scan und history (Vorgabe: Tabelle)
+  -o, --output FILE     scan, history: FILE schreiben (CSV in UTF-8 mit Byte-Order-
+                        Mark, oder JSON bei Namen auf .json oder mit --json)
+  --mac MAC, --kind KIND, --outcome OUTCOME   Filter für history
+  --app-dir DIR         Ort von webserver/ (Firmware-Bibliothek)
   --broker-port PORT    MQTT-Port für telnet (Vorgabe 1883)
   -q, --quiet           keine Fortschrittszeile
-  -v, --verbose         Debug-Protokoll des Programms auf der Fehlerausgabe
+  -v, --verbose         Debug-Protokoll auf der Standardfehlerausgabe
 
-Rückgabewert: 0, wenn jeder AP erfolgreich war, 1, wenn einer fehlschlug oder nicht
-antwortete, 2 bei falschem Aufruf oder unbrauchbarem Netzwerk.
+Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschreitung,
+2 bei falschem Aufruf oder unbrauchbarem Netzwerk.
 </translation>
+    </message>
+    <message>
+        <source>No operation recorded yet (%1).</source>
+        <translation>Noch kein Vorgang aufgezeichnet (%1).</translation>
+    </message>
+    <message>
+        <source>Program folder</source>
+        <translation>Programmordner</translation>
+    </message>
+    <message>
+        <source>Firmware web server</source>
+        <translation>Firmware-Webserver</translation>
+    </message>
+    <message>
+        <source>Node.js</source>
+        <translation>Node.js</translation>
+    </message>
+    <message>
+        <source>Firmware library</source>
+        <translation>Firmware-Bibliothek</translation>
+    </message>
+    <message>
+        <source>Product profile</source>
+        <translation>Produktprofil</translation>
+    </message>
+    <message>
+        <source>Translations</source>
+        <translation>Übersetzungen</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Web server state</source>
+        <translation>Zustand des Webservers</translation>
+    </message>
+    <message>
+        <source>User data</source>
+        <translation>Benutzerdaten</translation>
+    </message>
+    <message>
+        <source>  (MISSING)</source>
+        <translation>  (FEHLT)</translation>
+    </message>
+    <message>
+        <source>  (not yet created)</source>
+        <translation>  (noch nicht angelegt)</translation>
+    </message>
+</context>
+<context>
+    <name>historyDialog</name>
+    <message>
+        <source>Operation History</source>
+        <translation>Vorgangsverlauf</translation>
+    </message>
+    <message>
+        <source>Show:</source>
+        <translation>Anzeigen:</translation>
+    </message>
+    <message>
+        <source>Only this AP</source>
+        <translation>Nur dieser AP</translation>
+    </message>
+    <message>
+        <source>Only this kind of operation</source>
+        <translation>Nur diese Vorgangsart</translation>
+    </message>
+    <message>
+        <source>Only this outcome</source>
+        <translation>Nur dieses Ergebnis</translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation>CSV exportieren...</translation>
+    </message>
+</context>
+<context>
+    <name>lightControllerDialog</name>
+    <message>
+        <source>Light Controller</source>
+        <translation>LED-Steuerung</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Fenster schließen</translation>
+    </message>
+    <message>
+        <source>     Click &quot;Twinkle&quot; button to open position detection, AP light begins to slow flash;Click the &quot;Lighting Form&quot; button to stop the flash and restore the normal state;Click &quot;Close&quot; button AP lamp out.</source>
+        <translation>     „Blinken“ startet die Ortung, die LED des AP blinkt langsam; „Normal“ beendet das Blinken und stellt den normalen Zustand wieder her; „Aus“ schaltet die LED des AP aus.</translation>
+    </message>
+    <message>
+        <source>The AP&apos;s LED flashes slowly, so that the AP can be found.</source>
+        <translation>Die LED des AP blinkt langsam, damit man den AP findet.</translation>
+    </message>
+    <message>
+        <source>Twinkle</source>
+        <translation>Blinken</translation>
+    </message>
+    <message>
+        <source>The AP&apos;s LED lights as normal again.</source>
+        <translation>Die LED des AP leuchtet wieder normal.</translation>
+    </message>
+    <message>
+        <source>Lighting Form</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Switches the AP&apos;s LED off.</source>
+        <translation>Schaltet die LED des AP aus.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Aus</translation>
+    </message>
+</context>
+<context>
+    <name>mainWindow</name>
+    <message>
+        <source>Access Point Manager</source>
+        <translation>Access-Point-Verwaltung</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Check All</source>
+        <translation>Alle auswählen</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>LED Check</source>
+        <translation>LED-Ortung</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Neustart</translation>
+    </message>
+    <message>
+        <source>Reboot Schedule</source>
+        <translation>Neustartplan</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Upload Firmware</source>
+        <translation>Firmware hochladen</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>Firmware aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::ApListTools</name>
+    <message>
+        <source>Operations are not recorded: %1</source>
+        <translation>Vorgänge werden nicht aufgezeichnet: %1</translation>
+    </message>
+    <message>
+        <source>No operation history is kept.</source>
+        <translation>Es wird kein Vorgangsverlauf geführt.</translation>
+    </message>
+    <message>
+        <source>Export AP list...</source>
+        <translation>AP-Liste exportieren...</translation>
+    </message>
+    <message>
+        <source>Operation history...</source>
+        <translation>Vorgangsverlauf...</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::Application</name>
+    <message>
+        <source>There&apos;s already a program running!</source>
+        <translation>Das Programm läuft bereits!</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::BaseDialog</name>
+    <message>
+        <source>Confirmation</source>
+        <translation>Bestätigung</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::BaseSettingWidget</name>
+    <message>
+        <source>2.4G SSID</source>
+        <translation>2,4G-SSID</translation>
+    </message>
+    <message>
+        <source>2.4G Wireless Password</source>
+        <translation>2,4G-WLAN-Passwort</translation>
+    </message>
+    <message>
+        <source>2.4G Channel</source>
+        <translation>2,4G-Kanal</translation>
+    </message>
+    <message>
+        <source>2.4G Tx Power</source>
+        <translation>2,4G-Sendeleistung</translation>
+    </message>
+    <message>
+        <source>5G SSID</source>
+        <translation>5G-SSID</translation>
+    </message>
+    <message>
+        <source>5G Wireless Password</source>
+        <translation>5G-WLAN-Passwort</translation>
+    </message>
+    <message>
+        <source>5G Channel</source>
+        <translation>5G-Kanal</translation>
+    </message>
+    <message>
+        <source>5G Tx Power</source>
+        <translation>5G-Sendeleistung</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::BatchSummary</name>
+    <message>
+        <source>Batch %1: %2 of %3 APs succeeded.</source>
+        <translation>Durchgang %1: %2 von %3 APs erfolgreich.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -268,7 +853,7 @@ antwortete, 2 bei falschem Aufruf oder unbrauchbarem Netzwerk.
         <translation>Kein bearbeitbarer AP ausgewählt!</translation>
     </message>
     <message>
-        <source>The AP that is selected don't support this operation!</source>
+        <source>The AP that is selected don&apos;t support this operation!</source>
         <translation>Der ausgewählte AP unterstützt diesen Vorgang nicht!</translation>
     </message>
     <message>
@@ -308,7 +893,161 @@ antwortete, 2 bei falschem Aufruf oder unbrauchbarem Netzwerk.
     </message>
 </context>
 <context>
-    <name>norvik::regist::cli::CliSession</name>
+    <name>norvik::regist::HistoryDialog</name>
+    <message>
+        <source>History file: %1</source>
+        <translation>Verlaufsdatei: %1</translation>
+    </message>
+    <message>
+        <source>All APs</source>
+        <translation>Alle APs</translation>
+    </message>
+    <message>
+        <source>All operations</source>
+        <translation>Alle Vorgänge</translation>
+    </message>
+    <message>
+        <source>All outcomes</source>
+        <translation>Alle Ergebnisse</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::MainWidget</name>
+    <message>
+        <source>Please do the batch operation first!</source>
+        <translation>Bitte zuerst den Sammelvorgang ausführen!</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have chosen device to set!</source>
+        <translation>Kein Gerät zum Einstellen ausgewählt!</translation>
+    </message>
+    <message>
+        <source>The network card initialization failed, please check!</source>
+        <translation>Die Netzwerkkarte ließ sich nicht einrichten, bitte prüfen!</translation>
+    </message>
+    <message>
+        <source>Scanning: waiting for answers, %1 s left</source>
+        <translation>Suche: warte auf Antworten, noch %1 s</translation>
+    </message>
+    <message>
+        <source>Scanning: APs behind relaying APs, %1 s left</source>
+        <translation>Suche: APs hinter weiterleitenden APs, noch %1 s</translation>
+    </message>
+    <message>
+        <source>version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Access points</source>
+        <translation>Access Points</translation>
+    </message>
+    <message>
+        <source>No AP answered the scan. Usual causes: another program holds the management ports (UDP 41985-41998), a firewall drops the answers, or the APs are on another network adapter.</source>
+        <translation>Kein AP hat auf die Suche geantwortet. Übliche Ursachen: ein anderes Programm belegt die Verwaltungsports (UDP 41985-41998), eine Firewall verwirft die Antworten, oder die APs hängen an einem anderen Netzwerkadapter.</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>Maximieren</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the devices?</source>
+        <translation>Die Geräte wirklich neu starten?</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to restore the factory?</source>
+        <translation>Dieses Gerät wirklich auf Werkseinstellungen zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that needs to be upgraded!</source>
+        <translation>Unter den ausgewählten APs braucht keiner ein Update!</translation>
+    </message>
+    <message>
+        <source>Are you sure the devices to update firmware?</source>
+        <translation>Die Firmware dieser Geräte wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to update firmware?</source>
+        <translation>Die Firmware dieses Geräts wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <source>No firmware files available for upgrade!</source>
+        <translation>Keine Firmware-Dateien für das Update vorhanden!</translation>
+    </message>
+    <message>
+        <source>Please check correct firmware to upgrade.</source>
+        <translation>Bitte die richtige Firmware für das Update wählen.</translation>
+    </message>
+    <message>
+        <source>Apply Success!</source>
+        <translation>Erfolgreich übernommen!</translation>
+    </message>
+    <message>
+        <source>Upload File</source>
+        <translation>Datei hochladen</translation>
+    </message>
+    <message>
+        <source>The file upload Success!</source>
+        <translation>Die Datei wurde hochgeladen!</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that need to restart at a time</source>
+        <translation>Kein AP für den zeitgesteuerten Neustart ausgewählt</translation>
+    </message>
+    <message>
+        <source>The AC registration got no answer in time.</source>
+        <translation>Die AC-Anmeldung bekam nicht rechtzeitig eine Antwort.</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>Passwort falsch!</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>Vorgang fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>IP conflict!</source>
+        <translation>IP-Konflikt!</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>Zeitüberschreitung!</translation>
+    </message>
+    <message>
+        <source>No AP was detected!</source>
+        <translation>Kein AP gefunden!</translation>
+    </message>
+    <message>
+        <source>Please scan the equipment first</source>
+        <translation>Bitte zuerst nach Geräten suchen</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::NetworkInterfacesManager</name>
     <message>
         <source>Send message failed! Please check the network adapter.</source>
         <translation>Senden fehlgeschlagen! Bitte den Netzwerkadapter prüfen.</translation>
@@ -317,6 +1056,148 @@ antwortete, 2 bei falschem Aufruf oder unbrauchbarem Netzwerk.
         <source>There are two or more network cards, please turn off and keep one.</source>
         <translation>Es sind zwei oder mehr Netzwerkkarten aktiv; bitte nur eine eingeschaltet lassen.</translation>
     </message>
+</context>
+<context>
+    <name>norvik::regist::RebootScheduleDialog</name>
+    <message>
+        <source>Please enter the reciprocal hour (1-240).</source>
+        <translation>Bitte die Stunden bis zum Neustart eingeben (1-240).</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::RowAttribute</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Lights Control Location</source>
+        <translation>Ortung per LED</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>Zeitüberschreitung!</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>Vorgang fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>Passwort falsch!</translation>
+    </message>
+    <message>
+        <source>IP conflict!</source>
+        <translation>IP-Konflikt!</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>Firmware aktualisieren</translation>
+    </message>
+    <message>
+        <source>Being restarted</source>
+        <translation>Wird neu gestartet</translation>
+    </message>
+    <message>
+        <source>Being restored</source>
+        <translation>Wird zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>Being upgraded</source>
+        <translation>Wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Off(IP Repeated)</source>
+        <translation>Aus (IP doppelt)</translation>
+    </message>
+    <message>
+        <source>Off(Different Segments)</source>
+        <translation>Aus (anderes Segment)</translation>
+    </message>
+    <message>
+        <source>Check %1</source>
+        <translation>%1 auswählen</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4</source>
+        <translation>%1, %2, %3, %4</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::ShortcutsQueryWidget</name>
+    <message>
+        <source>A total of find: </source>
+        <translation>Gefunden insgesamt: </translation>
+    </message>
+    <message>
+        <source> AP</source>
+        <translation> AP</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::TableWidget</name>
+    <message>
+        <source>ID</source>
+        <translation>Nr.</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP-Name</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <translation>Clients</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>Geräteinfo</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::TelnetSetting</name>
+    <message>
+        <source>Successful operation!</source>
+        <translation>Vorgang erfolgreich!</translation>
+    </message>
+    <message>
+        <source>Operation failed!</source>
+        <translation>Vorgang fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>Zeitüberschreitung!</translation>
+    </message>
+    <message>
+        <source>Telnet Opened!</source>
+        <translation>Telnet eingeschaltet!</translation>
+    </message>
+    <message>
+        <source>Telnet Closed!</source>
+        <translation>Telnet ausgeschaltet!</translation>
+    </message>
+    <message>
+        <source>Unkown error!</source>
+        <translation>Unbekannter Fehler!</translation>
+    </message>
+    <message>
+        <source>No valid IP was selected</source>
+        <translation>Keine gültige IP ausgewählt</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::cli::CliSession</name>
     <message>
         <source>The network card initialization failed, please check!</source>
         <translation>Die Netzwerkkarte ließ sich nicht einrichten, bitte prüfen!</translation>
@@ -348,6 +1229,131 @@ antwortete, 2 bei falschem Aufruf oder unbrauchbarem Netzwerk.
     <message>
         <source>sent; no answer (not awaited for this kind of AP)</source>
         <translation>gesendet; keine Antwort (bei dieser AP-Art wird keine erwartet)</translation>
+    </message>
+    <message>
+        <source>The operation is not recorded in the history: %1</source>
+        <translation>Der Vorgang wird nicht im Verlauf aufgezeichnet: %1</translation>
+    </message>
+</context>
+<context>
+    <name>rebootScheduleDialog</name>
+    <message>
+        <source>Reboot Schedule</source>
+        <translation>Neustartplan</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Fenster schließen</translation>
+    </message>
+    <message>
+        <source>schedule time</source>
+        <translation>Zeitplan</translation>
+    </message>
+    <message>
+        <source>disable</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>reciprocal hour</source>
+        <translation>Countdown</translation>
+    </message>
+    <message>
+        <source>week</source>
+        <translation>Woche</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>:</source>
+        <translation>:</translation>
+    </message>
+    <message>
+        <source>(hour:minute)</source>
+        <translation>(Stunde:Minute)</translation>
+    </message>
+    <message>
+        <source>Hours between two reboots, 1 to 240.</source>
+        <translation>Stunden zwischen zwei Neustarts, 1 bis 240.</translation>
+    </message>
+    <message>
+        <source>(hour,range:1-240)</source>
+        <translation>(Stunden, Bereich: 1-240)</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>shortcuts_query_widget</name>
+    <message>
+        <source>Query</source>
+        <translation>Suche</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Fenster schließen</translation>
+    </message>
+    <message>
+        <source>Find AP</source>
+        <translation>AP suchen</translation>
+    </message>
+    <message>
+        <source>Please enter the keyword for the query AP</source>
+        <translation>Bitte einen Suchbegriff für den AP eingeben</translation>
+    </message>
+    <message>
+        <source>Last</source>
+        <translation>Vorheriger</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Nächster</translation>
+    </message>
+</context>
+<context>
+    <name>telnet_setting</name>
+    <message>
+        <source>Telnet Setting</source>
+        <translation>Telnet-Einstellung</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Fenster schließen</translation>
+    </message>
+    <message>
+        <source>Address of the AP whose telnet service is switched</source>
+        <translation>Adresse des AP, dessen Telnet-Dienst geschaltet wird</translation>
+    </message>
+    <message>
+        <source>Asks whether telnet is on.</source>
+        <translation>Fragt ab, ob Telnet an ist.</translation>
+    </message>
+    <message>
+        <source>Query</source>
+        <translation>Abfragen</translation>
+    </message>
+    <message>
+        <source>Switches telnet on.</source>
+        <translation>Schaltet Telnet ein.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>Switches telnet off.</source>
+        <translation>Schaltet Telnet aus.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Aus</translation>
     </message>
 </context>
 </TS>

@@ -38,6 +38,18 @@ QString appText()
     return QCoreApplication::translate("halvard-cli", "success");
 }
 
+// A text of the window's own form, as opposed to the command line's.
+QString windowText()
+{
+    return QCoreApplication::translate("mainWindow", "Scan");
+}
+
+// The native name Qt gives the Simplified Chinese translation file's locale.
+QString chinese()
+{
+    return QLocale(QStringLiteral("zh_CN")).nativeLanguageName();
+}
+
 QString qtText()
 {
     return QCoreApplication::translate("QPlatformTheme", "Cancel");
@@ -94,7 +106,7 @@ void TestTranslatorManager::offeredLanguages()
     ProductProfile::instance().loadFile(m_profile);
     TranslatorManager::instance().initialise();
     QCOMPARE(TranslatorManager::instance().languages(),
-             (QStringList { QStringLiteral("Deutsch"), QStringLiteral("English") }));
+             (QStringList { QStringLiteral("Deutsch"), QStringLiteral("English"), chinese() }));
 }
 
 void TestTranslatorManager::switchInstallsBothTranslators_data()
@@ -102,17 +114,26 @@ void TestTranslatorManager::switchInstallsBothTranslators_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("app");
+    QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("qt");
 
     QTest::newRow("German") << QStringLiteral("Deutsch") << QStringLiteral("Deutsch")
-                            << QStringLiteral("erfolgreich") << QStringLiteral("Abbrechen");
-    QTest::newRow("back to English") << QStringLiteral("English") << QStringLiteral("English")
-                                     << QStringLiteral("success") << QStringLiteral("Cancel");
-    QTest::newRow("German again") << QStringLiteral("Deutsch") << QStringLiteral("Deutsch")
-                                  << QStringLiteral("erfolgreich") << QStringLiteral("Abbrechen");
+                            << QStringLiteral("erfolgreich") << QStringLiteral("Suchen")
+                            << QStringLiteral("Abbrechen");
+    QTest::newRow("back to English")
+            << QStringLiteral("English") << QStringLiteral("English") << QStringLiteral("success")
+            << QStringLiteral("Scan") << QStringLiteral("Cancel");
+    QTest::newRow("Chinese") << chinese() << chinese() << QStringLiteral("成功")
+                             << QStringLiteral("扫描") << QStringLiteral("取消");
+    QTest::newRow("German after Chinese")
+            << QStringLiteral("Deutsch") << QStringLiteral("Deutsch")
+            << QStringLiteral("erfolgreich") << QStringLiteral("Suchen")
+            << QStringLiteral("Abbrechen");
+    QTest::newRow("Chinese again") << chinese() << chinese() << QStringLiteral("成功")
+                                   << QStringLiteral("扫描") << QStringLiteral("取消");
     QTest::newRow("not offered means English")
             << QStringLiteral("Klingon") << QStringLiteral("English") << QStringLiteral("success")
-            << QStringLiteral("Cancel");
+            << QStringLiteral("Scan") << QStringLiteral("Cancel");
 }
 
 void TestTranslatorManager::switchInstallsBothTranslators()
@@ -120,11 +141,13 @@ void TestTranslatorManager::switchInstallsBothTranslators()
     QFETCH(QString, language);
     QFETCH(QString, current);
     QFETCH(QString, app);
+    QFETCH(QString, window);
     QFETCH(QString, qt);
 
     TranslatorManager::instance().switchLanguage(language);
     QCOMPARE(TranslatorManager::instance().currentLanguage(), current);
     QCOMPARE(appText(), app);
+    QCOMPARE(windowText(), window);
     QCOMPARE(qtText(), qt);
 }
 
@@ -136,6 +159,7 @@ void TestTranslatorManager::comboBoxRestoresChoice_data()
 
     QTest::newRow("German stored") << QVariant(QStringLiteral("Deutsch"))
                                    << QStringLiteral("Deutsch") << QStringLiteral("erfolgreich");
+    QTest::newRow("Chinese stored") << QVariant(chinese()) << chinese() << QStringLiteral("成功");
     QTest::newRow("English stored") << QVariant(QStringLiteral("English"))
                                     << QStringLiteral("English") << QStringLiteral("success");
     QTest::newRow("nothing stored")

@@ -1,0 +1,1358 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>ApTexts</name>
+    <message>
+        <source>busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>IP repeated</source>
+        <translation>IP重复</translation>
+    </message>
+    <message>
+        <source>different segment</source>
+        <translation>不同网段</translation>
+    </message>
+    <message>
+        <source>update offered</source>
+        <translation>可升级</translation>
+    </message>
+    <message>
+        <source>multiple</source>
+        <translation>可批量操作</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>being restarted</source>
+        <translation>正在重启</translation>
+    </message>
+    <message>
+        <source>being restored</source>
+        <translation>正在恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>being upgraded</source>
+        <translation>正在升级</translation>
+    </message>
+    <message>
+        <source>success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>password error</source>
+        <translation>密码错误</translation>
+    </message>
+    <message>
+        <source>operation failed</source>
+        <translation>操作失败</translation>
+    </message>
+    <message>
+        <source>IP conflict</source>
+        <translation>IP冲突</translation>
+    </message>
+    <message>
+        <source>timeout</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>result %1</source>
+        <translation>结果 %1</translation>
+    </message>
+    <message>
+        <source>IP change</source>
+        <translation>修改IP</translation>
+    </message>
+    <message>
+        <source>password change</source>
+        <translation>修改密码</translation>
+    </message>
+    <message>
+        <source>quick setting</source>
+        <translation>快速设置</translation>
+    </message>
+    <message>
+        <source>refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>reboot</source>
+        <translation>重启</translation>
+    </message>
+    <message>
+        <source>factory reset</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>upgrade</source>
+        <translation>固件升级</translation>
+    </message>
+    <message>
+        <source>AC registration</source>
+        <translation>AC注册</translation>
+    </message>
+    <message>
+        <source>LED state</source>
+        <translation>LED状态</translation>
+    </message>
+    <message>
+        <source>action %1</source>
+        <translation>操作 %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChangePwdDialog</name>
+    <message>
+        <source>Change Password</source>
+        <translation>修改密码</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>关闭窗口</translation>
+    </message>
+    <message>
+        <source>Original Password</source>
+        <translation>原密码</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>新密码</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>OperationHistory</name>
+    <message>
+        <source>The operation history needs Qt&apos;s SQLite driver (Debian: libqt5sql5-sqlite).</source>
+        <translation>操作记录需要 Qt 的 SQLite 驱动（Debian：libqt5sql5-sqlite）。</translation>
+    </message>
+    <message>
+        <source>The folder of the operation history %1 cannot be created.</source>
+        <translation>无法创建操作记录的文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>The operation history %1 cannot be opened: %2</source>
+        <translation>无法打开操作记录 %1：%2</translation>
+    </message>
+    <message>
+        <source>it cannot be read as a database (%1)</source>
+        <translation>无法作为数据库读取（%1）</translation>
+    </message>
+    <message>
+        <source>it is damaged (%1)</source>
+        <translation>文件已损坏（%1）</translation>
+    </message>
+    <message>
+        <source>its version cannot be read (%1)</source>
+        <translation>无法读取其版本（%1）</translation>
+    </message>
+    <message>
+        <source>a newer version of the program wrote it (history version %1, this program reads up to %2)</source>
+        <translation>由更新版本的程序写入（记录版本 %1，本程序最高支持 %2）</translation>
+    </message>
+    <message>
+        <source>it is a database of another program</source>
+        <translation>这是其他程序的数据库</translation>
+    </message>
+    <message>
+        <source>The operation history %1 cannot be used (%2) and cannot be set aside.</source>
+        <translation>操作记录 %1 无法使用（%2），也无法另存备份。</translation>
+    </message>
+    <message>
+        <source>The operation history %1 could not be used: %2. It was kept as %3 and a new history was started.</source>
+        <translation>操作记录 %1 无法使用：%2。已保留为 %3，并新建了操作记录。</translation>
+    </message>
+    <message>
+        <source>The operation history %1 cannot be written: %2</source>
+        <translation>无法写入操作记录 %1：%2</translation>
+    </message>
+    <message>
+        <source>no answer yet</source>
+        <translation>尚无应答</translation>
+    </message>
+    <message>
+        <source>sent (no answer awaited)</source>
+        <translation>已发送（不等待应答）</translation>
+    </message>
+    <message>
+        <source>window</source>
+        <translation>窗口</translation>
+    </message>
+    <message>
+        <source>command line</source>
+        <translation>命令行</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Started from</source>
+        <translation>发起方式</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>Answered at</source>
+        <translation>应答时间</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>New Password</source>
+        <translation>新密码</translation>
+    </message>
+    <message>
+        <source>Original Password</source>
+        <translation>原密码</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>星期一</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>星期二</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>星期三</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>星期四</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>星期五</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>星期六</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>星期日</translation>
+    </message>
+</context>
+<context>
+    <name>TableExport</name>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>TableExportDialog</name>
+    <message>
+        <source>CSV for spreadsheets (*.csv)</source>
+        <translation>电子表格 CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>JSON (*.json)</source>
+        <translation>JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+</context>
+<context>
+    <name>baseDialog</name>
+    <message>
+        <source>Close window</source>
+        <translation>关闭窗口</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>base_setting</name>
+    <message>
+        <source>Base Settings</source>
+        <translation>基本设置</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Subnet Mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>网关</translation>
+    </message>
+    <message>
+        <source>DNS</source>
+        <translation>DNS</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC地址</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP名称</translation>
+    </message>
+    <message>
+        <source>Manage Password</source>
+        <translation>管理密码</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Wireless Settings</source>
+        <translation>无线设置</translation>
+    </message>
+    <message>
+        <source>2.4G</source>
+        <translation>2.4G</translation>
+    </message>
+    <message>
+        <source>5G</source>
+        <translation>5G</translation>
+    </message>
+    <message>
+        <source> SSID</source>
+        <translation> SSID</translation>
+    </message>
+    <message>
+        <source>Wireless Password</source>
+        <translation>无线密码</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>信道</translation>
+    </message>
+    <message>
+        <source>Tx Power</source>
+        <translation>发射功率</translation>
+    </message>
+    <message>
+        <source> Channel</source>
+        <translation> 信道</translation>
+    </message>
+    <message>
+        <source>AC Host IP Address</source>
+        <translation>AC主机IP地址</translation>
+    </message>
+    <message>
+        <source>AC Port</source>
+        <translation>AC端口</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Operation Password</source>
+        <translation>操作密码</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>注册</translation>
+    </message>
+    <message>
+        <source>Cancellation</source>
+        <translation>注销</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+</context>
+<context>
+    <name>buttons_widget</name>
+    <message>
+        <source>Update Firmware</source>
+        <translation>升级固件</translation>
+    </message>
+</context>
+<context>
+    <name>halvard-cli</name>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>Svn</source>
+        <translation>Svn</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>Condition</source>
+        <translation>操作条件</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n AP(s)</source>
+        <translation>
+            <numerusform>%n 个AP</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Not a MAC address: %1</source>
+        <translation>不是有效的MAC地址：%1</translation>
+    </message>
+    <message>
+        <source>Missing arguments; see &apos;halvard-cli help&apos;.</source>
+        <translation>缺少参数；请参阅 &apos;halvard-cli help&apos;。</translation>
+    </message>
+    <message>
+        <source>Unexpected argument: %1</source>
+        <translation>多余的参数：%1</translation>
+    </message>
+    <message>
+        <source>LED state must be normal, twinkle, off or 1 to 3: %1</source>
+        <translation>LED状态必须是 normal、twinkle、off 或 1 到 3：%1</translation>
+    </message>
+    <message>
+        <source>&apos;set&apos; needs at least one MAC and one key=value setting.</source>
+        <translation>&apos;set&apos; 至少需要一个MAC和一项 key=value 设置。</translation>
+    </message>
+    <message>
+        <source>&apos;ip&apos; takes a MAC and the new address.</source>
+        <translation>&apos;ip&apos; 需要一个MAC和新的地址。</translation>
+    </message>
+    <message>
+        <source>&apos;telnet&apos; takes query, open or close and the AP&apos;s address.</source>
+        <translation>&apos;telnet&apos; 需要 query、open 或 close 以及AP的地址。</translation>
+    </message>
+    <message>
+        <source>Unknown telnet action: %1</source>
+        <translation>未知的 telnet 操作：%1</translation>
+    </message>
+    <message>
+        <source>Option %1 needs a value.</source>
+        <translation>选项 %1 需要一个值。</translation>
+    </message>
+    <message>
+        <source>Unknown operation kind: %1 (ip-change, password, settings, reboot, reset, upgrade, ac, led)</source>
+        <translation>未知的操作类型：%1（ip-change、password、settings、reboot、reset、upgrade、ac、led）</translation>
+    </message>
+    <message>
+        <source>Unknown outcome: %1 (success, password-error, failed, ip-conflict, timeout, not-awaited, pending)</source>
+        <translation>未知的结果：%1（success、password-error、failed、ip-conflict、timeout、not-awaited、pending）</translation>
+    </message>
+    <message>
+        <source>Not a port number: %1</source>
+        <translation>不是有效的端口号：%1</translation>
+    </message>
+    <message>
+        <source>Unknown option: %1</source>
+        <translation>未知选项：%1</translation>
+    </message>
+    <message>
+        <source>Unknown command: %1</source>
+        <translation>未知命令：%1</translation>
+    </message>
+    <message>
+        <source>No command given; see &apos;halvard-cli help&apos;.</source>
+        <translation>未指定命令；请参阅 &apos;halvard-cli help&apos;。</translation>
+    </message>
+    <message>
+        <source>Usage: halvard-cli [options] COMMAND [arguments]
+
+Commands (all but telnet run the two-phase scan first, about 35 s):
+  scan                         list the APs found, rated
+  reboot MAC...                reboot APs
+  reset MAC...                 restore factory settings
+  led normal|twinkle|off MAC...  set the LED state
+  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,
+                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)
+  password NEW MAC...          change the management password
+  ip MAC ADDRESS               change an AP&apos;s IP address
+  upgrade MAC...               upgrade firmware from the local web server
+  telnet query|open|close ADDRESS  the AP&apos;s telnet service, over MQTT
+  history                      operations done so far, newest first, with each
+                               AP&apos;s outcome (filters: --mac, --kind, --outcome)
+  paths                        where the programs find their files and keep yours
+
+Options:
+  -p, --password TEXT   management password (default: the device default)
+  --json, --csv         scan and history output format (default: a table)
+  -o, --output FILE     scan, history: write FILE (CSV in UTF-8 with a byte order
+                        mark, or JSON for a .json name or --json)
+  --mac MAC, --kind KIND, --outcome OUTCOME   history filters
+  --app-dir DIR         where webserver/ (firmware library) lives
+  --broker-port PORT    MQTT port for telnet (default 1883)
+  -q, --quiet           no progress line
+  -v, --verbose         the tool&apos;s debug log on standard error
+
+Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
+2 for bad usage or an unusable network.
+</source>
+        <translation>用法：halvard-cli [选项] COMMAND [参数]
+
+命令（除 telnet 外，都先进行两阶段扫描，约 35 秒）：
+  scan                         列出找到的AP及其评估
+  reboot MAC...                重启AP
+  reset MAC...                 恢复出厂设置
+  led normal|twinkle|off MAC...  设置LED状态
+  set MAC... KEY=VALUE...      快速设置（Ipaddr、Gateway、Dns1、APName、
+                               Ssid2g、WlanKey2g、Channel2g、TxPower2g、Ssid5g 等）
+  password NEW MAC...          修改管理密码
+  ip MAC ADDRESS               修改AP的IP地址
+  upgrade MAC...               从本机Web服务器升级固件
+  telnet query|open|close ADDRESS  通过 MQTT 查询或切换AP的 Telnet 服务
+  history                      已执行的操作，最新的在前，附每个
+                               AP的结果（筛选：--mac、--kind、--outcome）
+  paths                        程序读取自身文件和保存用户文件的位置
+
+选项：
+  -p, --password TEXT   管理密码（默认：设备出厂密码）
+  --json, --csv         扫描和记录的输出格式（默认：表格）
+  -o, --output FILE     扫描、记录：写入 FILE（带字节顺序标记的
+                        UTF-8 CSV；文件名为 .json 或指定 --json 时为 JSON）
+  --mac MAC, --kind KIND, --outcome OUTCOME   记录筛选条件
+  --app-dir DIR         webserver/（固件库）所在位置
+  --broker-port PORT    telnet 使用的 MQTT 端口（默认 1883）
+  -q, --quiet           不显示进度行
+  -v, --verbose         在标准错误输出上显示调试日志
+
+退出状态：所有AP均成功时为 0，有任一失败或超时时为 1，
+用法错误或网络不可用时为 2。
+</translation>
+    </message>
+    <message>
+        <source>success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>operation failed</source>
+        <translation>操作失败</translation>
+    </message>
+    <message>
+        <source>timeout</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>telnet is on</source>
+        <translation>Telnet 已开启</translation>
+    </message>
+    <message>
+        <source>telnet is off</source>
+        <translation>Telnet 已关闭</translation>
+    </message>
+    <message>
+        <source>telnet state unknown</source>
+        <translation>Telnet 状态未知</translation>
+    </message>
+    <message>
+        <source>No operation recorded yet (%1).</source>
+        <translation>尚无操作记录（%1）。</translation>
+    </message>
+    <message>
+        <source>Program folder</source>
+        <translation>程序文件夹</translation>
+    </message>
+    <message>
+        <source>Firmware web server</source>
+        <translation>固件Web服务器</translation>
+    </message>
+    <message>
+        <source>Node.js</source>
+        <translation>Node.js</translation>
+    </message>
+    <message>
+        <source>Firmware library</source>
+        <translation>固件库</translation>
+    </message>
+    <message>
+        <source>Product profile</source>
+        <translation>产品配置文件</translation>
+    </message>
+    <message>
+        <source>Translations</source>
+        <translation>翻译文件</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Web server state</source>
+        <translation>Web服务器状态</translation>
+    </message>
+    <message>
+        <source>User data</source>
+        <translation>用户数据</translation>
+    </message>
+    <message>
+        <source>  (MISSING)</source>
+        <translation>  （缺失）</translation>
+    </message>
+    <message>
+        <source>  (not yet created)</source>
+        <translation>  （尚未创建）</translation>
+    </message>
+</context>
+<context>
+    <name>historyDialog</name>
+    <message>
+        <source>Operation History</source>
+        <translation>操作记录</translation>
+    </message>
+    <message>
+        <source>Show:</source>
+        <translation>显示：</translation>
+    </message>
+    <message>
+        <source>Only this AP</source>
+        <translation>仅此AP</translation>
+    </message>
+    <message>
+        <source>Only this kind of operation</source>
+        <translation>仅此类操作</translation>
+    </message>
+    <message>
+        <source>Only this outcome</source>
+        <translation>仅此结果</translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation>导出CSV...</translation>
+    </message>
+</context>
+<context>
+    <name>lightControllerDialog</name>
+    <message>
+        <source>Light Controller</source>
+        <translation>LED定位</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>关闭窗口</translation>
+    </message>
+    <message>
+        <source>     Click &quot;Twinkle&quot; button to open position detection, AP light begins to slow flash;Click the &quot;Lighting Form&quot; button to stop the flash and restore the normal state;Click &quot;Close&quot; button AP lamp out.</source>
+        <translation>     点击“闪烁”按钮开启定位，AP指示灯开始慢闪；点击“常亮”按钮停止闪烁，恢复正常状态；点击“关闭”按钮，AP指示灯熄灭。</translation>
+    </message>
+    <message>
+        <source>The AP&apos;s LED flashes slowly, so that the AP can be found.</source>
+        <translation>AP指示灯慢闪，便于找到该AP。</translation>
+    </message>
+    <message>
+        <source>Twinkle</source>
+        <translation>闪烁</translation>
+    </message>
+    <message>
+        <source>The AP&apos;s LED lights as normal again.</source>
+        <translation>AP指示灯恢复正常显示。</translation>
+    </message>
+    <message>
+        <source>Lighting Form</source>
+        <translation>常亮</translation>
+    </message>
+    <message>
+        <source>Switches the AP&apos;s LED off.</source>
+        <translation>关闭AP指示灯。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>mainWindow</name>
+    <message>
+        <source>Access Point Manager</source>
+        <translation>AP管理工具</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Check All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>扫描</translation>
+    </message>
+    <message>
+        <source>LED Check</source>
+        <translation>LED定位</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>重启</translation>
+    </message>
+    <message>
+        <source>Reboot Schedule</source>
+        <translation>定时重启</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Upload Firmware</source>
+        <translation>上传固件</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>升级固件</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::ApListTools</name>
+    <message>
+        <source>Operations are not recorded: %1</source>
+        <translation>操作未被记录：%1</translation>
+    </message>
+    <message>
+        <source>No operation history is kept.</source>
+        <translation>未保存操作记录。</translation>
+    </message>
+    <message>
+        <source>Export AP list...</source>
+        <translation>导出AP列表...</translation>
+    </message>
+    <message>
+        <source>Operation history...</source>
+        <translation>操作记录...</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::Application</name>
+    <message>
+        <source>There&apos;s already a program running!</source>
+        <translation>程序已在运行！</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::BaseDialog</name>
+    <message>
+        <source>Confirmation</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::BaseSettingWidget</name>
+    <message>
+        <source>2.4G SSID</source>
+        <translation>2.4G SSID</translation>
+    </message>
+    <message>
+        <source>2.4G Wireless Password</source>
+        <translation>2.4G 无线密码</translation>
+    </message>
+    <message>
+        <source>2.4G Channel</source>
+        <translation>2.4G 信道</translation>
+    </message>
+    <message>
+        <source>2.4G Tx Power</source>
+        <translation>2.4G 发射功率</translation>
+    </message>
+    <message>
+        <source>5G SSID</source>
+        <translation>5G SSID</translation>
+    </message>
+    <message>
+        <source>5G Wireless Password</source>
+        <translation>5G 无线密码</translation>
+    </message>
+    <message>
+        <source>5G Channel</source>
+        <translation>5G 信道</translation>
+    </message>
+    <message>
+        <source>5G Tx Power</source>
+        <translation>5G 发射功率</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::BatchSummary</name>
+    <message>
+        <source>Batch %1: %2 of %3 APs succeeded.</source>
+        <translation>批次 %1：%3 个AP中 %2 个成功。</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::Controller</name>
+    <message>
+        <source>Operation success</source>
+        <translation>操作成功</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>操作失败</translation>
+    </message>
+    <message>
+        <source>Overtime</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>No actionable AP selected!</source>
+        <translation>未选择可操作的AP！</translation>
+    </message>
+    <message>
+        <source>The AP that is selected don&apos;t support this operation!</source>
+        <translation>所选AP不支持此操作！</translation>
+    </message>
+    <message>
+        <source>The IP address already exists!</source>
+        <translation>该IP地址已存在！</translation>
+    </message>
+    <message>
+        <source>The IP address has not changed!</source>
+        <translation>IP地址未改变！</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::FirmwareManager</name>
+    <message>
+        <source>The file format is incorrect!</source>
+        <translation>文件格式不正确！</translation>
+    </message>
+    <message>
+        <source>The file upload failed!</source>
+        <translation>文件上传失败！</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::HistoryDialog</name>
+    <message>
+        <source>History file: %1</source>
+        <translation>记录文件：%1</translation>
+    </message>
+    <message>
+        <source>All APs</source>
+        <translation>全部AP</translation>
+    </message>
+    <message>
+        <source>All operations</source>
+        <translation>全部操作</translation>
+    </message>
+    <message>
+        <source>All outcomes</source>
+        <translation>全部结果</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::MainWidget</name>
+    <message>
+        <source>Please do the batch operation first!</source>
+        <translation>请先进行批量操作！</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have chosen device to set!</source>
+        <translation>未选择要设置的设备！</translation>
+    </message>
+    <message>
+        <source>The network card initialization failed, please check!</source>
+        <translation>网卡初始化失败，请检查！</translation>
+    </message>
+    <message>
+        <source>Scanning: waiting for answers, %1 s left</source>
+        <translation>正在扫描：等待应答，剩余 %1 秒</translation>
+    </message>
+    <message>
+        <source>Scanning: APs behind relaying APs, %1 s left</source>
+        <translation>正在扫描：中继AP后的AP，剩余 %1 秒</translation>
+    </message>
+    <message>
+        <source>version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Access points</source>
+        <translation>AP列表</translation>
+    </message>
+    <message>
+        <source>No AP answered the scan. Usual causes: another program holds the management ports (UDP 41985-41998), a firewall drops the answers, or the APs are on another network adapter.</source>
+        <translation>没有AP应答扫描。常见原因：其他程序占用了管理端口（UDP 41985-41998），防火墙丢弃了应答，或AP连接在另一个网卡上。</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the devices?</source>
+        <translation>确定要重启这些设备吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to restore the factory?</source>
+        <translation>确定要将此设备恢复出厂设置吗？</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that needs to be upgraded!</source>
+        <translation>所选AP中没有需要升级的！</translation>
+    </message>
+    <message>
+        <source>Are you sure the devices to update firmware?</source>
+        <translation>确定要升级这些设备的固件吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to update firmware?</source>
+        <translation>确定要升级此设备的固件吗？</translation>
+    </message>
+    <message>
+        <source>No firmware files available for upgrade!</source>
+        <translation>没有可用于升级的固件文件！</translation>
+    </message>
+    <message>
+        <source>Please check correct firmware to upgrade.</source>
+        <translation>请选择正确的固件进行升级。</translation>
+    </message>
+    <message>
+        <source>Apply Success!</source>
+        <translation>应用成功！</translation>
+    </message>
+    <message>
+        <source>Upload File</source>
+        <translation>上传文件</translation>
+    </message>
+    <message>
+        <source>The file upload Success!</source>
+        <translation>文件上传成功！</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that need to restart at a time</source>
+        <translation>未选择需要定时重启的AP</translation>
+    </message>
+    <message>
+        <source>The AC registration got no answer in time.</source>
+        <translation>AC注册未在规定时间内得到应答。</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>密码错误！</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>操作失败</translation>
+    </message>
+    <message>
+        <source>IP conflict!</source>
+        <translation>IP冲突！</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>操作超时！</translation>
+    </message>
+    <message>
+        <source>No AP was detected!</source>
+        <translation>未检测到AP！</translation>
+    </message>
+    <message>
+        <source>Please scan the equipment first</source>
+        <translation>请先扫描设备</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::NetworkInterfacesManager</name>
+    <message>
+        <source>Send message failed! Please check the network adapter.</source>
+        <translation>发送消息失败！请检查网卡。</translation>
+    </message>
+    <message>
+        <source>There are two or more network cards, please turn off and keep one.</source>
+        <translation>存在两个或更多网卡，请关闭其他网卡，只保留一个。</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::RebootScheduleDialog</name>
+    <message>
+        <source>Please enter the reciprocal hour (1-240).</source>
+        <translation>请输入倒计时小时数（1-240）。</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::RowAttribute</name>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Lights Control Location</source>
+        <translation>LED定位</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>操作超时！</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>操作失败</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>密码错误！</translation>
+    </message>
+    <message>
+        <source>IP conflict!</source>
+        <translation>IP冲突！</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>升级固件</translation>
+    </message>
+    <message>
+        <source>Being restarted</source>
+        <translation>正在重启</translation>
+    </message>
+    <message>
+        <source>Being restored</source>
+        <translation>正在恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Being upgraded</source>
+        <translation>正在升级</translation>
+    </message>
+    <message>
+        <source>Off(IP Repeated)</source>
+        <translation>离线(IP重复)</translation>
+    </message>
+    <message>
+        <source>Off(Different Segments)</source>
+        <translation>离线(不同网段)</translation>
+    </message>
+    <message>
+        <source>Check %1</source>
+        <translation>选择 %1</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4</source>
+        <translation>%1，%2，%3，%4</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::ShortcutsQueryWidget</name>
+    <message>
+        <source>A total of find: </source>
+        <translation>共找到 </translation>
+    </message>
+    <message>
+        <source> AP</source>
+        <translation> 个AP</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::TableWidget</name>
+    <message>
+        <source>ID</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP名称</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>信道</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <translation>客户端</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>设备信息</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::TelnetSetting</name>
+    <message>
+        <source>Successful operation!</source>
+        <translation>操作成功！</translation>
+    </message>
+    <message>
+        <source>Operation failed!</source>
+        <translation>操作失败！</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>操作超时！</translation>
+    </message>
+    <message>
+        <source>Telnet Opened!</source>
+        <translation>Telnet 已开启！</translation>
+    </message>
+    <message>
+        <source>Telnet Closed!</source>
+        <translation>Telnet 已关闭！</translation>
+    </message>
+    <message>
+        <source>Unkown error!</source>
+        <translation>未知错误！</translation>
+    </message>
+    <message>
+        <source>No valid IP was selected</source>
+        <translation>未选择有效的IP</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::cli::CliSession</name>
+    <message>
+        <source>The network card initialization failed, please check!</source>
+        <translation>网卡初始化失败，请检查！</translation>
+    </message>
+    <message>
+        <source>The operation is not recorded in the history: %1</source>
+        <translation>该操作未记入操作记录：%1</translation>
+    </message>
+    <message>
+        <source>Scanning: %1 of %2 s, %3 AP(s) rated</source>
+        <translation>正在扫描：%1/%2 秒，已评估 %3 个AP</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>未找到</translation>
+    </message>
+    <message>
+        <source>skipped (busy, or not in a condition for this operation)</source>
+        <translation>已跳过（忙碌，或当前不可进行此操作）</translation>
+    </message>
+    <message>
+        <source>No firmware files available for upgrade!</source>
+        <translation>没有可用于升级的固件文件！</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that needs to be upgraded!</source>
+        <translation>所选AP中没有需要升级的！</translation>
+    </message>
+    <message>
+        <source>The firmware web server did not start on port %1.</source>
+        <translation>固件Web服务器未能在端口 %1 上启动。</translation>
+    </message>
+    <message>
+        <source>sent; no answer (not awaited for this kind of AP)</source>
+        <translation>已发送；无应答（此类AP不等待应答）</translation>
+    </message>
+</context>
+<context>
+    <name>rebootScheduleDialog</name>
+    <message>
+        <source>Reboot Schedule</source>
+        <translation>定时重启</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>关闭窗口</translation>
+    </message>
+    <message>
+        <source>schedule time</source>
+        <translation>定时</translation>
+    </message>
+    <message>
+        <source>disable</source>
+        <translation>禁用</translation>
+    </message>
+    <message>
+        <source>reciprocal hour</source>
+        <translation>倒计时</translation>
+    </message>
+    <message>
+        <source>week</source>
+        <translation>星期</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>:</source>
+        <translation>:</translation>
+    </message>
+    <message>
+        <source>(hour:minute)</source>
+        <translation>（时:分）</translation>
+    </message>
+    <message>
+        <source>Hours between two reboots, 1 to 240.</source>
+        <translation>两次重启之间的小时数，1 到 240。</translation>
+    </message>
+    <message>
+        <source>(hour,range:1-240)</source>
+        <translation>（小时，范围：1-240）</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>shortcuts_query_widget</name>
+    <message>
+        <source>Query</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>关闭窗口</translation>
+    </message>
+    <message>
+        <source>Find AP</source>
+        <translation>查找AP</translation>
+    </message>
+    <message>
+        <source>Please enter the keyword for the query AP</source>
+        <translation>请输入要查询AP的关键字</translation>
+    </message>
+    <message>
+        <source>Last</source>
+        <translation>上一个</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一个</translation>
+    </message>
+</context>
+<context>
+    <name>telnet_setting</name>
+    <message>
+        <source>Telnet Setting</source>
+        <translation>Telnet 设置</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>关闭窗口</translation>
+    </message>
+    <message>
+        <source>Address of the AP whose telnet service is switched</source>
+        <translation>要切换 Telnet 服务的AP地址</translation>
+    </message>
+    <message>
+        <source>Asks whether telnet is on.</source>
+        <translation>查询 Telnet 是否开启。</translation>
+    </message>
+    <message>
+        <source>Query</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>Switches telnet on.</source>
+        <translation>开启 Telnet。</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Switches telnet off.</source>
+        <translation>关闭 Telnet。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+</TS>
