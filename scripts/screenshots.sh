@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Renders the window's scenes to docs/screenshots/ in English and Chinese under a private Xvfb.
 #     bash scripts/screenshots.sh [SCENE...]
+# As root the scenes run on the operator's side of the simulated LAN (scripts/simlan.sh, brought up
+# and down here under the shared test lock), so that the window scenes scan real simulated APs.
 # HALVARD_SHOTS_DISPLAY picks the X display (default :91), HALVARD_BUILD_DIR the build folder
 # (default build/), HALVARD_SHOTS_LANGUAGES the languages (default "en zh_CN").
 set -euo pipefail
@@ -8,10 +10,11 @@ cd "$(dirname "$0")/.."
 display=${HALVARD_SHOTS_DISPLAY:-:91}
 build=${HALVARD_BUILD_DIR:-build}
 languages=${HALVARD_SHOTS_LANGUAGES:-en zh_CN}
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 
 command -v Xvfb >/dev/null || { echo "screenshots: Xvfb is missing (bash scripts/setup.sh)" >&2; exit 1; }
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target uishots -j2 >/dev/null
+cmake --build "$build" --target uishots apsim -j2 >/dev/null
 
 socket=/tmp/.X11-unix/X${display#:}
 if [ -e "$socket" ]; then
@@ -28,9 +31,28 @@ done
 [ -e "$socket" ] || { echo "screenshots: Xvfb did not start on $display" >&2; exit 1; }
 
 mkdir -p docs/screenshots
-status=0
-for lang in $languages; do
-    DISPLAY=$display QT_QPA_PLATFORM=xcb "$build/bin/uishots" --lang "$lang" \
-        --out docs/screenshots "$@" || status=1
-done
-exit $status
+render() {
+    local prefix=()
+    if [ "$(id -u)" -eq 0 ]; then
+        scripts/simlan.sh up >/dev/null
+        # The namespace reaches the X server through its socket file.
+        prefix=(scripts/simlan.sh exec-pc env XDG_RUNTIME_DIR=/tmp/runtime-root)
+    else
+        echo "screenshots: not root, so no simulated LAN: the window scenes see this machine's network" >&2
+    fi
+    local status=0
+    for lang in $languages; do
+        "${prefix[@]}" env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/bin/uishots" \
+            --lang "$lang" --out "$PWD/docs/screenshots" "$@" || status=1
+    done
+    if [ "$(id -u)" -eq 0 ]; then
+        scripts/simlan.sh down >/dev/null
+    fi
+    return $status
+}
+if [ "$(id -u)" -eq 0 ]; then
+    # The simulated LAN and the management ports are shared with the test suites.
+    exec 9>/tmp/halvard-test.lock
+    flock 9
+fi
+render "$@"

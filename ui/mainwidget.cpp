@@ -316,18 +316,26 @@ void MainWidget::onScanAllAp()
 void MainWidget::onEndScan()
 {
     const APMap aps = m_controller->apMap();
+    QList<APPointer> added;
     for (auto it = aps.cbegin(); it != aps.cend(); ++it) {
-        if (m_rowMap.contains(it.key()))
-            continue;
-        QSharedPointer<RowAttribute> row(
-                new RowAttribute(m_table, it.value(), m_table->rowCount()));
+        if (!m_rowMap.contains(it.key()))
+            added.append(it.value());
+    }
+    // The table grows once for all new rows and paints once: growing it row by row costs time in
+    // proportion to the rows already there, for every row.
+    const int first = m_table->rowCount();
+    m_table->setUpdatesEnabled(false);
+    m_table->setRowCount(first + added.size());
+    for (int i = 0; i < added.size(); ++i) {
+        QSharedPointer<RowAttribute> row(new RowAttribute(m_table, added.at(i), first + i));
         connect(row.data(), &RowAttribute::rowUpdateButtonClicked, this, &MainWidget::onUpdateAp);
         connect(row.data(), &RowAttribute::rowCheckboxClicked, this, &MainWidget::onCheckAllStatus);
         connect(row.data(), &RowAttribute::rowStatusChanged, this, &MainWidget::onRowStatusChanged);
         connect(row.data(), &RowAttribute::rowLightCodeChanged, this,
                 &MainWidget::onRowLightCodeChanged);
-        m_rowMap.insert(it.key(), row);
+        m_rowMap.insert(added.at(i)->mac(), row);
     }
+    m_table->setUpdatesEnabled(true);
     setToolbarEnabled(true);
     updateCheckAllState();
     if (!m_rowMap.isEmpty())

@@ -37,6 +37,9 @@ TableWidget::TableWidget(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setStyleSheet(
             QStringLiteral("QHeaderView{font: bold \"Microsoft YaHei \";font - size: 11pt;}"));
     horizontalHeader()->setStretchLastSection(true);
+    // The bold header font would otherwise make every section at least as wide as its text box,
+    // and the narrow ID and check box columns would push the table past its width.
+    horizontalHeader()->setMinimumSectionSize(20);
     verticalHeader()->hide();
     setSortingEnabled(false);
     // Reachable by keyboard: arrows move through the rows, Space checks, Enter shows the AP.

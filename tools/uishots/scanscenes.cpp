@@ -1,0 +1,47 @@
+#include "scene.h"
+
+#include "core/controller.h"
+#include "ui/mainwidget.h"
+#include "ui/tablewidget.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace norvik::regist::shots {
+
+namespace {
+
+// The main window before, during and after a real scan. Run on the operator's side of the
+// simulated LAN (scripts/screenshots.sh does so as root); elsewhere it shows whatever LAN is there.
+const SceneRegistrar window(QStringLiteral("window"), [](Shooter &shooter) {
+    MainWidgetSetup setup;
+    setup.startWebServer = false;
+    MainWidget main(setup);
+    main.move(20, 20);
+    if (!shooter.shoot(&main, QStringLiteral("window_before")))
+        return false;
+
+    QSignalSpy finished(main.controller(), &Controller::scanFinished);
+    auto *scan = main.findChild<QPushButton *>(QStringLiteral("pushButton_scan"));
+    scan->click();
+    shooter.settle(6000);
+    bool ok = shooter.shoot(&main, QStringLiteral("window_scanning"));
+
+    if (!shooter.waitFor([&finished] { return !finished.isEmpty(); }, 60000))
+        return false;
+    // One AP shown in the settings panel, as after a click on its row.
+    TableWidget *table = main.table();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, TableWidget::ColumnName)->text() == QLatin1String("relay-east")) {
+            table->selectRow(row);
+            main.onTableWidgetCellClicked(row, TableWidget::ColumnName);
+        }
+    }
+    ok = shooter.shoot(&main, QStringLiteral("window_after")) && ok;
+    return ok;
+});
+
+} // namespace
+
+} // namespace norvik::regist::shots
