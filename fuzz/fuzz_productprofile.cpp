@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static QTemporaryDir dir;
     static quint64 serial = 0;
-    // A new name every time: the settings reader caches files by name and time stamp.
+    // A new name every time: the settings reader caches files by name and does not always see a
+    // rewrite of the same name. Its cache grows per name, so scripts/fuzz.sh runs this target
+    // without leak detection (which would otherwise scan the heap after every input).
     const QString path = dir.filePath(QStringLiteral("info-%1.ini").arg(++serial));
     {
         QFile file(path);

@@ -43,10 +43,14 @@ run_one() {
     local t=$1
     local work=$build/fuzz-corpus/$t findings=$build/fuzz-findings/$t log=$build/fuzz-logs/$t.log
     mkdir -p "$work" "$findings" "$(dirname "$log")"
+    local extra=()
+    # Qt's settings reader keeps every file it read: memory that stays, so no leak checks there.
+    [ "$t" = productprofile ] && extra=(-detect_leaks=0)
     # -fork keeps fuzzing after a finding, so one crash does not end the run early.
     nice -n 10 "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=8192 -print_final_stats=1 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
-        -ignore_ooms=1 -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$log" 2>&1 || true
+        -ignore_ooms=1 "${extra[@]}" -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" \
+        >"$log" 2>&1 || true
 }
 
 running=0
