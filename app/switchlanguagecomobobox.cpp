@@ -14,7 +14,7 @@ QSettings userSettings()
     return QSettings(QStringLiteral("Pellwick"), QStringLiteral("Halvard"));
 }
 
-const QString languageKey = QStringLiteral("language");
+const QString LanguageKey = QStringLiteral("language");
 
 } // namespace
 
@@ -31,7 +31,7 @@ SwitchLanguageComoboBox::SwitchLanguageComoboBox(QComboBox *comboBox, QObject *p
         onCurrentIndexChanged(text);
     });
 
-    QString language = userSettings().value(languageKey, manager.currentLanguage()).toString();
+    QString language = userSettings().value(LanguageKey, manager.currentLanguage()).toString();
     if (comboBox->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         language = manager.currentLanguage();
     // The current language may be a locale name no item carries (a system language without a
@@ -44,7 +44,7 @@ SwitchLanguageComoboBox::SwitchLanguageComoboBox(QComboBox *comboBox, QObject *p
 
 void SwitchLanguageComoboBox::onCurrentIndexChanged(const QString &text)
 {
-    userSettings().setValue(languageKey, text);
+    userSettings().setValue(LanguageKey, text);
 }
 
 } // namespace norvik::regist

@@ -10,7 +10,7 @@ namespace norvik::regist {
 
 namespace {
 
-const QString english = QStringLiteral("English");
+const QString English = QStringLiteral("English");
 
 void reload(QTranslator &translator, const QLocale &locale, const QString &prefix,
             const QString &directory)
@@ -43,7 +43,7 @@ void TranslatorManager::initialise()
 
 void TranslatorManager::scan()
 {
-    m_languages.insert(english, QLocale(QLocale::English, QLocale::AnyCountry));
+    m_languages.insert(English, QLocale(QLocale::English, QLocale::AnyCountry));
     const QLocale system = QLocale::system();
     const bool englishOnly = ProductProfile::instance().isEnglishOnly();
     const QStringList files
@@ -72,7 +72,7 @@ void TranslatorManager::install(const QLocale &locale)
 
 void TranslatorManager::switchLanguage(const QString &nativeLanguageName)
 {
-    const QString name = m_languages.contains(nativeLanguageName) ? nativeLanguageName : english;
+    const QString name = m_languages.contains(nativeLanguageName) ? nativeLanguageName : English;
     install(m_languages.value(name, QLocale(QLocale::English, QLocale::AnyCountry)));
 }
 
@@ -94,7 +94,7 @@ QString TranslatorManager::currentLanguage() const
         if (it.value() == defaultLocale)
             return it.key();
     }
-    return english;
+    return English;
 }
 
 } // namespace norvik::regist

@@ -18,7 +18,7 @@ struct TimingName
     int Timings::*member;
 };
 
-constexpr TimingName kTimingNames[] = {
+constexpr TimingName TimingNames[] = {
     { "scanListenMs", &Timings::scanListenMs },
     { "scanRelayMs", &Timings::scanRelayMs },
     { "apAnswerMs", &Timings::apAnswerMs },
@@ -61,7 +61,7 @@ bool parseTimings(const QString &text, Timings *timings, QString *error)
         bool isNumber = false;
         const int ms = part.section(QLatin1Char('='), 1).trimmed().toInt(&isNumber);
         const TimingName *found = nullptr;
-        for (const TimingName &entry : kTimingNames) {
+        for (const TimingName &entry : TimingNames) {
             if (name == QLatin1String(entry.name))
                 found = &entry;
         }

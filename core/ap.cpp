@@ -225,7 +225,7 @@ void AP::onACServiceFinished(ServiceResult res, ServiceInterface iface, const QS
 
 void AP::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_timerId) {
+    if (event->timerId() != m_timer.timerId()) {
         QObject::timerEvent(event);
         return;
     }
@@ -251,15 +251,12 @@ void AP::timerEvent(QTimerEvent *event)
 void AP::startTimerFor(int ms)
 {
     // One timer per AP: a new wait replaces the old one instead of leaving it running.
-    stopTimer();
-    m_timerId = startTimer(ms, Qt::CoarseTimer);
+    m_timer.start(ms, Qt::CoarseTimer, this);
 }
 
 void AP::stopTimer()
 {
-    if (m_timerId != -1)
-        killTimer(m_timerId);
-    m_timerId = -1;
+    m_timer.stop();
 }
 
 void AP::changeStatus(APStatus status)

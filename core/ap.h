@@ -5,6 +5,7 @@
 #include "protocol/mac.h"
 #include "services/servicetypes.h"
 
+#include <QBasicTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QSharedPointer>
@@ -44,7 +45,7 @@ public:
     APAction pendingAction() const { return m_pendingAction; }
     APInfo pendingInfo() const { return m_pendingInfo; }
     // True while the answer timer or the busy period runs.
-    bool isTimerRunning() const { return m_timerId != -1; }
+    bool isTimerRunning() const { return m_timer.isActive(); }
 
     void setName(const QString &text) { m_info.APName = text; }
     void setPassword(const QString &text) { m_info.password = text; }
@@ -100,7 +101,7 @@ private:
     ActionResult m_lastResult = ResultSuccess;
     QSharedPointer<HttpService> m_acService;
     bool m_idle = true;
-    int m_timerId = -1;
+    QBasicTimer m_timer;
 };
 
 } // namespace norvik::regist

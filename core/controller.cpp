@@ -18,7 +18,7 @@ namespace norvik::regist {
 namespace {
 
 // Relay queries never address more than one /24: wider masks are narrowed to it.
-constexpr quint32 kClassCMask = 0xFFFFFF00u;
+constexpr quint32 ClassCMask = 0xFFFFFF00u;
 
 quint32 ipv4(const QString &text)
 {
@@ -41,7 +41,7 @@ QJsonObject deviceConfigRequest(MAC mac)
 quint32 relayNetwork(const APInfo &candidate)
 {
     const quint32 mask = ipv4(candidate.Mask);
-    return ipv4(candidate.Ipaddr) & (mask > kClassCMask ? mask : kClassCMask);
+    return ipv4(candidate.Ipaddr) & (mask > ClassCMask ? mask : ClassCMask);
 }
 
 } // namespace
@@ -118,7 +118,7 @@ QString Controller::localAddressText() const
 
 bool Controller::isSameSegment(const APInfo &record) const
 {
-    const quint32 apMask = record.Mask.isEmpty() ? kClassCMask : ipv4(record.Mask);
+    const quint32 apMask = record.Mask.isEmpty() ? ClassCMask : ipv4(record.Mask);
     const quint32 mask = qMax(apMask, m_localNetmask.toIPv4Address());
     return (mask & ipv4(record.Ipaddr)) == (mask & m_localAddress.toIPv4Address());
 }
@@ -210,7 +210,7 @@ void Controller::reportProgress()
 
 void Controller::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_timerId) {
+    if (event->timerId() != m_timer.timerId()) {
         QObject::timerEvent(event);
         return;
     }
@@ -236,15 +236,13 @@ void Controller::timerEvent(QTimerEvent *event)
 
 void Controller::startScanTimer(int ms)
 {
-    m_timerId = startTimer(ms, Qt::CoarseTimer);
+    m_timer.start(ms, Qt::CoarseTimer, this);
     m_phaseDeadline.setRemainingTime(ms);
 }
 
 void Controller::stopScanTimer()
 {
-    if (m_timerId != -1)
-        killTimer(m_timerId);
-    m_timerId = -1;
+    m_timer.stop();
     m_phaseDeadline = QDeadlineTimer();
 }
 

@@ -6,6 +6,7 @@
 #include "protocol/mac.h"
 #include "services/servicetypes.h"
 
+#include <QBasicTimer>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -219,7 +220,7 @@ private:
     ScanPhase m_scanPhase = Idle;
     CommunicationCenter *m_center = nullptr;
     FirmwareManager *m_firmwareManager = nullptr;
-    int m_timerId = -1;
+    QBasicTimer m_timer;
     QDeadlineTimer m_phaseDeadline;
     QTimer *m_progressTimer = nullptr;
     QNetworkInterface m_networkInterface;

@@ -2,6 +2,7 @@
 
 #include "core/coretypes.h"
 #include "firmware/firmwaremanager.h"
+#include "firmware/webprocess.h"
 #include "protocol/actionnames.h"
 #include "protocol/communicationcenter.h"
 
@@ -14,10 +15,6 @@ namespace norvik::regist {
 
 namespace {
 
-// The port of the tool's own web server and the path below which it serves the library.
-const QLatin1String WebServerPort("9001");
-const QLatin1String FirmwarePath("/firmwares/self/");
-
 const QLatin1String PortKey("Port");
 const QLatin1String UrlKey("Url");
 const QLatin1String MagicIdKey("magicid");
@@ -28,19 +25,19 @@ constexpr int ProxyChunkSize = 8;
 
 QString upgradeUrl(const FirmwareInfo &file)
 {
-    return FirmwarePath + file.fileName;
+    return WebProcess::downloadPath(file.fileName);
 }
 
 QString version1Command(const QString &url)
 {
-    return WebServerPort + QLatin1Char(':') + url;
+    return QString::number(WebProcess::Port) + QLatin1Char(':') + url;
 }
 
 QJsonObject upgradeRequest(const QString &password)
 {
     return QJsonObject { { EnvelopeKey::AuthPassword, password },
                          { EnvelopeKey::Action, ActionName::RemoteUpgradeFW },
-                         { PortKey, WebServerPort } };
+                         { PortKey, QString::number(WebProcess::Port) } };
 }
 
 } // namespace

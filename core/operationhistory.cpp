@@ -16,7 +16,7 @@ namespace norvik::regist {
 
 namespace {
 
-const QLatin1String driverName("QSQLITE");
+const QLatin1String DriverName("QSQLITE");
 
 QString timeText(const QDateTime &at)
 {
@@ -91,7 +91,7 @@ void OperationHistory::close()
 
 bool OperationHistory::open(QString *error, QString *notice)
 {
-    if (!QSqlDatabase::isDriverAvailable(driverName)) {
+    if (!QSqlDatabase::isDriverAvailable(DriverName)) {
         *error = tr("The operation history needs Qt's SQLite driver (Debian: libqt5sql5-sqlite).");
         return false;
     }
@@ -113,7 +113,7 @@ bool OperationHistory::open(QString *error, QString *notice)
 bool OperationHistory::openFile(QString *error)
 {
     close();
-    QSqlDatabase db = QSqlDatabase::addDatabase(driverName, m_connection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(DriverName, m_connection);
     db.setDatabaseName(m_path);
     // Another front end may be writing at the same moment.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));

@@ -13,22 +13,22 @@ namespace norvik::regist {
 
 namespace {
 
-const QLatin1String firmwareSuffix("web");
-const QLatin1String stableMark("Stable");
-const QLatin1String transitionMark("Transition");
+const QLatin1String FirmwareSuffix("web");
+const QLatin1String StableMark("Stable");
+const QLatin1String TransitionMark("Transition");
 
-constexpr int modelField = 1;
-constexpr int versionField = 7;
-constexpr int kindField = 10;
-constexpr int transitionField = 11;
-constexpr int importFieldCount = 10;
-constexpr int stableFieldCount = 11;
-constexpr int transitionFieldCount = 12;
+constexpr int ModelField = 1;
+constexpr int VersionField = 7;
+constexpr int KindField = 10;
+constexpr int TransitionField = 11;
+constexpr int ImportFieldCount = 10;
+constexpr int StableFieldCount = 11;
+constexpr int TransitionFieldCount = 12;
 
-constexpr int longestServableName = 255;
+constexpr int LongestServableName = 255;
 // File systems stamp times from a coarse clock: a file changed this close to the moment it was
 // hashed may change again without a new stamp, so its digest is not reused.
-constexpr qint64 racyChangeMs = 2000;
+constexpr qint64 RacyChangeMs = 2000;
 
 // The part of a file name before its last '.', and the text after it.
 QString baseOf(const QString &fileName)
@@ -157,7 +157,7 @@ QString FirmwareManager::digestOf(const QFileInfo &file, QHash<QString, CachedDi
         const QDateTime hashedAt = m_clock();
         current.md5 = m_digester(path);
         current.reusable = current.metadataChanged.isValid()
-                && current.metadataChanged.msecsTo(hashedAt) > racyChangeMs;
+                && current.metadataChanged.msecsTo(hashedAt) > RacyChangeMs;
     }
     seen->insert(path, current);
     return current.md5;
@@ -176,20 +176,20 @@ FirmwareInfo FirmwareManager::parseFileName(const QString &fileName, bool *ok)
 {
     bool valid = false;
     FirmwareInfo info;
-    if (suffixOf(fileName) == firmwareSuffix) {
+    if (suffixOf(fileName) == FirmwareSuffix) {
         info.fileName = fileName;
         const QStringList fields = nameFields(fileName);
-        if (fields.size() == stableFieldCount && fields.at(kindField) == stableMark) {
-            info.svn = svnOf(fields.at(versionField), &valid);
-            info.model = fields.at(modelField);
+        if (fields.size() == StableFieldCount && fields.at(KindField) == StableMark) {
+            info.svn = svnOf(fields.at(VersionField), &valid);
+            info.model = fields.at(ModelField);
             info.stable = true;
-        } else if (fields.size() == transitionFieldCount
-                   && fields.at(kindField) == transitionMark) {
+        } else if (fields.size() == TransitionFieldCount
+                   && fields.at(KindField) == TransitionMark) {
             bool svnOk = false;
             bool transitionOk = false;
-            info.svn = svnOf(fields.at(versionField), &svnOk);
-            info.transition = fields.at(transitionField).toInt(&transitionOk, 10);
-            info.model = fields.at(modelField);
+            info.svn = svnOf(fields.at(VersionField), &svnOk);
+            info.transition = fields.at(TransitionField).toInt(&transitionOk, 10);
+            info.model = fields.at(ModelField);
             valid = svnOk && transitionOk;
         }
     }
@@ -202,8 +202,8 @@ QString FirmwareManager::importedName(const QString &sourceFileName)
 {
     const QStringList fields = nameFields(sourceFileName);
     bool svnOk = false;
-    if (suffixOf(sourceFileName) == firmwareSuffix && fields.size() == importFieldCount)
-        svnOf(fields.at(versionField), &svnOk);
+    if (suffixOf(sourceFileName) == FirmwareSuffix && fields.size() == ImportFieldCount)
+        svnOf(fields.at(VersionField), &svnOk);
     if (!svnOk)
         return QString();
     const QString name = baseOf(sourceFileName) + QStringLiteral("_Stable.web");
@@ -212,7 +212,7 @@ QString FirmwareManager::importedName(const QString &sourceFileName)
 
 bool FirmwareManager::isServableName(const QString &fileName)
 {
-    if (fileName.isEmpty() || fileName.size() > longestServableName)
+    if (fileName.isEmpty() || fileName.size() > LongestServableName)
         return false;
     for (int i = 0; i < fileName.size(); ++i) {
         if (!isServableCharacter(fileName.at(i), i == 0))
@@ -353,7 +353,7 @@ bool FirmwareManager::importFile(const QString &source, QString *error)
         QFile::remove(backup);
 
     bool hasOld = false;
-    const FirmwareInfo old = firstStable(m_library.value(fields.at(modelField)), &hasOld);
+    const FirmwareInfo old = firstStable(m_library.value(fields.at(ModelField)), &hasOld);
     if (hasOld && old.fileName != name)
         dir.remove(old.fileName);
 

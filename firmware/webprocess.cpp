@@ -20,14 +20,14 @@ namespace norvik::regist {
 
 namespace {
 
-const QLatin1String webDirName("webserver");
-const QLatin1String foreverScript("node_modules/forever/bin/forever");
-const QLatin1String entryScript("bin/www");
+const QLatin1String WebDirName("webserver");
+const QLatin1String ForeverScript("node_modules/forever/bin/forever");
+const QLatin1String EntryScript("bin/www");
 
 #ifdef Q_OS_WIN
-const QLatin1String shippedNode("node.exe");
+const QLatin1String ShippedNode("node.exe");
 #else
-const QLatin1String shippedNode("node");
+const QLatin1String ShippedNode("node");
 #endif
 
 } // namespace
@@ -60,7 +60,7 @@ WebProcess::WebProcess(const QString &applicationDir, QObject *parent)
 
 QString WebProcess::nodeProgram(const QString &webDir)
 {
-    const QFileInfo shipped(QDir(webDir).filePath(shippedNode));
+    const QFileInfo shipped(QDir(webDir).filePath(ShippedNode));
 #ifdef Q_OS_WIN
     return shipped.filePath();
 #else
@@ -73,14 +73,14 @@ QString WebProcess::nodeProgram(const QString &webDir)
 
 QStringList WebProcess::startArguments()
 {
-    return { foreverScript,        QStringLiteral("start"),
+    return { ForeverScript,        QStringLiteral("start"),
              QStringLiteral("-a"), QStringLiteral("--uid"),
-             identifier(),         entryScript };
+             identifier(),         EntryScript };
 }
 
 QStringList WebProcess::stopArguments()
 {
-    return { foreverScript, QStringLiteral("stop"), identifier() };
+    return { ForeverScript, QStringLiteral("stop"), identifier() };
 }
 
 QString WebProcess::foreverRoot(const QString &webDir)
@@ -105,7 +105,7 @@ void WebProcess::start()
 {
     // When webserver/ is missing the start fails below and is only logged.
     QDir dir(m_applicationDir);
-    dir.cd(webDirName);
+    dir.cd(WebDirName);
     const QString webDir = dir.absolutePath();
     setWorkingDirectory(webDir);
     setProcessEnvironment(serverEnvironment(webDir));
@@ -127,7 +127,7 @@ void WebProcess::probe()
         m_probe->deleteLater();
     }
     if (m_readyDeadline.hasExpired()) {
-        qCDebug(lcFirmware) << "web server not listening on port" << port << "after"
+        qCDebug(lcFirmware) << "web server not listening on port" << Port << "after"
                             << timings().webReadyWaitMs << "ms";
         endProbing();
         emit serverFailed();
@@ -140,7 +140,7 @@ void WebProcess::probe()
     });
     connect(m_probe, &QTcpSocket::errorOccurred, this,
             [this] { m_probeTimer->start(timings().webReadyProbeMs); });
-    m_probe->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    m_probe->connectToHost(QHostAddress(QHostAddress::LocalHost), Port);
 }
 
 void WebProcess::endProbing()

@@ -19,7 +19,7 @@ class WebProcess final : public QProcess
     Q_DISABLE_COPY(WebProcess)
 
 public:
-    static constexpr quint16 port = 9001;
+    static constexpr quint16 Port = 9001;
     static const QString &identifier();
     // The download path of a firmware file name, as the APs are told.
     static QString downloadPath(const QString &fileName);

@@ -34,10 +34,10 @@ struct Band
     bool APInfo::*present;
 };
 
-constexpr Band band2g { &APInfo::Ssid2g,       &APInfo::encryption2g, &APInfo::WlanKey2g,
+constexpr Band Band2g { &APInfo::Ssid2g,       &APInfo::encryption2g, &APInfo::WlanKey2g,
                         &APInfo::hasChannel2g, &APInfo::Channel2g,    &APInfo::StaNum2g,
                         &APInfo::TxPower2g,    &APInfo::has2g };
-constexpr Band band5g { &APInfo::Ssid5g,       &APInfo::encryption5g, &APInfo::WlanKey5g,
+constexpr Band Band5g { &APInfo::Ssid5g,       &APInfo::encryption5g, &APInfo::WlanKey5g,
                         &APInfo::hasChannel5g, &APInfo::Channel5g,    &APInfo::StaNum5g,
                         &APInfo::TxPower5g,    &APInfo::has5g };
 
@@ -159,7 +159,7 @@ APInfo::APInfo(const QString &ipAddress, MAC macAddress, bool version2) : APInfo
     Ipaddr = ipAddress;
     mac = macAddress;
     isVersion2 = version2;
-    kind = version2 ? KindRequest : 16;
+    kind = version2 ? KindRequest : KindVersion1;
 }
 
 void APInfo::applySettings(const APInfo &from)
@@ -172,13 +172,13 @@ void APInfo::applySettings(const APInfo &from)
     has2g = from.has2g;
     has5g = from.has5g;
     if (from.has2g)
-        copyBand(band2g, from, *this);
+        copyBand(Band2g, from, *this);
     else
-        resetBand(band2g, *this);
+        resetBand(Band2g, *this);
     if (from.has5g)
-        copyBand(band5g, from, *this);
+        copyBand(Band5g, from, *this);
     else
-        resetBand(band5g, *this);
+        resetBand(Band5g, *this);
 }
 
 QList<APInfo> parseApInfo(const QJsonObject &object, APInfo &info, bool *isDirectAnswer)
@@ -197,11 +197,11 @@ QList<APInfo> parseApInfo(const QJsonObject &object, APInfo &info, bool *isDirec
         const QString dns = textOf(object, QLatin1String("Dns1"));
         info.Dns1 = dns == QLatin1String("0.0.0.0") ? QString() : dns;
     }
-    readBand(object, band2g,
+    readBand(object, Band2g,
              { QLatin1String("Ssid2g"), QLatin1String("WlanKey2g"), QLatin1String("Channel2g"),
                QLatin1String("StaNum2g"), QLatin1String("TxPower2g") },
              true, info);
-    readBand(object, band5g,
+    readBand(object, Band5g,
              { QLatin1String("Ssid5g"), QLatin1String("WlanKey5g"), QLatin1String("Channel5g"),
                QLatin1String("StaNum5g"), QLatin1String("TxPower5g") },
              false, info);

@@ -37,7 +37,7 @@ QString ipv4Text(const QHostAddress &address)
 bool forceReceiveBuffer(QUdpSocket *socket)
 {
 #ifdef SO_RCVBUFFORCE
-    const int bytes = CommunicationCenter::receiveBufferBytes;
+    const int bytes = CommunicationCenter::ReceiveBufferBytes;
     return ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &bytes,
                         sizeof bytes)
             == 0;
@@ -130,18 +130,18 @@ void CommunicationCenter::enlargeReceiveBuffer(QUdpSocket *socket)
     // The default buffer overflows when many APs answer a scan at once. Qt only applies the
     // option to a bound socket; the kernel may grant less (or report twice the request).
     if (!forceReceiveBuffer(socket))
-        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     m_grantedReceiveBufferBytes
             = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
     qCDebug(lcProtocol) << "receive buffer on port" << socket->localPort() << "asked"
-                        << receiveBufferBytes << "granted" << m_grantedReceiveBufferBytes;
+                        << ReceiveBufferBytes << "granted" << m_grantedReceiveBufferBytes;
 }
 
 bool CommunicationCenter::bindVersion1()
 {
-    if (!bindMulticast(m_version1MulticastSocket, version1MulticastPort, version1Group(), false))
+    if (!bindMulticast(m_version1MulticastSocket, Version1MulticastPort, version1Group(), false))
         return false;
-    if (!bindUnicast(m_version1UnicastSocket, version1UnicastPort))
+    if (!bindUnicast(m_version1UnicastSocket, Version1UnicastPort))
         return false;
     connect(m_version1UnicastSocket, &QUdpSocket::readyRead, this,
             &CommunicationCenter::onUnicastVersion1ReadyRead);
@@ -150,12 +150,12 @@ bool CommunicationCenter::bindVersion1()
 
 bool CommunicationCenter::bindVersion2()
 {
-    if (!bindMulticast(m_version2MulticastSocket, version2MulticastBindPort, version2Group(), true))
+    if (!bindMulticast(m_version2MulticastSocket, Version2MulticastBindPort, version2Group(), true))
         return false;
     enlargeReceiveBuffer(m_version2MulticastSocket);
     connect(m_version2MulticastSocket, &QUdpSocket::readyRead, this,
             &CommunicationCenter::onMulticastVersion2ReadyRead);
-    if (!bindUnicast(m_version2UnicastSocket, version2UnicastBindPort))
+    if (!bindUnicast(m_version2UnicastSocket, Version2UnicastBindPort))
         return false;
     connect(m_version2UnicastSocket, &QUdpSocket::readyRead, this,
             &CommunicationCenter::onUnicastVersion2ReadyRead);
@@ -189,7 +189,7 @@ bool CommunicationCenter::writeDatagram(QUdpSocket *socket, const QByteArray &da
 void CommunicationCenter::sendVersion1Multicast(quint16 type, const QString &value)
 {
     writeDatagram(m_version1MulticastSocket, buildV1Request(type, value), version1Group(),
-                  version1MulticastPort, true);
+                  Version1MulticastPort, true);
 }
 
 bool CommunicationCenter::sendVersion1Unicast(const QString &address, quint16 type,
@@ -199,13 +199,13 @@ bool CommunicationCenter::sendVersion1Unicast(const QString &address, quint16 ty
     if (!destinationOf(address, &destination))
         return false;
     return writeDatagram(m_version1UnicastSocket, buildV1Request(type, value), destination,
-                         version1UnicastPort, true);
+                         Version1UnicastPort, true);
 }
 
 bool CommunicationCenter::sendVersion2Multicast(const QJsonObject &object)
 {
     return writeDatagram(m_version2MulticastSocket, buildV2JsonRequest(object), version2Group(),
-                         version2MulticastSendPort, true);
+                         Version2MulticastSendPort, true);
 }
 
 bool CommunicationCenter::sendVersion2Unicast(const QString &address, const QJsonObject &object)
@@ -214,14 +214,14 @@ bool CommunicationCenter::sendVersion2Unicast(const QString &address, const QJso
     if (!destinationOf(address, &destination))
         return false;
     return writeDatagram(m_version2UnicastSocket, buildV2JsonRequest(object), destination,
-                         version2UnicastSendPort, true);
+                         Version2UnicastSendPort, true);
 }
 
 void CommunicationCenter::sendVersion2Binary(const QHostAddress &localAddress,
                                              const QHostAddress &netmask, quint8 code)
 {
     writeDatagram(m_version2MulticastSocket, buildV2BinaryRequest(localAddress, netmask, code),
-                  version2Group(), version2MulticastSendPort, false);
+                  version2Group(), Version2MulticastSendPort, false);
 }
 
 QMap<MAC, APInfo> CommunicationCenter::version1Answers() const
@@ -265,11 +265,6 @@ void CommunicationCenter::onMulticastVersion2ReadyRead()
 void CommunicationCenter::onUnicastVersion2ReadyRead()
 {
     readVersion2(m_version2UnicastSocket);
-}
-
-void CommunicationCenter::onMulticastVersion1SocketReadyRead()
-{
-    // The version 1 multicast socket only sends; whatever it receives is not read.
 }
 
 void CommunicationCenter::readVersion2(QUdpSocket *socket)

@@ -34,15 +34,15 @@ public:
     // Destination groups and ports.
     static const QHostAddress &version2Group();
     static const QHostAddress &version1Group();
-    static constexpr quint16 version2MulticastBindPort = 41997;
-    static constexpr quint16 version2MulticastSendPort = 41998;
-    static constexpr quint16 version2UnicastBindPort = 41996;
-    static constexpr quint16 version2UnicastSendPort = 41996;
-    static constexpr quint16 version1MulticastPort = 41985;
-    static constexpr quint16 version1UnicastPort = 41986;
+    static constexpr quint16 Version2MulticastBindPort = 41997;
+    static constexpr quint16 Version2MulticastSendPort = 41998;
+    static constexpr quint16 Version2UnicastBindPort = 41996;
+    static constexpr quint16 Version2UnicastSendPort = 41996;
+    static constexpr quint16 Version1MulticastPort = 41985;
+    static constexpr quint16 Version1UnicastPort = 41986;
 
     // Receive buffer asked for on every reading socket, so that bursts of replies are not lost.
-    static constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+    static constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 
     // Replaces all four sockets by new ones and binds them; true when every bind and join worked.
     bool resetSockets();
@@ -87,7 +87,6 @@ public slots:
     void onMulticastVersion2ReadyRead();
     void onUnicastVersion2ReadyRead();
     void onUnicastVersion1ReadyRead();
-    void onMulticastVersion1SocketReadyRead();
 
 private:
     bool bindVersion1();

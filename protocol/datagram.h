@@ -26,6 +26,9 @@ enum V2Kind : quint8 {
     KindProxyReply = 24,
 };
 
+// The kind a record of an AP found through version 1 carries.
+constexpr int KindVersion1 = 16;
+
 // Version 2 binary request command: 0 scans, 1..3 are a LightControllerCode for all APs.
 constexpr quint8 V2BinaryScan = 0;
 

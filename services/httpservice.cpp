@@ -15,12 +15,12 @@ namespace norvik::regist {
 
 namespace {
 
-const QLatin1String kTopicUrlKey("topicurl");
-const QLatin1String kBindKey("cloudac_bind");
-const QLatin1String kCloudHostKey("cloudac_host");
-const QLatin1String kGatewayHostKey("host");
-const QLatin1String kSecretKey("cloudac_passwd");
-const QLatin1String kRegisterValue("Register");
+const QLatin1String TopicUrlKey("topicurl");
+const QLatin1String BindKey("cloudac_bind");
+const QLatin1String CloudHostKey("cloudac_host");
+const QLatin1String GatewayHostKey("host");
+const QLatin1String SecretKey("cloudac_passwd");
+const QLatin1String RegisterValue("Register");
 
 QString topicUrl(ServerType type)
 {
@@ -42,15 +42,15 @@ QUrl serviceUrl(const QString &host)
     if (!url.isValid() || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery()
         || url.hasFragment() || !url.userInfo().isEmpty())
         return QUrl();
-    url.setPath(QLatin1String(servicedefaults::acServicePath));
+    url.setPath(QLatin1String(servicedefaults::AcServicePath));
     return url;
 }
 
 // The request object as it may appear in the debug log: the AC operation password masked.
 QByteArray loggable(QJsonObject json)
 {
-    if (json.contains(kSecretKey))
-        json.insert(kSecretKey, QStringLiteral("******"));
+    if (json.contains(SecretKey))
+        json.insert(SecretKey, QStringLiteral("******"));
     return QJsonDocument(json).toJson();
 }
 
@@ -67,28 +67,28 @@ HttpService::~HttpService() = default;
 void HttpService::request(const QString &host, const QJsonObject &json, ServerType type)
 {
     if (type == ServerType::Cloud) {
-        m_interface = json.value(kBindKey).toString() == kRegisterValue
+        m_interface = json.value(BindKey).toString() == RegisterValue
                 ? ServiceInterface::Register
                 : ServiceInterface::Unregister;
-        m_acHost = json.value(kCloudHostKey).toString();
+        m_acHost = json.value(CloudHostKey).toString();
     } else if (type == ServerType::Gateway) {
-        m_acHost = json.value(kGatewayHostKey).toString();
+        m_acHost = json.value(GatewayHostKey).toString();
     }
 
     const QUrl url = serviceUrl(host);
     m_pending = true;
 
     QJsonObject body = json;
-    body.insert(kTopicUrlKey, topicUrl(type));
+    body.insert(TopicUrlKey, topicUrl(type));
     qCDebug(lcServices).noquote() << url.toString() << '\n' << loggable(body);
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArray(servicedefaults::acServiceContentType));
+                      QByteArray(servicedefaults::AcServiceContentType));
     m_reply = m_manager->post(request, QJsonDocument(body).toJson());
 
     killReplyTimer();
-    m_timerId = startTimer(timings().httpAnswerMs, Qt::CoarseTimer);
+    m_timer.start(timings().httpAnswerMs, Qt::CoarseTimer, this);
     connect(m_reply.data(), &QNetworkReply::finished, this, &HttpService::onFinishedReply);
 }
 
@@ -127,7 +127,7 @@ ServiceResult HttpService::readAnswer(const QByteArray &body)
 
 void HttpService::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_timerId) {
+    if (event->timerId() != m_timer.timerId()) {
         QObject::timerEvent(event);
         return;
     }
@@ -146,10 +146,7 @@ void HttpService::finish(ServiceResult res)
 
 void HttpService::killReplyTimer()
 {
-    if (m_timerId != -1) {
-        killTimer(m_timerId);
-        m_timerId = -1;
-    }
+    m_timer.stop();
 }
 
 } // namespace norvik::regist

@@ -2,6 +2,7 @@
 
 #include "services/servicetypes.h"
 
+#include <QBasicTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -49,7 +50,7 @@ private:
     void finish(ServiceResult res);
     void killReplyTimer();
 
-    int m_timerId = -1;
+    QBasicTimer m_timer;
     bool m_pending = false;
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;

@@ -16,7 +16,7 @@ namespace norvik::regist {
 
 namespace {
 
-constexpr int kHousekeepingMs = 1000; // keep-alive and ping checks of the library
+constexpr int HousekeepingMs = 1000; // keep-alive and ping checks of the library
 
 void initLibrary()
 {
@@ -136,7 +136,7 @@ void MqttClient::connectToHost()
         return;
     }
     m_housekeeping = new QTimer(this);
-    m_housekeeping->setInterval(kHousekeepingMs);
+    m_housekeeping->setInterval(HousekeepingMs);
     connect(m_housekeeping, &QTimer::timeout, this, &MqttClient::onHousekeeping);
     m_housekeeping->start();
     afterCall(rc, err);

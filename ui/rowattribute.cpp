@@ -16,8 +16,8 @@ namespace norvik::regist {
 
 namespace {
 
-const QString idStyleOff = QStringLiteral("background: transparent; border-radius:12px;");
-const QString idStyleOn = QStringLiteral("background: #1C86EE; border-radius:12px;");
+const QString IdStyleOff = QStringLiteral("background: transparent; border-radius:12px;");
+const QString IdStyleOn = QStringLiteral("background: #1C86EE; border-radius:12px;");
 
 // Items are centred and never editable.
 template<typename Item> Item *makeItem(const QString &text = QString())
@@ -65,7 +65,7 @@ RowAttribute::RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int
     m_idLabel->setText(QString::number(row + 1));
     m_idLabel->setAlignment(Qt::AlignCenter);
     m_idLabel->setToolTip(tr("Lights Control Location"));
-    m_idLabel->setStyleSheet(idStyleOff);
+    m_idLabel->setStyleSheet(IdStyleOff);
     table->setItem(row, TableWidget::ColumnId, makeItem<QTableWidgetItem>());
     table->setCellWidget(row, TableWidget::ColumnId, m_idLabel);
     connect(m_idLabel, &Label::clicked, this, &RowAttribute::onRowIdClicked);
@@ -393,11 +393,11 @@ void RowAttribute::toggleLedIndicator()
     if (m_ledState == 0 || m_ledState == 1) {
         m_ledState = 2;
         if (m_idLabel)
-            m_idLabel->setStyleSheet(idStyleOn);
+            m_idLabel->setStyleSheet(IdStyleOn);
     } else {
         m_ledState = 1;
         if (m_idLabel)
-            m_idLabel->setStyleSheet(idStyleOff);
+            m_idLabel->setStyleSheet(IdStyleOff);
     }
 }
 

@@ -168,7 +168,7 @@ bool runRound(QUdpSocket &sender, QUdpSocket &bare, const QList<QByteArray> &dat
     center->onMulticastVersion2ReadyRead();
 
     round->toolUs = timeReadPasses(
-            sender, datagrams, CommunicationCenter::version2MulticastBindPort,
+            sender, datagrams, CommunicationCenter::Version2MulticastBindPort,
             [center] {
                 const int before = center->version2Answers().size();
                 center->onMulticastVersion2ReadyRead();
@@ -267,7 +267,7 @@ Burst toolBurst(const QList<QByteArray> &datagrams)
     QThread::msleep(20);
     center->onMulticastVersion2ReadyRead();
     return burst(
-            datagrams, CommunicationCenter::version2MulticastBindPort,
+            datagrams, CommunicationCenter::Version2MulticastBindPort,
             [center] { center->onMulticastVersion2ReadyRead(); },
             [center] { return int(center->version2Answers().size()); });
 }
@@ -317,7 +317,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     bare.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                         CommunicationCenter::receiveBufferBytes);
+                         CommunicationCenter::ReceiveBufferBytes);
 
     std::printf("%d scan answers of %d bytes, %d rounds; microseconds per datagram (median)\n",
                 count, int(datagrams.value(0).size()), rounds);

@@ -42,7 +42,7 @@ public:
                     if (error != QAbstractSocket::RemoteHostClosedError)
                         m_done = true;
                 });
-        m_socket.connectToHost(QStringLiteral("127.0.0.1"), WebProcess::port);
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), WebProcess::Port);
     }
 
     bool done() const { return m_done; }
@@ -122,7 +122,7 @@ bool waitForPort(int ms)
     timer.start();
     while (timer.elapsed() < ms) {
         QTcpSocket probe;
-        probe.connectToHost(QStringLiteral("127.0.0.1"), WebProcess::port);
+        probe.connectToHost(QStringLiteral("127.0.0.1"), WebProcess::Port);
         if (probe.waitForConnected(200))
             return true;
         QCoreApplication::processEvents();
@@ -167,7 +167,7 @@ int main(int argc, char *argv[])
     server.start();
     int status = 0;
     if (!waitForPort(20000)) {
-        std::fprintf(stderr, "the web server did not come up on port %d\n", int(WebProcess::port));
+        std::fprintf(stderr, "the web server did not come up on port %d\n", int(WebProcess::Port));
         status = 1;
     } else {
         runClients(1, path, expectedMd5, image.size()); // warm-up

@@ -33,7 +33,7 @@ HttpReply exchange(const QByteArray &request)
 {
     HttpReply reply;
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), WebProcess::port);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), WebProcess::Port);
     if (!socket.waitForConnected(answerMs))
         return reply;
     socket.write(request);
@@ -72,7 +72,7 @@ HttpReply request(const QByteArray &method, const QByteArray &target,
 bool portAnswers()
 {
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), WebProcess::port);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), WebProcess::Port);
     return socket.waitForConnected(500);
 }
 

@@ -315,7 +315,7 @@ void TestWebProcess::downloadPath()
 {
     QCOMPARE(WebProcess::downloadPath(QStringLiteral("a_b.web")),
              QStringLiteral("/firmwares/self/a_b.web"));
-    QCOMPARE(int(WebProcess::port), 9001);
+    QCOMPARE(int(WebProcess::Port), 9001);
 }
 
 void TestWebProcess::readiness_data()
@@ -338,7 +338,7 @@ void TestWebProcess::readiness()
 
     {
         QTcpSocket someone;
-        someone.connectToHost(QHostAddress(QHostAddress::LocalHost), WebProcess::port);
+        someone.connectToHost(QHostAddress(QHostAddress::LocalHost), WebProcess::Port);
         QVERIFY2(!someone.waitForConnected(500), "something already listens on the server's port");
     }
     Timings t;
@@ -353,7 +353,7 @@ void TestWebProcess::readiness()
 
     QTcpServer server;
     const auto listen = [&server] {
-        QVERIFY(server.listen(QHostAddress(QHostAddress::LocalHost), WebProcess::port));
+        QVERIFY(server.listen(QHostAddress(QHostAddress::LocalHost), WebProcess::Port));
     };
     if (listenAfterMs == 0)
         listen();

@@ -171,8 +171,8 @@ void TestCommunicationCenter::socketsRebind()
     QVERIFY(m_center->resetSockets());
     QVERIFY(m_center->resetSockets());
     QVERIFY(m_center->grantedReceiveBufferBytes() > 0);
-    barrierVersion2(CommunicationCenter::version2UnicastBindPort);
-    barrierVersion2(CommunicationCenter::version2MulticastBindPort);
+    barrierVersion2(CommunicationCenter::Version2UnicastBindPort);
+    barrierVersion2(CommunicationCenter::Version2MulticastBindPort);
     barrierVersion1();
 }
 

@@ -190,8 +190,8 @@ void TestTableWidget::headerClicksSortBothWays_data()
     QTest::newRow("mac") << int(TableWidget::ColumnMac) << QList<int> { 1, 2, 3, 4 };
     QTest::newRow("channel, both bands last")
             << int(TableWidget::ColumnChannel) << QList<int> { 3, 4, 2, 1 };
-    QTest::newRow("clients by number, none first") << int(TableWidget::ColumnClient)
-                                                   << QList<int> { 4, 2, 1, 3 };
+    QTest::newRow("clients by number, none first")
+            << int(TableWidget::ColumnClient) << QList<int> { 4, 2, 1, 3 };
 }
 
 void TestTableWidget::headerClicksSortBothWays()

@@ -3,8 +3,8 @@
 namespace norvik::regist::apsim {
 
 namespace {
-constexpr qint64 kExpectCrlf = -2;
-constexpr qint64 kExpectSize = -1;
+constexpr qint64 ExpectCrlf = -2;
+constexpr qint64 ExpectSize = -1;
 } // namespace
 
 FirmwareFetch::FirmwareFetch(QObject *parent) : QObject(parent)
@@ -131,7 +131,7 @@ bool FirmwareFetch::consumeBody()
                 succeed();
             return true;
         }
-        if (m_chunkLeft == kExpectSize) {
+        if (m_chunkLeft == ExpectSize) {
             const int lineEnd = m_buffer.indexOf("\r\n");
             if (lineEnd < 0)
                 return true;
@@ -148,7 +148,7 @@ bool FirmwareFetch::consumeBody()
                 return true;
             }
             m_chunkLeft = size;
-        } else if (m_chunkLeft == kExpectCrlf) {
+        } else if (m_chunkLeft == ExpectCrlf) {
             if (m_buffer.size() < 2)
                 return true;
             if (!m_buffer.startsWith("\r\n")) {
@@ -156,7 +156,7 @@ bool FirmwareFetch::consumeBody()
                 return false;
             }
             m_buffer.remove(0, 2);
-            m_chunkLeft = kExpectSize;
+            m_chunkLeft = ExpectSize;
         } else {
             const int take = int(qMin<qint64>(m_chunkLeft, m_buffer.size()));
             m_hash.addData(m_buffer.constData(), take);
@@ -168,7 +168,7 @@ bool FirmwareFetch::consumeBody()
                 return false;
             }
             if (m_chunkLeft == 0)
-                m_chunkLeft = kExpectCrlf;
+                m_chunkLeft = ExpectCrlf;
         }
     }
     return true;

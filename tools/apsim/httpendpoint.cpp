@@ -3,7 +3,7 @@
 namespace norvik::regist::apsim {
 
 namespace {
-constexpr int kMaxRequestBytes = 256 * 1024;
+constexpr int MaxRequestBytes = 256 * 1024;
 const char *kBufferProperty = "apsimBuffer";
 } // namespace
 
@@ -51,7 +51,7 @@ void HttpEndpoint::onNewConnection()
 void HttpEndpoint::onReadyRead(QTcpSocket *socket)
 {
     QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
-    if (buffer.size() > kMaxRequestBytes) {
+    if (buffer.size() > MaxRequestBytes) {
         respond(socket, 400, "text/plain", "request too large\n");
         return;
     }

@@ -22,7 +22,7 @@ using namespace norvik::regist::apsim;
 namespace {
 
 // How long start-up waits for the telnet agents to subscribe at their brokers.
-constexpr int agentReadyWaitMs = 10000;
+constexpr int AgentReadyWaitMs = 10000;
 
 int g_signalPipe[2] = { -1, -1 };
 
@@ -222,7 +222,7 @@ int main(int argc, char *argv[])
                                  if (pendingAgents->isEmpty())
                                      writeReady();
                              });
-            QTimer::singleShot(agentReadyWaitMs, &app, [pendingAgents, writeReady] {
+            QTimer::singleShot(AgentReadyWaitMs, &app, [pendingAgents, writeReady] {
                 if (!pendingAgents->isEmpty())
                     QTextStream(stdout) << "apsim: " << pendingAgents->size()
                                         << " telnet agents not subscribed yet\n"

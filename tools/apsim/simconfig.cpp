@@ -12,7 +12,7 @@ namespace norvik::regist::apsim {
 
 namespace {
 
-const QString kDefaultPassword = QStringLiteral("vodez");
+const QString DefaultPassword = QStringLiteral("vodez");
 
 const QStringList &knobKeys()
 {
@@ -76,21 +76,21 @@ public:
                 return fail(QStringLiteral("%1: unknown key \"%2\"").arg(where, it.key()));
         }
         ap.mac = wire::macFromText(object.value(QStringLiteral("mac")).toString());
-        if (ap.mac == wire::kInvalidMac)
+        if (ap.mac == wire::InvalidMac)
             return fail(QStringLiteral("%1: \"mac\" is missing or not a MAC address").arg(where));
         if (m_macs.contains(ap.mac))
             return fail(
                     QStringLiteral("%1: MAC %2 appears twice").arg(where, wire::macText(ap.mac)));
         m_macs.insert(ap.mac);
         ap.version = object.value(QStringLiteral("version")).toInt(2);
-        ap.kind = object.value(QStringLiteral("kind")).toInt(wire::kKindReply);
+        ap.kind = object.value(QStringLiteral("kind")).toInt(wire::KindReply);
         if (ap.version != 1 && ap.version != 2)
             return fail(QStringLiteral("%1: \"version\" must be 1 or 2").arg(where));
-        if (ap.kind != wire::kKindReply && ap.kind != wire::kKindProxyReply)
+        if (ap.kind != wire::KindReply && ap.kind != wire::KindProxyReply)
             return fail(QStringLiteral("%1: \"kind\" must be 23 or 24").arg(where));
-        ap.password = object.value(QStringLiteral("password")).toString(kDefaultPassword);
+        ap.password = object.value(QStringLiteral("password")).toString(DefaultPassword);
         ap.factoryPassword
-                = object.value(QStringLiteral("factoryPassword")).toString(kDefaultPassword);
+                = object.value(QStringLiteral("factoryPassword")).toString(DefaultPassword);
         ap.ledState = scalarText(object.value(QStringLiteral("ledState")));
         if (ap.ledState.isEmpty())
             ap.ledState = QStringLiteral("1");
@@ -130,7 +130,7 @@ public:
 
         const QJsonValue behind = object.value(QStringLiteral("behind"));
         if (!behind.isUndefined()
-            && (ap.kind != wire::kKindProxyReply || ap.version != 2 || relay >= 0))
+            && (ap.kind != wire::KindProxyReply || ap.version != 2 || relay >= 0))
             return fail(
                     QStringLiteral(
                             "%1: only a version 2 AP of kind 24 on the LAN can have APs behind it")

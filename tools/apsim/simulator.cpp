@@ -27,20 +27,20 @@ namespace norvik::regist::apsim {
 
 namespace {
 
-const QString kScan = QStringLiteral("Scan");
-const QString kGetDeviceCfg = QStringLiteral("getDeviceCfg");
-const QString kSetNetwork = QStringLiteral("setNetwork");
-const QString kQuickSetting = QStringLiteral("QuickSetting");
-const QString kReboot = QStringLiteral("RebootSystem");
-const QString kReset = QStringLiteral("LoadDefSettings");
-const QString kUpgrade = QStringLiteral("RemoteUpgradeFW");
-const QString kCloudAcBind = QStringLiteral("cloudAcBind");
-const QString kSetLed = QStringLiteral("setledState");
+const QString Scan = QStringLiteral("Scan");
+const QString GetDeviceCfg = QStringLiteral("getDeviceCfg");
+const QString SetNetwork = QStringLiteral("setNetwork");
+const QString QuickSetting = QStringLiteral("QuickSetting");
+const QString Reboot = QStringLiteral("RebootSystem");
+const QString Reset = QStringLiteral("LoadDefSettings");
+const QString Upgrade = QStringLiteral("RemoteUpgradeFW");
+const QString CloudAcBind = QStringLiteral("cloudAcBind");
+const QString SetLed = QStringLiteral("setledState");
 
 const QStringList &passwordActions()
 {
-    static const QStringList actions { kSetNetwork, kQuickSetting, kReboot, kReset,
-                                       kUpgrade,    kCloudAcBind,  kSetLed };
+    static const QStringList actions { SetNetwork, QuickSetting, Reboot, Reset,
+                                       Upgrade,    CloudAcBind,  SetLed };
     return actions;
 }
 
@@ -181,10 +181,10 @@ bool Simulator::bindGroupSockets(QString *error)
                 [this, socket, version1] { readGroup(socket, version1); });
         return socket;
     };
-    m_v1Group = bindGroup(wire::kV1GroupPort, wire::kV1Group, true);
+    m_v1Group = bindGroup(wire::V1GroupPort, wire::V1Group, true);
     if (!m_v1Group)
         return false;
-    m_v2Group = bindGroup(wire::kV2GroupPort, wire::kV2Group, false);
+    m_v2Group = bindGroup(wire::V2GroupPort, wire::V2Group, false);
     return m_v2Group != nullptr;
 }
 
@@ -205,8 +205,8 @@ bool Simulator::ensureEndpoint(const QString &address, QString *error)
         delete socket;
         return nullptr;
     };
-    endpoint.v1 = bindUnicast(wire::kV1UnicastPort);
-    endpoint.v2 = endpoint.v1 ? bindUnicast(wire::kV2UnicastPort) : nullptr;
+    endpoint.v1 = bindUnicast(wire::V1UnicastPort);
+    endpoint.v2 = endpoint.v1 ? bindUnicast(wire::V2UnicastPort) : nullptr;
     if (endpoint.v2 && m_config.http) {
         endpoint.http = new HttpEndpoint(this);
         if (!endpoint.http->listen(host, m_config.httpPort, error)) {
@@ -312,8 +312,8 @@ void Simulator::handleV1(const QNetworkDatagram &datagram, bool group, const QSt
         return;
     }
     // Version 1 answers always go to the tool's version 1 port, whatever port asked.
-    const Source replyTo { from.address, wire::kV1UnicastPort };
-    if (request.type == wire::kV1Discover) {
+    const Source replyTo { from.address, wire::V1UnicastPort };
+    if (request.type == wire::V1Discover) {
         for (int i = 0; i < m_config.aps.size(); ++i) {
             const SimAp &ap = m_config.aps.at(i);
             if (ap.version == 1 && hearsLan(i) && isAvailable(i) && (group || ap.ip() == local))
@@ -331,7 +331,7 @@ void Simulator::handleV1(const QNetworkDatagram &datagram, bool group, const QSt
     const int index = firstAt(local, 1);
     if (index < 0 || !isAvailable(index))
         return;
-    if (request.type == wire::kV1QueryVersion) {
+    if (request.type == wire::V1QueryVersion) {
         sendLater(index, 0, true, replyTo, [this, index] {
             const SimAp &ap = m_config.aps.at(index);
             return wire::v1VersionReply(ap.mac, ap.versionText());
@@ -380,7 +380,7 @@ void Simulator::handleBinary(int code, const Source &from, bool group, const QSt
         if (ap.version != 2 || !isAvailable(i) || !(group ? hearsLan(i) : ap.ip() == local))
             continue;
         if (code == 0) {
-            answerRecord(i, kScan, from, jitterFor(i));
+            answerRecord(i, Scan, from, jitterFor(i));
             ++answered;
         } else {
             ap.ledState = QString::number(code);
@@ -406,13 +406,13 @@ QVector<int> Simulator::jsonTargets(const QJsonObject &request, bool group, cons
     };
     auto indexOfText = [&](const QString &text) {
         const quint64 mac = wire::macFromText(text);
-        if (mac != wire::kInvalidMac && text != wire::macText(mac)) {
+        if (mac != wire::InvalidMac && text != wire::macText(mac)) {
             qCWarning(lcApsim).noquote()
                     << "MAC text" << text << "is not in the upper-case colon form";
             if (m_config.strict)
                 return -1;
         }
-        return mac == wire::kInvalidMac ? -1 : indexOf(mac);
+        return mac == wire::InvalidMac ? -1 : indexOf(mac);
     };
 
     QVector<int> targets;
@@ -450,13 +450,13 @@ void Simulator::handleJson(int index, const QJsonObject &request, const Source &
     const SimAp &ap = m_config.aps.at(index);
     const QString action = request.contains(QStringLiteral("Action"))
             ? request.value(QStringLiteral("Action")).toString()
-            : kScan;
-    if (action == kScan) {
+            : Scan;
+    if (action == Scan) {
         if (request.value(QStringLiteral("ProxyEnabled")).toString() != QLatin1String("1")) {
-            answerRecord(index, kScan, from, jitterFor(index));
+            answerRecord(index, Scan, from, jitterFor(index));
             return;
         }
-        if (ap.kind != wire::kKindProxyReply)
+        if (ap.kind != wire::KindProxyReply)
             return; // only a relaying AP answers for the APs behind it
         QJsonArray list;
         for (int child : ap.behind) {
@@ -473,15 +473,15 @@ void Simulator::handleJson(int index, const QJsonObject &request, const Source &
         extra.insert(QStringLiteral("ProxyEnabled"), QStringLiteral("1"));
         extra.insert(QStringLiteral("ApList"), list);
         logEvent(index, QStringLiteral("relay scan: reports %1 APs behind it").arg(list.size()));
-        answerRecord(index, kScan, from, 0, extra);
+        answerRecord(index, Scan, from, 0, extra);
         return;
     }
     if (ap.silent) {
         logEvent(index, QStringLiteral("silent: leaves %1 unanswered").arg(action));
         return;
     }
-    if (action == kGetDeviceCfg) {
-        answerRecord(index, kGetDeviceCfg, from, 0);
+    if (action == GetDeviceCfg) {
+        answerRecord(index, GetDeviceCfg, from, 0);
         return;
     }
     if (!passwordActions().contains(action)) {
@@ -492,25 +492,25 @@ void Simulator::handleJson(int index, const QJsonObject &request, const Source &
         answerAction(index, action, Result::PasswordError, from);
         return;
     }
-    if (action == kQuickSetting || action == kSetNetwork) {
+    if (action == QuickSetting || action == SetNetwork) {
         handleSettings(index, action, request, from);
-    } else if (action == kReboot) {
+    } else if (action == Reboot) {
         answerAction(index, action, Result::Success, from);
         goDeaf(index);
-    } else if (action == kReset) {
+    } else if (action == Reset) {
         m_config.aps[index].factoryReset();
         answerAction(index, action, Result::Success, from);
         goDeaf(index);
-    } else if (action == kUpgrade) {
+    } else if (action == Upgrade) {
         handleUpgrade(index, request, from);
-    } else if (action == kCloudAcBind) {
+    } else if (action == CloudAcBind) {
         QJsonObject registration = request;
         for (const QString &key : { QStringLiteral("Action"), QStringLiteral("AuthPassword"),
                                     QStringLiteral("APMAC"), QStringLiteral("APMACLIST") })
             registration.remove(key);
         m_config.aps[index].acRegistration = registration;
         answerAction(index, action, Result::Success, from);
-    } else if (action == kSetLed) {
+    } else if (action == SetLed) {
         const QString code = request.value(QStringLiteral("Ledstate")).toString();
         const bool valid = code == QLatin1String("1") || code == QLatin1String("2")
                 || code == QLatin1String("3");
@@ -523,7 +523,7 @@ void Simulator::handleJson(int index, const QJsonObject &request, const Source &
 void Simulator::handleSettings(int index, const QString &action, const QJsonObject &request,
                                const Source &from)
 {
-    const bool networkOnly = action == kSetNetwork;
+    const bool networkOnly = action == SetNetwork;
     const QString oldIp = m_config.aps.at(index).ip();
     QString newIp;
     Result result = m_config.aps.at(index).checkSettings(request, networkOnly, &newIp);
@@ -568,7 +568,7 @@ void Simulator::handleUpgrade(int index, const QJsonObject &request, const Sourc
     order.magicid = request.value(QStringLiteral("magicid")).toString();
     if (order.port == 0 || !isSafeUrlPath(order.url) || !isMd5Text(order.magicid)) {
         logEvent(index, QStringLiteral("upgrade request without a usable Port, Url or magicid"));
-        answerAction(index, kUpgrade, Result::Failed, from);
+        answerAction(index, Upgrade, Result::Failed, from);
         return;
     }
     if (request.value(QStringLiteral("ProxyEnabled")).toString() == QLatin1String("1")) {
@@ -576,7 +576,7 @@ void Simulator::handleUpgrade(int index, const QJsonObject &request, const Sourc
         return;
     }
     download(index, order,
-             [this, index, from](Result result) { answerAction(index, kUpgrade, result, from); });
+             [this, index, from](Result result) { answerAction(index, Upgrade, result, from); });
 }
 
 void Simulator::handleProxyUpgrade(int index, const QJsonObject &request, const Source &from,
@@ -604,7 +604,7 @@ void Simulator::handleProxyUpgrade(int index, const QJsonObject &request, const 
         }
     }
     if (members.isEmpty()) {
-        answerAction(index, kUpgrade, list.isEmpty() ? Result::Failed : run->worst, from);
+        answerAction(index, Upgrade, list.isEmpty() ? Result::Failed : run->worst, from);
         return;
     }
     logEvent(index, QStringLiteral("proxy upgrade for %1 APs").arg(members.size()));
@@ -613,7 +613,7 @@ void Simulator::handleProxyUpgrade(int index, const QJsonObject &request, const 
         download(member, order, [this, index, from, run](Result result) {
             run->worst = worse(run->worst, result);
             if (--run->pending == 0)
-                answerAction(index, kUpgrade, run->worst, from);
+                answerAction(index, Upgrade, run->worst, from);
         });
     }
 }
@@ -633,16 +633,16 @@ void Simulator::handleV1Upgrade(int index, const QByteArray &text, const Source 
     }
     download(index, order, [this, index, from](Result result) {
         const SimAp &ap = m_config.aps.at(index);
-        emit actionDone(ap.mac, kUpgrade, int(result));
+        emit actionDone(ap.mac, Upgrade, int(result));
         if (!ap.v1UpgradeAnswer)
             return;
-        const Source to { from.address, wire::kV2UnicastPort };
+        const Source to { from.address, wire::V2UnicastPort };
         sendLater(index, 0, false, to, [this, index, result] {
             const SimAp &replying = m_config.aps.at(index);
             QJsonObject object;
-            object.insert(QStringLiteral("Action"), kUpgrade);
+            object.insert(QStringLiteral("Action"), Upgrade);
             object.insert(QStringLiteral("Result"), QString::number(int(result)));
-            return wire::v2Reply(replying.mac, replying.ipv4(), wire::kKindReply, object);
+            return wire::v2Reply(replying.mac, replying.ipv4(), wire::KindReply, object);
         });
     });
 }

@@ -7,13 +7,13 @@ namespace norvik::regist::apsim {
 
 namespace {
 
-constexpr quint8 kConnect = 0x10;
-constexpr quint8 kConnAck = 0x20;
-constexpr quint8 kPublish = 0x30;
-constexpr quint8 kSubscribe = 0x82;
-constexpr quint8 kSubAck = 0x90;
-constexpr quint8 kPingReq = 0xC0;
-constexpr int kKeepAliveSeconds = 60;
+constexpr quint8 Connect = 0x10;
+constexpr quint8 ConnAck = 0x20;
+constexpr quint8 Publish = 0x30;
+constexpr quint8 Subscribe = 0x82;
+constexpr quint8 SubAck = 0x90;
+constexpr quint8 PingReq = 0xC0;
+constexpr int KeepAliveSeconds = 60;
 
 void appendString(QByteArray &bytes, const QByteArray &text)
 {
@@ -52,9 +52,9 @@ TelnetAgent::TelnetAgent(const QHostAddress &broker, quint16 port, const QString
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(1000);
-    m_ping.setInterval(kKeepAliveSeconds * 1000 / 2);
+    m_ping.setInterval(KeepAliveSeconds * 1000 / 2);
     connect(&m_retry, &QTimer::timeout, this, &TelnetAgent::connectToBroker);
-    connect(&m_ping, &QTimer::timeout, this, [this] { sendPacket(kPingReq, QByteArray()); });
+    connect(&m_ping, &QTimer::timeout, this, [this] { sendPacket(PingReq, QByteArray()); });
     connect(&m_socket, &QTcpSocket::connected, this, &TelnetAgent::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TelnetAgent::onReadyRead);
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
@@ -102,10 +102,10 @@ void TelnetAgent::onConnected()
     appendString(body, "MQTT");
     body.append(char(4)); // protocol level 3.1.1
     body.append(char(0x02)); // clean session
-    body.append(char(kKeepAliveSeconds >> 8));
-    body.append(char(kKeepAliveSeconds & 0xFF));
+    body.append(char(KeepAliveSeconds >> 8));
+    body.append(char(KeepAliveSeconds & 0xFF));
     appendString(body, m_clientId.toUtf8());
-    sendPacket(kConnect, body);
+    sendPacket(Connect, body);
 }
 
 void TelnetAgent::onReadyRead()
@@ -140,7 +140,7 @@ bool TelnetAgent::takePacket()
     const QByteArray packet = m_buffer.mid(pos, length);
     m_buffer.remove(0, pos + length);
     switch (header & 0xF0) {
-    case kConnAck:
+    case ConnAck:
         if (packet.size() == 2 && packet.at(1) == 0) {
             QByteArray body;
             body.append(char(0));
@@ -149,15 +149,15 @@ bool TelnetAgent::takePacket()
                 appendString(body, topic.toUtf8());
                 body.append(char(0)); // QoS 0
             }
-            sendPacket(kSubscribe, body);
+            sendPacket(Subscribe, body);
             m_ping.start();
         }
         break;
-    case kSubAck:
+    case SubAck:
         m_subscribed = true;
         emit subscribed();
         break;
-    case kPublish:
+    case Publish:
         handlePublish(packet, header & 0x0F);
         break;
     default:
@@ -193,7 +193,7 @@ void TelnetAgent::publish(const QString &topic, const QByteArray &payload)
     QByteArray body;
     appendString(body, topic.toUtf8());
     body.append(payload);
-    sendPacket(kPublish, body);
+    sendPacket(Publish, body);
 }
 
 void TelnetAgent::sendPacket(quint8 header, const QByteArray &body)

@@ -71,13 +71,13 @@ quint64 macFromText(const QString &text)
     static const QRegularExpression separators(QStringLiteral("[-:]"));
     const QString compact = QString(text).remove(separators);
     if (compact.size() != 12)
-        return kInvalidMac;
+        return InvalidMac;
     quint64 mac = 0;
     for (int i = 0; i < 12; i += 2) {
         bool ok = false;
         const uint byte = compact.midRef(i, 2).toUInt(&ok, 16);
         if (!ok)
-            return kInvalidMac;
+            return InvalidMac;
         mac = (mac << 8) | byte;
     }
     return mac;
@@ -114,19 +114,19 @@ V1Request parseV1Request(const QByteArray &datagram)
     request.type = read16(datagram, 4);
     request.value = datagram.mid(8);
     switch (request.type) {
-    case kV1Discover:
+    case V1Discover:
         if (request.value != QByteArray(1, '\0')) {
             request.error = QStringLiteral("discovery request value is not the single byte 00");
             return request;
         }
         break;
-    case kV1QueryVersion:
+    case V1QueryVersion:
         if (!request.value.isEmpty()) {
             request.error = QStringLiteral("version query carries a value");
             return request;
         }
         break;
-    case kV1Upgrade:
+    case V1Upgrade:
         if (request.value.isEmpty()) {
             request.error = QStringLiteral("upgrade command without text");
             return request;
@@ -149,7 +149,7 @@ QByteArray v1DiscoverReply(quint64 mac)
     bytes.append(char(0x00));
     append16(bytes, 10);
     bytes.append(macBytes(mac));
-    append16(bytes, kV1DiscoverReply);
+    append16(bytes, V1DiscoverReply);
     append16(bytes, 0);
     return bytes;
 }
@@ -161,7 +161,7 @@ QByteArray v1VersionReply(quint64 mac, const QByteArray &text)
     bytes.append(char(0x00));
     append16(bytes, quint16(10 + text.size()));
     bytes.append(macBytes(mac));
-    append16(bytes, kV1VersionReply);
+    append16(bytes, V1VersionReply);
     append16(bytes, quint16(text.size()));
     bytes.append(text);
     return bytes;
@@ -186,7 +186,7 @@ V2Request parseV2Request(const QByteArray &datagram)
                     = QStringLiteral("binary request placeholder MAC is not 11 11 11 11 11 11");
             return request;
         }
-        if (quint8(datagram.at(12)) != kKindRequest) {
+        if (quint8(datagram.at(12)) != KindRequest) {
             request.error = QStringLiteral("binary request kind byte is not 16");
             return request;
         }

@@ -8,29 +8,29 @@
 // apart from the tool's protocol library, so that a fault in one shows up against the other.
 namespace norvik::regist::apsim::wire {
 
-constexpr quint64 kInvalidMac = ~quint64(0);
+constexpr quint64 InvalidMac = ~quint64(0);
 
-constexpr quint16 kV1GroupPort = 41985; // version 1 multicast requests
-constexpr quint16 kV1UnicastPort = 41986; // version 1 unicast requests and the tool's replies
-constexpr quint16 kV2UnicastPort = 41996; // version 2 unicast requests and the tool's replies
-constexpr quint16 kV2ToolGroupPort = 41997;
-constexpr quint16 kV2GroupPort = 41998; // version 2 multicast requests
-constexpr char kV1Group[] = "239.255.255.250";
-constexpr char kV2Group[] = "239.255.255.254";
+constexpr quint16 V1GroupPort = 41985; // version 1 multicast requests
+constexpr quint16 V1UnicastPort = 41986; // version 1 unicast requests and the tool's replies
+constexpr quint16 V2UnicastPort = 41996; // version 2 unicast requests and the tool's replies
+constexpr quint16 V2ToolGroupPort = 41997;
+constexpr quint16 V2GroupPort = 41998; // version 2 multicast requests
+constexpr char V1Group[] = "239.255.255.250";
+constexpr char V2Group[] = "239.255.255.254";
 
-constexpr quint16 kV1Discover = 0xFFFF;
-constexpr quint16 kV1DiscoverReply = 0xFFFE;
-constexpr quint16 kV1QueryVersion = 0x0035;
-constexpr quint16 kV1VersionReply = 0x0036;
-constexpr quint16 kV1Upgrade = 0x0037;
+constexpr quint16 V1Discover = 0xFFFF;
+constexpr quint16 V1DiscoverReply = 0xFFFE;
+constexpr quint16 V1QueryVersion = 0x0035;
+constexpr quint16 V1VersionReply = 0x0036;
+constexpr quint16 V1Upgrade = 0x0037;
 
-constexpr int kKindRequest = 22;
-constexpr int kKindReply = 23;
-constexpr int kKindProxyReply = 24;
+constexpr int KindRequest = 22;
+constexpr int KindReply = 23;
+constexpr int KindProxyReply = 24;
 
 // MAC text: six upper-case groups joined by ':'.
 QString macText(quint64 mac);
-// Accepts '-', ':' or no separator; kInvalidMac when the text is not six hexadecimal pairs.
+// Accepts '-', ':' or no separator; InvalidMac when the text is not six hexadecimal pairs.
 quint64 macFromText(const QString &text);
 QByteArray macBytes(quint64 mac);
 

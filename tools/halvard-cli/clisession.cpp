@@ -23,7 +23,7 @@ namespace norvik::regist::cli {
 namespace {
 
 // Extra wait past an AP's own answer time, for APs whose answer the tool does not await.
-constexpr int answerGraceMs = 1500;
+constexpr int AnswerGraceMs = 1500;
 
 } // namespace
 
@@ -226,7 +226,7 @@ void CliSession::awaitResults()
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, &CliSession::onDeadline);
-    m_deadline->start(answerMs + answerGraceMs);
+    m_deadline->start(answerMs + AnswerGraceMs);
 }
 
 bool CliSession::dispatchOperation(QString *error)
@@ -313,7 +313,7 @@ bool CliSession::prepareUpgrade(QString *error)
                                        : new WebProcess(m_options.appDir, this);
     connect(m_web, &WebProcess::serverReady, this, &CliSession::onWebServerReady);
     connect(m_web, &WebProcess::serverFailed, this, [this] {
-        m_err << tr("The firmware web server did not start on port %1.").arg(WebProcess::port)
+        m_err << tr("The firmware web server did not start on port %1.").arg(WebProcess::Port)
               << QLatin1Char('\n');
         done(ExitFailed);
     });
