@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -45,9 +47,14 @@ int main(int argc, char *argv[])
     translations.setTranslationsDirectory(QCoreApplication::applicationDirPath()
                                           + QStringLiteral("/translations"));
     translations.initialise();
-    translations.switchLanguage(locale.language() == QLocale::English
-                                        ? QStringLiteral("English")
-                                        : locale.nativeLanguageName());
+    const QString language = locale.language() == QLocale::English ? QStringLiteral("English")
+                                                                   : locale.nativeLanguageName();
+    translations.switchLanguage(language);
+    // The windows restore the user's language choice: give them this run's, in settings of our own.
+    QTemporaryDir settingsDirectory;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDirectory.path());
+    QSettings(QStringLiteral("Pellwick"), QStringLiteral("Halvard"))
+            .setValue(QStringLiteral("language"), language);
     Resources::ensureLoaded();
     app.setStyleSheet(Resources::styleSheet());
 
