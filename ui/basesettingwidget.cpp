@@ -16,11 +16,6 @@ namespace norvik::regist {
 
 namespace {
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 const int defaultChannel = -1;
 const int defaultPower = 0;
 
@@ -33,12 +28,12 @@ int selectedData(const QComboBox *box, int none)
 void fillChannels(QComboBox *box, const QList<int> &channels, bool skip165)
 {
     box->clear();
-    box->addItem(translated("Default"), defaultChannel);
+    box->addItem(QObject::tr("Default"), defaultChannel);
     for (const int channel : channels) {
         if (skip165 && channel == 165)
             continue;
         if (channel == 0)
-            box->addItem(translated("Auto"), 0);
+            box->addItem(QObject::tr("Auto"), 0);
         else
             box->addItem(QString::number(channel), channel);
     }
@@ -47,7 +42,7 @@ void fillChannels(QComboBox *box, const QList<int> &channels, bool skip165)
 void fillPowers(QComboBox *box)
 {
     box->clear();
-    box->addItem(translated("Default"), defaultPower);
+    box->addItem(QObject::tr("Default"), defaultPower);
     for (const int power : { 15, 35, 50, 75, 100 })
         box->addItem(QString::number(power) + QLatin1Char('%'), power);
 }
@@ -90,7 +85,7 @@ BaseSettingWidget::Band BaseSettingWidget::band2g() const
              m_ui->labelSSIDEncrypt2g,    m_ui->lineEditSSIDPassword2g,
              m_ui->labelChannel2g,        m_ui->comboBoxChannel2g,
              m_ui->labelTxPowe2G,         m_ui->comboBoxTxPower2G,
-             QStringLiteral("2G SSID"),   translated("2G SSID wireless password"),
+             QStringLiteral("2G SSID"),   QObject::tr("2G SSID wireless password"),
              QStringLiteral("Ssid2g"),    QStringLiteral("WlanKey2g"),
              QStringLiteral("Channel2g"), QStringLiteral("TxPower2g") };
 }
@@ -101,7 +96,7 @@ BaseSettingWidget::Band BaseSettingWidget::band5g() const
              m_ui->labelSSIDEncrypt5g,    m_ui->lineEditSSIDPassword5g,
              m_ui->labelChannel5g,        m_ui->comboBoxChannel5g,
              m_ui->labelTxPowe5G,         m_ui->comboBoxTxPower5G,
-             QStringLiteral("5G SSID"),   translated("5G SSID wireless password"),
+             QStringLiteral("5G SSID"),   QObject::tr("5G SSID wireless password"),
              QStringLiteral("Ssid5g"),    QStringLiteral("WlanKey5g"),
              QStringLiteral("Channel5g"), QStringLiteral("TxPower5g") };
 }
@@ -365,7 +360,7 @@ bool BaseSettingWidget::addBand(const Band &band, const QString &recordedSsid,
     const QString ssid = band.ssid->text();
     if (ssid.isEmpty()) {
         BaseDialog::showMessage(this,
-                                translated("SSID is empty to indicate that SSID is not modified"));
+                                QObject::tr("SSID is empty to indicate that SSID is not modified"));
     } else if (ssid != recordedSsid) {
         // Only a changed name is checked: an AP may already carry one the rule refuses.
         if (report(inputrules::ssidError(ssid, band.ssidName)) != -1)
@@ -401,9 +396,9 @@ void BaseSettingWidget::onApplyButtonClicked()
     json.insert(QStringLiteral("AuthPassword"), managePassword());
 
     const APInfo &r = m_apInfo;
-    if (!addAddress(m_ui->lineEditIp, translated("Ip address"), r.Ipaddr, QStringLiteral("Ipaddr"),
+    if (!addAddress(m_ui->lineEditIp, QObject::tr("Ip address"), r.Ipaddr, QStringLiteral("Ipaddr"),
                     json)
-        || !addAddress(m_ui->lineEditGateway, translated("Gateway"), r.Gateway,
+        || !addAddress(m_ui->lineEditGateway, QObject::tr("Gateway"), r.Gateway,
                        QStringLiteral("Gateway"), json)
         || !addAddress(m_ui->lineEditDns1, QStringLiteral("DNS1"), r.Dns1, QStringLiteral("Dns1"),
                        json))
@@ -421,26 +416,27 @@ void BaseSettingWidget::onApplyButtonClicked()
 bool BaseSettingWidget::addCloudAcFields(QJsonObject &json)
 {
     const QString host = m_ui->lineEditACIp->text();
-    if (report(inputrules::nonEmptyPasswordError(host, translated("AC Host address"))) != -1)
+    if (report(inputrules::nonEmptyPasswordError(host, QObject::tr("AC Host address"))) != -1)
         return false;
     json.insert(QStringLiteral("cloudac_host"), host);
     m_apInfo.acHost = host;
 
     const QString portText = m_ui->lineEditACPort->text();
     int port = 0;
-    if (report(inputrules::portError(portText, translated("AC Port"), &port)) != -1)
+    if (report(inputrules::portError(portText, QObject::tr("AC Port"), &port)) != -1)
         return false;
     json.insert(QStringLiteral("cloudac_port"), portText);
     m_apInfo.acPort = port;
 
     const QString user = m_ui->lineEditACUser->text();
-    if (report(inputrules::nonEmptyPasswordError(user, translated("AC User"))) != -1)
+    if (report(inputrules::nonEmptyPasswordError(user, QObject::tr("AC User"))) != -1)
         return false;
     json.insert(QStringLiteral("cloudac_user"), user);
     m_apInfo.acUser = user;
 
     const QString password = m_ui->lineEditACPassword->text();
-    if (report(inputrules::nonEmptyPasswordError(password, translated("Operation password"))) != -1)
+    if (report(inputrules::nonEmptyPasswordError(password, QObject::tr("Operation password")))
+        != -1)
         return false;
     json.insert(QStringLiteral("cloudac_passwd"), password);
     m_apInfo.acPassword = password;
@@ -452,7 +448,7 @@ void BaseSettingWidget::onRegisterButtonClicked()
     QJsonObject json;
     if (m_serverType == ServerType::Gateway) {
         const QString host = m_ui->lineEditACIp->text();
-        if (report(inputrules::nonEmptyPasswordError(host, translated("AC Host address"))) != -1)
+        if (report(inputrules::nonEmptyPasswordError(host, QObject::tr("AC Host address"))) != -1)
             return;
         json.insert(QStringLiteral("host"), host);
     } else {
@@ -525,29 +521,29 @@ void BaseSettingWidget::onChangeCurrentFrequency(int index)
 
 void BaseSettingWidget::retranslate()
 {
-    m_ui->labelIp->setText(translated("IP Address"));
-    m_ui->labelMask->setText(translated("Subnet Mask"));
-    m_ui->labelGateway->setText(translated("Gateway"));
-    m_ui->labelMac->setText(translated("MAC Address"));
-    m_ui->labelAPName->setText(translated("AP Name"));
-    m_ui->labelManagePassword->setText(translated("Manage Password"));
-    m_ui->pushButtonModify->setText(translated("Modify"));
-    m_ui->labelWirelessSettings->setText(translated("Wireless Settings"));
-    m_ui->labelSSID2g->setText(translated("SSID"));
-    m_ui->labelSSID5g->setText(translated("SSID"));
-    m_ui->labelSSIDEncrypt2g->setText(translated("Wireless Password"));
-    m_ui->labelSSIDEncrypt5g->setText(translated("Wireless Password"));
-    m_ui->labelChannel2g->setText(translated("Channel"));
-    m_ui->labelChannel5g->setText(translated("Channel"));
-    m_ui->labelTxPowe2G->setText(translated("Tx Power"));
-    m_ui->labelTxPowe5G->setText(translated("Tx Power"));
-    m_ui->labelACIp->setText(translated("AC Host IP Address"));
-    m_ui->labelACPort->setText(translated("AC Port"));
-    m_ui->labelACUser->setText(translated("Username"));
-    m_ui->labelACPassword->setText(translated("Operation Password"));
-    m_ui->pushButton_register->setText(translated("Register"));
-    m_ui->pushButton_cancellation->setText(translated("Cancellation"));
-    m_ui->pushButton_apply->setText(translated("Apply"));
+    m_ui->labelIp->setText(QObject::tr("IP Address"));
+    m_ui->labelMask->setText(QObject::tr("Subnet Mask"));
+    m_ui->labelGateway->setText(QObject::tr("Gateway"));
+    m_ui->labelMac->setText(QObject::tr("MAC Address"));
+    m_ui->labelAPName->setText(QObject::tr("AP Name"));
+    m_ui->labelManagePassword->setText(QObject::tr("Manage Password"));
+    m_ui->pushButtonModify->setText(QObject::tr("Modify"));
+    m_ui->labelWirelessSettings->setText(QObject::tr("Wireless Settings"));
+    m_ui->labelSSID2g->setText(QObject::tr("SSID"));
+    m_ui->labelSSID5g->setText(QObject::tr("SSID"));
+    m_ui->labelSSIDEncrypt2g->setText(QObject::tr("Wireless Password"));
+    m_ui->labelSSIDEncrypt5g->setText(QObject::tr("Wireless Password"));
+    m_ui->labelChannel2g->setText(QObject::tr("Channel"));
+    m_ui->labelChannel5g->setText(QObject::tr("Channel"));
+    m_ui->labelTxPowe2G->setText(QObject::tr("Tx Power"));
+    m_ui->labelTxPowe5G->setText(QObject::tr("Tx Power"));
+    m_ui->labelACIp->setText(QObject::tr("AC Host IP Address"));
+    m_ui->labelACPort->setText(QObject::tr("AC Port"));
+    m_ui->labelACUser->setText(QObject::tr("Username"));
+    m_ui->labelACPassword->setText(QObject::tr("Operation Password"));
+    m_ui->pushButton_register->setText(QObject::tr("Register"));
+    m_ui->pushButton_cancellation->setText(QObject::tr("Cancellation"));
+    m_ui->pushButton_apply->setText(QObject::tr("Apply"));
     retranslateAccessibleNames();
 
     const int channel2g = m_ui->comboBoxChannel2g->currentIndex();

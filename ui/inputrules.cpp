@@ -9,11 +9,6 @@ namespace norvik::regist::inputrules {
 
 namespace {
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 bool hasWideCharacters(const QString &text)
 {
     return text.toLocal8Bit().size() != text.size();
@@ -54,7 +49,7 @@ bool isHostAddress(quint32 address)
 
 QString ipAddressError(const QString &text, const QString &label, QString *normalised)
 {
-    const QString message = label + translated(" is not valid ip address");
+    const QString message = label + QObject::tr(" is not valid ip address");
     if (text == QLatin1String("0.0.0.0"))
         return message;
     const QStringList parts = text.split(QLatin1Char('.'));
@@ -87,21 +82,21 @@ QString ssidError(const QString &text, const QString &label)
     rest.remove(ideographs).remove(alphanumerics).remove(signs);
     if (!rest.isEmpty())
         return label
-                + translated(" can only contain Chinese, English, digital and the following "
-                             "special character: !@#^&*()+_-={}[]|:.?");
+                + QObject::tr(" can only contain Chinese, English, digital and the following "
+                              "special character: !@#^&*()+_-={}[]|:.?");
     if (text.toUtf8().size() > 32)
-        return label + translated(" maximum length cannot exceed 32 bits");
+        return label + QObject::tr(" maximum length cannot exceed 32 bits");
     if (text != text.trimmed())
-        return label + translated(" front and rear ends can't not be space character");
+        return label + QObject::tr(" front and rear ends can't not be space character");
     return QString();
 }
 
 QString passwordError(const QString &text, const QString &label)
 {
     if (hasWideCharacters(text))
-        return label + translated(" can't not be angle of characters and Chinese characters");
+        return label + QObject::tr(" can't not be angle of characters and Chinese characters");
     if (hasBlankOrSign(text))
-        return label + translated(" can't not be space ~$%\"<>`\\;',/ character");
+        return label + QObject::tr(" can't not be space ~$%\"<>`\\;',/ character");
     return QString();
 }
 
@@ -111,27 +106,27 @@ QString keyError(const QString &text, const QString &label)
     if (!error.isEmpty())
         return error;
     if (text.size() < 8)
-        return label + translated(" can't less than eight");
+        return label + QObject::tr(" can't less than eight");
     return QString();
 }
 
 QString nonEmptyPasswordError(const QString &text, const QString &label)
 {
     if (text.isEmpty())
-        return label + translated(" can not be null or empty");
+        return label + QObject::tr(" can not be null or empty");
     return passwordError(text, label);
 }
 
 QString portError(const QString &text, const QString &label, int *port)
 {
-    const QString question = translated("Do you give up this amendment?");
+    const QString question = QObject::tr("Do you give up this amendment?");
     if (text.isEmpty())
-        return label + translated("is Null.") + QLatin1Char('\n') + question;
+        return label + QObject::tr("is Null.") + QLatin1Char('\n') + question;
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     const bool digitsOnly = !text.contains(QRegularExpression(QStringLiteral("[^0-9]")));
     if (!ok || !digitsOnly || value < 1 || value > 65535)
-        return label + translated("is not valid.") + QLatin1Char('\n') + question;
+        return label + QObject::tr("is not valid.") + QLatin1Char('\n') + question;
     if (port)
         *port = value;
     return QString();
@@ -140,8 +135,8 @@ QString portError(const QString &text, const QString &label, int *port)
 QString managePasswordError(const QString &text)
 {
     if (text.isEmpty())
-        return translated("Manage password can not be null or empty");
-    return passwordError(text, translated("Manage Password"));
+        return QObject::tr("Manage password can not be null or empty");
+    return passwordError(text, QObject::tr("Manage Password"));
 }
 
 } // namespace norvik::regist::inputrules
