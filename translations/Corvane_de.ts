@@ -268,6 +268,166 @@
         <source>Sunday</source>
         <translation>Sonntag</translation>
     </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>2G SSID wireless password</source>
+        <translation>2,4G-WLAN-Passwort</translation>
+    </message>
+    <message>
+        <source>5G SSID wireless password</source>
+        <translation>5G-WLAN-Passwort</translation>
+    </message>
+    <message>
+        <source>SSID is empty to indicate that SSID is not modified</source>
+        <translation>Eine leere SSID bedeutet, dass die SSID nicht geändert wird</translation>
+    </message>
+    <message>
+        <source>Ip address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>AC Host address</source>
+        <translation>Adresse des AC</translation>
+    </message>
+    <message>
+        <source>AC Port</source>
+        <translation>AC-Port</translation>
+    </message>
+    <message>
+        <source>AC User</source>
+        <translation>AC-Benutzer</translation>
+    </message>
+    <message>
+        <source>Operation password</source>
+        <translation>Bedienpasswort</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Subnet Mask</source>
+        <translation>Subnetzmaske</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP-Name</translation>
+    </message>
+    <message>
+        <source>Manage Password</source>
+        <translation>Verwaltungspasswort</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>Wireless Settings</source>
+        <translation>WLAN-Einstellungen</translation>
+    </message>
+    <message>
+        <source>SSID</source>
+        <translation>SSID</translation>
+    </message>
+    <message>
+        <source>Wireless Password</source>
+        <translation>WLAN-Passwort</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Tx Power</source>
+        <translation>Sendeleistung</translation>
+    </message>
+    <message>
+        <source>AC Host IP Address</source>
+        <translation>IP-Adresse des AC</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Operation Password</source>
+        <translation>Bedienpasswort</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>Cancellation</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source> is not valid ip address</source>
+        <translation> ist keine gültige IP-Adresse</translation>
+    </message>
+    <message>
+        <source> can only contain Chinese, English, digital and the following special character: !@#^&amp;*()+_-={}[]|:.?</source>
+        <translation> darf nur chinesische und englische Zeichen, Ziffern und diese Sonderzeichen enthalten: !@#^&amp;*()+_-={}[]|:.?</translation>
+    </message>
+    <message>
+        <source> maximum length cannot exceed 32 bits</source>
+        <translation> darf höchstens 32 Byte lang sein</translation>
+    </message>
+    <message>
+        <source> front and rear ends can&apos;t not be space character</source>
+        <translation> darf nicht mit einem Leerzeichen beginnen oder enden</translation>
+    </message>
+    <message>
+        <source> can&apos;t not be angle of characters and Chinese characters</source>
+        <translation> darf keine Vollbreitenzeichen und keine chinesischen Zeichen enthalten</translation>
+    </message>
+    <message>
+        <source> can&apos;t not be space ~$%&quot;&lt;&gt;`\;&apos;,/ character</source>
+        <translation> darf kein Leerzeichen und keines der Zeichen ~$%&quot;&lt;&gt;`\;&apos;,/ enthalten</translation>
+    </message>
+    <message>
+        <source> can&apos;t less than eight</source>
+        <translation> muss mindestens acht Zeichen lang sein</translation>
+    </message>
+    <message>
+        <source> can not be null or empty</source>
+        <translation> darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>Do you give up this amendment?</source>
+        <translation>Diese Änderung verwerfen?</translation>
+    </message>
+    <message>
+        <source>is Null.</source>
+        <translation>ist leer.</translation>
+    </message>
+    <message>
+        <source>is not valid.</source>
+        <translation>ist ungültig.</translation>
+    </message>
+    <message>
+        <source>Manage password can not be null or empty</source>
+        <translation>Das Verwaltungspasswort darf nicht leer sein</translation>
+    </message>
 </context>
 <context>
     <name>TableExport</name>
@@ -839,7 +999,7 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <name>norvik::regist::BatchSummary</name>
     <message>
         <source>Batch %1: %2 of %3 APs succeeded.</source>
-        <translation>Durchgang %1: %2 von %3 APs erfolgreich.</translation>
+        <translation>Sammelvorgang %1: %2 von %3 APs erfolgreich.</translation>
     </message>
     <message>
         <source>%1: %2</source>

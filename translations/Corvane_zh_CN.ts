@@ -199,7 +199,7 @@
     </message>
     <message>
         <source>Operation</source>
-        <translation>操作</translation>
+        <translation>操作号</translation>
     </message>
     <message>
         <source>Kind</source>
@@ -267,6 +267,166 @@
     <message>
         <source>Sunday</source>
         <translation>星期日</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>2G SSID wireless password</source>
+        <translation>2.4G 无线密码</translation>
+    </message>
+    <message>
+        <source>5G SSID wireless password</source>
+        <translation>5G 无线密码</translation>
+    </message>
+    <message>
+        <source>SSID is empty to indicate that SSID is not modified</source>
+        <translation>SSID 为空表示不修改 SSID</translation>
+    </message>
+    <message>
+        <source>Ip address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>网关</translation>
+    </message>
+    <message>
+        <source>AC Host address</source>
+        <translation>AC主机地址</translation>
+    </message>
+    <message>
+        <source>AC Port</source>
+        <translation>AC端口</translation>
+    </message>
+    <message>
+        <source>AC User</source>
+        <translation>AC用户名</translation>
+    </message>
+    <message>
+        <source>Operation password</source>
+        <translation>操作密码</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Subnet Mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC地址</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP名称</translation>
+    </message>
+    <message>
+        <source>Manage Password</source>
+        <translation>管理密码</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Wireless Settings</source>
+        <translation>无线设置</translation>
+    </message>
+    <message>
+        <source>SSID</source>
+        <translation>SSID</translation>
+    </message>
+    <message>
+        <source>Wireless Password</source>
+        <translation>无线密码</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>信道</translation>
+    </message>
+    <message>
+        <source>Tx Power</source>
+        <translation>发射功率</translation>
+    </message>
+    <message>
+        <source>AC Host IP Address</source>
+        <translation>AC主机IP地址</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Operation Password</source>
+        <translation>操作密码</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>注册</translation>
+    </message>
+    <message>
+        <source>Cancellation</source>
+        <translation>注销</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source> is not valid ip address</source>
+        <translation> 不是有效的IP地址</translation>
+    </message>
+    <message>
+        <source> can only contain Chinese, English, digital and the following special character: !@#^&amp;*()+_-={}[]|:.?</source>
+        <translation> 只能包含中文、英文、数字及以下特殊字符：!@#^&amp;*()+_-={}[]|:.?</translation>
+    </message>
+    <message>
+        <source> maximum length cannot exceed 32 bits</source>
+        <translation> 长度不能超过 32 字节</translation>
+    </message>
+    <message>
+        <source> front and rear ends can&apos;t not be space character</source>
+        <translation> 首尾不能是空格</translation>
+    </message>
+    <message>
+        <source> can&apos;t not be angle of characters and Chinese characters</source>
+        <translation> 不能包含全角字符和中文字符</translation>
+    </message>
+    <message>
+        <source> can&apos;t not be space ~$%&quot;&lt;&gt;`\;&apos;,/ character</source>
+        <translation> 不能包含空格及 ~$%&quot;&lt;&gt;`\;&apos;,/ 字符</translation>
+    </message>
+    <message>
+        <source> can&apos;t less than eight</source>
+        <translation> 不能少于八位</translation>
+    </message>
+    <message>
+        <source> can not be null or empty</source>
+        <translation> 不能为空</translation>
+    </message>
+    <message>
+        <source>Do you give up this amendment?</source>
+        <translation>是否放弃本次修改？</translation>
+    </message>
+    <message>
+        <source>is Null.</source>
+        <translation>为空。</translation>
+    </message>
+    <message>
+        <source>is not valid.</source>
+        <translation>无效。</translation>
+    </message>
+    <message>
+        <source>Manage password can not be null or empty</source>
+        <translation>管理密码不能为空</translation>
     </message>
 </context>
 <context>
@@ -838,7 +998,7 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <name>norvik::regist::BatchSummary</name>
     <message>
         <source>Batch %1: %2 of %3 APs succeeded.</source>
-        <translation>批次 %1：%3 个AP中 %2 个成功。</translation>
+        <translation>批量%1：%3 个AP中 %2 个成功。</translation>
     </message>
     <message>
         <source>%1: %2</source>
