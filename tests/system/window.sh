@@ -8,7 +8,7 @@ start_lan
 
 # window STEP...: the driver on the operator's PC; its output in $WINDOW_OUT, status in $WINDOW_RC.
 window() {
-    WINDOW_OUT="$("$SIMLAN" exec-pc env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= \
+    WINDOW_OUT="$("$SIMLAN" exec-pc env ${WINDOW_ENV:-} QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= \
         HALVARD_TEST_TIMINGS="$TIMINGS,acWaitMs=6000" "$WINDOW_DRIVER" "$APP" "$@" 2>"$SYSTEM_TMP/window.err")"
     WINDOW_RC=$?
     echo "\$ windowdriver $*  (exit $WINDOW_RC)"
@@ -73,5 +73,22 @@ check "telnet: the query then says open" \
 check "telnet: closed again" \
     said_after telnet=10.77.1.22/pushButtonCloseTelnet "telnet: Successful operation!"
 check "telnet: the AP's service is off" test "$(ap_state 02:77:00:01:00:22 .telnetEnabled)" = false
+
+# A third session with the firmware web server the window starts: a group upgrade.
+if [ -d "$APP/webserver/node_modules" ]; then
+    c220_file=$(add_firmware HVC220 130 256)
+    o300_file=$(add_firmware HVO300 210 256)
+    WINDOW_ENV=HALVARD_WINDOW_WEBSERVER=1 window scan upgradeall=02:77:00:01:00:23+02:77:00:01:00:25
+    check "group upgrade: every step ended" test "$WINDOW_RC" -eq 0
+    check "group upgrade: the tally" said "message: Batch upgrade: 1 of 1 APs succeeded."
+    downloaded() { # MAC FILE
+        test "$(ap_state "$1" .upgradesDone)" -ge 1 \
+            && test "$(ap_state "$1" .lastDownloadMd5)" = "$(firmware_md5 "$2")"
+    }
+    check "group upgrade: the kind 23 AP downloaded its file intact" downloaded 02:77:00:01:00:23 "$c220_file"
+    check "group upgrade: the relaying AP downloaded its file intact" downloaded 02:77:00:01:00:25 "$o300_file"
+else
+    echo "note: no node_modules in the web server copy; the window's upgrade was not run"
+fi
 check "every request had the exact wire form" no_rejected_requests
 finish

@@ -2,7 +2,9 @@
 // message the window showed; tests/system/window.sh checks them and the simulated APs' state.
 //     windowdriver APP-DIR STEP...
 // Steps: scan, reboot=MAC, reset=MAC, ssid=MAC/TEXT, ip=MAC/ADDRESS, password=MAC/NEW,
-// led=MAC/CODE, ledall=BUTTON, ac=MAC/HOST, schedule=MAC+MAC/HOURS, telnet=ADDRESS/BUTTON. Each waits until the window has shown the outcome.
+// led=MAC/CODE, ledall=BUTTON, ac=MAC/HOST, schedule=MAC+MAC/HOURS, telnet=ADDRESS/BUTTON,
+// upgradeall=MAC+MAC. HALVARD_WINDOW_WEBSERVER=1 starts the firmware web server with the window,
+// as the product does. Each waits until the window has shown the outcome.
 #include "app/productprofile.h"
 #include "common/timings.h"
 #include "core/controller.h"
@@ -16,8 +18,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -142,7 +144,7 @@ int main(int argc, char **argv)
     ModalRunner::setHook(answer);
     MainWidgetSetup setup;
     setup.applicationDir = args.first();
-    setup.startWebServer = false;
+    setup.startWebServer = qEnvironmentVariableIntValue("HALVARD_WINDOW_WEBSERVER") == 1;
     MainWidget window(setup);
     window.show();
 
@@ -178,23 +180,29 @@ int main(int argc, char **argv)
                     scanMs);
             out << "rows: " << window.rowCount() << '\n';
         } else if (command == QLatin1String("reset")) {
-            checkRows({value});
+            checkRows({ value });
             window.findChild<QPushButton *>(QStringLiteral("pushButton_reset"))->click();
             done = waitForMessage(QStringLiteral("Batch factory reset:"), from, answerMs);
         } else if (command == QLatin1String("ip")) {
             window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
-            window.settingWidget()->findChild<QLineEdit *>(QStringLiteral("lineEditIp"))
+            window.settingWidget()
+                    ->findChild<QLineEdit *>(QStringLiteral("lineEditIp"))
                     ->setText(argument);
-            window.settingWidget()->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))
+            window.settingWidget()
+                    ->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))
                     ->click();
             // A refused address is answered at once, an accepted one by the AP.
-            done = waitFor([&] { return messages.size() > from
-                                        && !messages.last().startsWith(QLatin1String("SSID")); },
-                           answerMs);
+            done = waitFor(
+                    [&] {
+                        return messages.size() > from
+                                && !messages.last().startsWith(QLatin1String("SSID"));
+                    },
+                    answerMs);
         } else if (command == QLatin1String("password")) {
             newPassword = argument;
             window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
-            window.settingWidget()->findChild<QPushButton *>(QStringLiteral("pushButtonModify"))
+            window.settingWidget()
+                    ->findChild<QPushButton *>(QStringLiteral("pushButtonModify"))
                     ->click();
             done = waitForMessage(QStringLiteral("Apply Success!"), from, answerMs);
         } else if (command == QLatin1String("telnet")) {
@@ -203,6 +211,11 @@ int main(int argc, char **argv)
             telnetWaitMs = shortened.mqttAnswerMs + 2000;
             QTest::keyClick(&window, Qt::Key_F9, Qt::ControlModifier);
             done = true;
+        } else if (command == QLatin1String("upgradeall")) {
+            checkRows(value.split(QLatin1Char('+')));
+            window.findChild<QPushButton *>(QStringLiteral("pushButton_update"))->click();
+            done = waitForMessage(QStringLiteral("Batch upgrade:"), from,
+                                  shortened.apUpgradeAnswerMs + 10000);
         } else if (command == QLatin1String("reboot")) {
             checkRows({ value });
             window.findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();
@@ -250,5 +263,7 @@ int main(int argc, char **argv)
         out.flush();
         ok = ok && done;
     }
+    // As the operator leaves: closing the window stops the web server it started.
+    window.close();
     return ok ? 0 : 1;
 }
