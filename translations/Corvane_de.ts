@@ -853,7 +853,7 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
     <message>
         <source>     Click &quot;Twinkle&quot; button to open position detection, AP light begins to slow flash;Click the &quot;Lighting Form&quot; button to stop the flash and restore the normal state;Click &quot;Close&quot; button AP lamp out.</source>
-        <translation>     „Blinken“ startet die Ortung, die LED des AP blinkt langsam; „Normal“ beendet das Blinken und stellt den normalen Zustand wieder her; „Aus“ schaltet die LED des AP aus.</translation>
+        <translation>     &quot;Blinken&quot; startet die Ortung, die LED des AP blinkt langsam; &quot;Normal&quot; beendet das Blinken und stellt den normalen Zustand wieder her; &quot;Aus&quot; schaltet die LED des AP aus.</translation>
     </message>
     <message>
         <source>The AP&apos;s LED flashes slowly, so that the AP can be found.</source>
