@@ -17,6 +17,11 @@ bool answersActions(int kind)
     return kind != KindRequest && kind != KindReply;
 }
 
+int answerWaitMs(APAction action)
+{
+    return action == APActionUpgrade ? timings().apUpgradeAnswerMs : timings().apAnswerMs;
+}
+
 APStatus busyStatusFor(APAction action)
 {
     switch (action) {
@@ -83,16 +88,35 @@ void AP::applyConfirmedSettings(const APInfo &record, bool announceIp)
         emit ipChanged(mac());
 }
 
-void AP::startAction(const APInfo &record, APAction action)
+void AP::startAction(const APInfo &record, APAction action, bool fromDeparture)
 {
     if (action == APActionNone || action == APActionReserved || m_pendingAction != APActionNone)
         return;
     m_pendingAction = action;
     m_pendingInfo = record;
+    m_awaitingDeparture = fromDeparture;
     if (answersActions(m_info.kind))
         startActionWithAnswer(action);
     else
         startActionWithoutAnswer(action);
+}
+
+void AP::onRequestSent()
+{
+    // Only an answer wait; a busy period or an action without answer stays as it is. A wait that
+    // already runs starts over: its request left only now.
+    if (m_pendingAction == APActionNone || !answersActions(m_info.kind))
+        return;
+    if (!m_awaitingDeparture && !m_timer.isActive())
+        return;
+    m_awaitingDeparture = false;
+    startTimerFor(answerWaitMs(m_pendingAction));
+}
+
+void AP::startAnswerWait(APAction action)
+{
+    if (!m_awaitingDeparture)
+        startTimerFor(answerWaitMs(action));
 }
 
 void AP::startActionWithAnswer(APAction action)
@@ -102,13 +126,13 @@ void AP::startActionWithAnswer(APAction action)
         m_pendingAction = APActionNone; // the refresh is not awaited
         break;
     case APActionUpgrade:
-        startTimerFor(timings().apUpgradeAnswerMs);
+        startAnswerWait(action);
         m_condition = OperateBusy;
         changeStatus(StatusUpgrading);
         m_idle = false;
         break;
     default:
-        startTimerFor(timings().apAnswerMs);
+        startAnswerWait(action);
         break;
     }
 }

@@ -58,8 +58,12 @@ public:
     void applyConfirmedSettings(const APInfo &record, bool announceIp);
 
     // Registers an action; record is what the AP is expected to hold once it confirms. A second
-    // action while one is pending is ignored.
-    void startAction(const APInfo &record, APAction action);
+    // action while one is pending is ignored. fromDeparture: the request is still queued and
+    // the answer wait starts with onRequestSent, not now.
+    void startAction(const APInfo &record, APAction action, bool fromDeparture = false);
+
+    // The request of the pending action has left the PC: its answer wait runs from now.
+    void onRequestSent();
 
     // Sends an AC registration (or its cancellation) to the AP's CGI program; the outcome comes
     // back through endAction(mac, APActionAcService, ...) and finishedACService.
@@ -92,6 +96,8 @@ private:
     void confirmPending();
     void refuseUpgrade();
     void startActionWithAnswer(APAction action);
+    // Unless the request is still queued: then onRequestSent starts it.
+    void startAnswerWait(APAction action);
     void startActionWithoutAnswer(APAction action);
 
     ActionOperate m_condition = OperateBusy;
@@ -101,6 +107,7 @@ private:
     ActionResult m_lastResult = ResultSuccess;
     QSharedPointer<HttpService> m_acService;
     bool m_idle = true;
+    bool m_awaitingDeparture = false;
     QBasicTimer m_timer;
 };
 

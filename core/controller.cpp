@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -58,8 +59,9 @@ Controller::Controller(const QString &applicationDir, QObject *parent)
 Controller::Controller(const QString &applicationDir, CommunicationCenter *center, QObject *parent)
     : QObject(parent), m_center(center),
       m_firmwareManager(new FirmwareManager(applicationDir, this)),
-      m_progressTimer(new QTimer(this))
+      m_progressTimer(new QTimer(this)), m_repeatTimer(new QTimer(this))
 {
+    connect(m_repeatTimer, &QTimer::timeout, this, &Controller::repeatDiscovery);
     registerCoreMetaTypes();
     qRegisterMetaType<Controller::ScanPhase>();
     connect(m_progressTimer, &QTimer::timeout, this, &Controller::reportProgress);
@@ -109,6 +111,21 @@ void Controller::updateLocalNetmask()
             return;
         }
     }
+}
+
+CommunicationCenter::SentHandler Controller::answerWaitsFromDeparture(const QList<MAC> &macs) const
+{
+    QList<QPointer<AP>> aps;
+    for (MAC mac : macs) {
+        if (const APPointer ap = m_apMap.value(mac))
+            aps << QPointer<AP>(ap.data());
+    }
+    return [aps](bool) {
+        for (const QPointer<AP> &ap : aps) {
+            if (ap)
+                ap->onRequestSent();
+        }
+    };
 }
 
 QString Controller::localAddressText() const
@@ -166,9 +183,13 @@ bool Controller::scan()
     // A failed set-up stays in phase 0 without a timer; the caller reports it. A progress
     // report of an interrupted scan stops here.
     m_progressTimer->stop();
+    m_repeatTimer->stop();
     if (!m_center->restartScan(m_localAddress, m_localNetmask))
         return false;
     startScanTimer(timings().scanListenMs);
+    m_repeatsLeft = m_discoveryRepeats;
+    if (m_repeatsLeft > 0)
+        m_repeatTimer->start(timings().scanListenMs / (m_discoveryRepeats + 1));
     enterPhase(Listening);
     return true;
 }
@@ -191,6 +212,8 @@ int Controller::laterPhasesMs() const
 void Controller::enterPhase(ScanPhase phase)
 {
     m_scanPhase = phase;
+    if (phase != Listening)
+        m_repeatTimer->stop();
     emit scanPhaseChanged(phase);
     if (phase == Idle) {
         m_progressTimer->stop();
@@ -198,6 +221,17 @@ void Controller::enterPhase(ScanPhase phase)
     }
     reportProgress();
     m_progressTimer->start(timings().scanProgressMs);
+}
+
+void Controller::repeatDiscovery()
+{
+    if (m_scanPhase != Listening || m_repeatsLeft <= 0) {
+        m_repeatTimer->stop();
+        return;
+    }
+    --m_repeatsLeft;
+    qCDebug(lcCore) << "discovery repeated," << m_repeatsLeft << "more to go";
+    m_center->repeatDiscovery(m_localAddress, m_localNetmask);
 }
 
 void Controller::reportProgress()

@@ -3,6 +3,7 @@
 #include "core/ap.h"
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
+#include "protocol/communicationcenter.h"
 #include "protocol/mac.h"
 #include "services/servicetypes.h"
 
@@ -61,6 +62,10 @@ public:
 
     // Starts a scan (a running one starts over). False when the sockets could not be set up.
     bool scan();
+    // Sends the discovery pair this many more times while a scan listens, evenly spread over
+    // the listening phase, for LANs that lose datagrams. 0 (the default): once.
+    void setDiscoveryRepeats(int repeats) { m_discoveryRepeats = qMax(0, repeats); }
+    int discoveryRepeats() const { return m_discoveryRepeats; }
     ScanPhase scanPhase() const { return m_scanPhase; }
     // Time left in the current phase and in the whole scan; 0 when idle.
     int phaseRemainingMs() const;
@@ -118,6 +123,11 @@ public:
     bool hasReadyAp(const QList<MAC> &macs) const;
     bool hasUpgradableAp(const QList<MAC> &macs) const;
     QList<APInfo> targetApInfos(bool batch, const QList<MAC> &macs) const;
+    // Before a batch on macs: empty when the kernel's neighbour table holds every AP address the
+    // batch sends to, otherwise the warning to show (NeighbourTable::warning).
+    QString neighbourTableWarning(const QList<MAC> &macs) const;
+    // The file the neighbour table's limit is read from (tests point it elsewhere).
+    void setNeighbourCapacityFile(const QString &path) { m_neighbourCapacityFile = path; }
     QList<APInfo> readyApInfos(const QList<MAC> &macs) const;
 
     // ---- firmware upgrade ----
@@ -153,6 +163,8 @@ signals:
     void operationStarted(norvik::regist::APAction action,
                           const QList<norvik::regist::MAC> &targets);
     void ipChanged(MAC mac);
+    // A batch is about to address more APs by unicast than the neighbour table holds.
+    void neighbourTableShort(int addresses, int capacity);
 
 public slots:
     void onUpdateYPIDSvn(MAC mac, const QString &ypid, uint svn);
@@ -171,6 +183,7 @@ private:
     void stopScanTimer();
     void enterPhase(ScanPhase phase);
     void reportProgress();
+    void repeatDiscovery();
     int laterPhasesMs() const;
     void queryRelayingAps();
     void collectScanResults();
@@ -183,6 +196,8 @@ private:
     APPointer createAp(const APInfo &info, bool withAcService);
     void attach(AP *ap, bool withAcService);
     QString localAddressText() const;
+    // For a request queued for these APs: their answer waits start when it leaves.
+    CommunicationCenter::SentHandler answerWaitsFromDeparture(const QList<MAC> &macs) const;
 
     // ---- configuration operations ----
     struct RequestKind;
@@ -223,6 +238,10 @@ private:
     QBasicTimer m_timer;
     QDeadlineTimer m_phaseDeadline;
     QTimer *m_progressTimer = nullptr;
+    QString m_neighbourCapacityFile;
+    int m_discoveryRepeats = 0;
+    int m_repeatsLeft = 0;
+    QTimer *m_repeatTimer = nullptr;
     QNetworkInterface m_networkInterface;
     // Proxy AP -> the other APs whose upgrade it relays.
     QMap<MAC, QList<MAC>> m_upgradeGroups;

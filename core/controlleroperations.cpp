@@ -1,11 +1,13 @@
 #include "core/controller.h"
 
 #include "core/coretypes.h"
+#include "core/neighbourtable.h"
 #include "protocol/actionnames.h"
 #include "protocol/communicationcenter.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QSet>
 
 namespace norvik::regist {
 
@@ -80,6 +82,24 @@ QList<APInfo> Controller::targetApInfos(bool batch, const QList<MAC> &macs) cons
     return targets;
 }
 
+namespace {
+int distinctAddresses(const QList<APInfo> &targets)
+{
+    QSet<QString> addresses;
+    for (const APInfo &info : targets)
+        addresses.insert(info.Ipaddr);
+    return addresses.size();
+}
+} // namespace
+
+QString Controller::neighbourTableWarning(const QList<MAC> &macs) const
+{
+    const int capacity = m_neighbourCapacityFile.isEmpty()
+            ? NeighbourTable::capacity()
+            : NeighbourTable::capacity(m_neighbourCapacityFile);
+    return NeighbourTable::warning(distinctAddresses(readyApInfos(macs)), capacity);
+}
+
 QList<APInfo> Controller::readyApInfos(const QList<MAC> &macs) const
 {
     QList<APInfo> ready;
@@ -146,6 +166,14 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
     const QString newPassword = kind.password == RequestKind::NewPassword
             ? json.value(ModifyPasswordKey).toString()
             : password;
+    if (targets.size() > 1) {
+        const int capacity = m_neighbourCapacityFile.isEmpty()
+                ? NeighbourTable::capacity()
+                : NeighbourTable::capacity(m_neighbourCapacityFile);
+        const int addresses = distinctAddresses(targets);
+        if (addresses > capacity)
+            emit neighbourTableShort(addresses, capacity);
+    }
     CommunicationCenter *center = m_center;
     QList<MAC> sentTo;
     for (const APInfo &target : targets) {
@@ -158,10 +186,11 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
         // A slot of an earlier AP's signals may have changed the list meanwhile.
         if (const APPointer ap = m_apMap.value(target.mac)) {
             ap->setPassword(newPassword);
-            ap->startAction(newInfo, kind.apAction);
+            ap->startAction(newInfo, kind.apAction, true);
         }
         request.insert(EnvelopeKey::ApMac, macToString(target.mac));
-        center->sendVersion2Unicast(target.Ipaddr, request);
+        center->sendVersion2Unicast(target.Ipaddr, request,
+                                    answerWaitsFromDeparture({ target.mac }));
         sentTo.append(target.mac);
     }
     emit operationStarted(kind.apAction, sentTo);
@@ -230,8 +259,8 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
     newInfo.Ipaddr = newIp;
     newInfo.password = password;
     ap->setPassword(password);
-    ap->startAction(newInfo, APActionSetNetwork);
-    m_center->sendVersion2Multicast(request);
+    ap->startAction(newInfo, APActionSetNetwork, true);
+    m_center->sendVersion2Multicast(request, answerWaitsFromDeparture({ mac }));
     emit operationStarted(APActionSetNetwork, { mac });
     return true;
 }

@@ -111,7 +111,7 @@ void Controller::startUpgradeAction(MAC mac, const QString &password)
     APInfo newInfo = ap->info();
     newInfo.password = password;
     ap->setPassword(password);
-    ap->startAction(newInfo, APActionUpgrade);
+    ap->startAction(newInfo, APActionUpgrade, true);
 }
 
 bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
@@ -158,12 +158,19 @@ void Controller::upgradeVersion1(const QList<APInfo> &selected)
     }
     CommunicationCenter *center = m_center;
     for (auto it = urlByAddress.cbegin(); it != urlByAddress.cend(); ++it) {
-        center->sendVersion1Unicast(it.key(), V1Upgrade, version1Command(it.value()));
         // One command reaches whatever answers at that address.
+        QList<MAC> atAddress;
         for (const APPointer &ap : qAsConst(m_apMap)) {
             if (ap->info().Ipaddr == it.key())
-                ap->startAction(ap->info(), APActionUpgrade);
+                atAddress << ap->mac();
         }
+        // Each AP's wait starts when the command leaves, so the actions are registered first.
+        for (MAC mac : qAsConst(atAddress)) {
+            if (const APPointer ap = m_apMap.value(mac))
+                ap->startAction(ap->info(), APActionUpgrade, true);
+        }
+        center->sendVersion1Unicast(it.key(), V1Upgrade, version1Command(it.value()),
+                                    answerWaitsFromDeparture(atAddress));
     }
 }
 
@@ -174,16 +181,17 @@ void Controller::upgradeByMulticast(const QList<APInfo> &selected, const QString
     CommunicationCenter *center = m_center;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         QJsonArray macTexts;
-        for (const APInfo &info : it->aps)
+        QList<MAC> macs;
+        for (const APInfo &info : it->aps) {
             macTexts << macToString(info.mac);
+            macs << info.mac;
+        }
         request.insert(UrlKey, it.key());
         request.insert(MagicIdKey, it->md5);
         request.insert(EnvelopeKey::ApMacList, macTexts);
-        center->sendVersion2Multicast(request);
-    }
-    for (const FirmwareGroup &group : groups) {
-        for (const APInfo &info : group.aps)
-            startUpgradeAction(info.mac, password);
+        for (MAC mac : qAsConst(macs))
+            startUpgradeAction(mac, password);
+        center->sendVersion2Multicast(request, answerWaitsFromDeparture(macs));
     }
 }
 
@@ -195,20 +203,18 @@ void Controller::upgradeThroughProxies(const QList<APInfo> &selected, const QStr
 
     const QMap<QString, FirmwareGroup> groups = groupByFirmware(selected);
     QJsonObject request = upgradeRequest(password);
-    QList<MAC> started;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         request.insert(UrlKey, it.key());
         request.insert(EnvelopeKey::ProxyEnabled, QStringLiteral("1"));
         request.insert(MagicIdKey, it->md5);
         const QList<APInfo> &records = it->aps;
         for (int first = 0; first < records.size(); first += ProxyChunkSize) {
-            sendProxyChunk(request, records.mid(first, ProxyChunkSize), password);
-            for (const APInfo &info : records.mid(first, ProxyChunkSize))
-                started << info.mac;
+            const QList<APInfo> chunk = records.mid(first, ProxyChunkSize);
+            for (const APInfo &info : chunk)
+                startUpgradeAction(info.mac, password);
+            sendProxyChunk(request, chunk, password);
         }
     }
-    for (MAC mac : qAsConst(started))
-        startUpgradeAction(mac, password);
 }
 
 void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk,
@@ -227,7 +233,10 @@ void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk
     request.insert(EnvelopeKey::ApMacList, members);
     request.insert(EnvelopeKey::ApMac, macToString(proxy.mac));
     m_upgradeGroups.insert(proxy.mac, relayed);
-    m_center->sendVersion2Unicast(proxy.Ipaddr, request);
+    QList<MAC> macs;
+    for (const APInfo &info : chunk)
+        macs << info.mac;
+    m_center->sendVersion2Unicast(proxy.Ipaddr, request, answerWaitsFromDeparture(macs));
 }
 
 bool Controller::upgradeOne(const APInfo &info, const QString &password)
@@ -245,12 +254,13 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
             ap->setPassword(password);
     }
     if (ap)
-        ap->startAction(newInfo, APActionUpgrade);
+        ap->startAction(newInfo, APActionUpgrade, true);
     emit operationStarted(APActionUpgrade, { info.mac });
 
     CommunicationCenter *center = m_center;
     if (info.kind == KindVersion1) {
-        center->sendVersion1Unicast(info.Ipaddr, V1Upgrade, version1Command(url));
+        center->sendVersion1Unicast(info.Ipaddr, V1Upgrade, version1Command(url),
+                                    answerWaitsFromDeparture({ info.mac }));
         return true;
     }
     QJsonObject request = upgradeRequest(password);
@@ -258,10 +268,10 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
     request.insert(MagicIdKey, md5);
     if (info.kind == KindRequest || info.kind == KindReply) {
         request.insert(EnvelopeKey::ApMacList, QJsonArray { macToString(info.mac) });
-        center->sendVersion2Multicast(request);
+        center->sendVersion2Multicast(request, answerWaitsFromDeparture({ info.mac }));
     } else if (info.kind == KindProxyReply) {
         request.insert(EnvelopeKey::ApMac, macToString(info.mac));
-        center->sendVersion2Unicast(info.Ipaddr, request);
+        center->sendVersion2Unicast(info.Ipaddr, request, answerWaitsFromDeparture({ info.mac }));
     }
     return true;
 }

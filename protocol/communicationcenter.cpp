@@ -7,8 +7,10 @@
 #include "protocol/protocolmetatypes.h"
 
 #include <QNetworkDatagram>
-#include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -17,13 +19,6 @@
 namespace norvik::regist {
 
 namespace {
-// Pauses the GUI thread between datagrams so that APs are not flooded.
-void pause(int ms)
-{
-    if (ms > 0)
-        QThread::msleep(ulong(ms));
-}
-
 QString ipv4Text(const QHostAddress &address)
 {
     bool isIpv4 = false;
@@ -77,9 +72,13 @@ CommunicationCenter *CommunicationCenter::instance()
 CommunicationCenter::CommunicationCenter(QObject *parent)
     : QObject(parent), m_version2MulticastSocket(new QUdpSocket(this)),
       m_version2UnicastSocket(new QUdpSocket(this)), m_version1UnicastSocket(new QUdpSocket(this)),
-      m_version1MulticastSocket(new QUdpSocket(this))
+      m_version1MulticastSocket(new QUdpSocket(this)), m_sendTimer(new QTimer(this))
 {
     registerProtocolMetaTypes();
+    m_sendTimer->setSingleShot(true);
+    m_sendTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_sendTimer, &QTimer::timeout, this, &CommunicationCenter::sendQueued);
+    m_clock.start();
 }
 
 bool CommunicationCenter::resetSockets()
@@ -166,62 +165,128 @@ bool CommunicationCenter::restartScan(const QHostAddress &localAddress, const QH
 {
     if (!resetSockets())
         return false;
-    pause(timings().socketRestartSpacingMs);
+    // Whatever waits in the queue leaves through the new sockets, after their settle time.
+    holdQueue(timings().socketRestartSpacingMs);
     clearAnswers();
-    sendVersion1Multicast(V1Discover);
-    sendVersion2Binary(localAddress, netmask, V2BinaryScan);
+    repeatDiscovery(localAddress, netmask);
     return true;
 }
 
-bool CommunicationCenter::writeDatagram(QUdpSocket *socket, const QByteArray &datagram,
-                                        const QHostAddress &address, quint16 port, bool space)
+void CommunicationCenter::repeatDiscovery(const QHostAddress &localAddress,
+                                          const QHostAddress &netmask)
 {
-    if (!socket || datagram.isEmpty())
-        return false;
-    const qint64 written = socket->writeDatagram(datagram, address, port);
-    if (written != datagram.size())
-        qCDebug(lcProtocol) << "send to" << address << port << "failed:" << socket->errorString();
-    if (space)
-        pause(timings().sendSpacingMs);
-    return written == datagram.size();
+    sendVersion1Multicast(V1Discover);
+    sendVersion2Binary(localAddress, netmask, V2BinaryScan);
+}
+
+QUdpSocket *CommunicationCenter::socketFor(Route route) const
+{
+    switch (route) {
+    case Route::Version2Multicast:
+        return m_version2MulticastSocket;
+    case Route::Version2Unicast:
+        return m_version2UnicastSocket;
+    case Route::Version1Multicast:
+        return m_version1MulticastSocket;
+    case Route::Version1Unicast:
+        return m_version1UnicastSocket;
+    }
+    return nullptr;
+}
+
+bool CommunicationCenter::enqueue(Route route, const QByteArray &datagram,
+                                  const QHostAddress &address, quint16 port, bool spaced,
+                                  SentHandler sent)
+{
+    if (datagram.isEmpty())
+        return refuse(sent);
+    m_queue.enqueue({ route, datagram, address, port, spaced, std::move(sent) });
+    // The first datagram of an idle queue leaves at once, inside the call, as before.
+    if (!m_sending && !m_sendTimer->isActive())
+        sendQueued();
+    return true;
+}
+
+bool CommunicationCenter::refuse(const SentHandler &sent)
+{
+    // The waiting side learns at once that nothing will leave.
+    if (sent)
+        sent(false);
+    return false;
+}
+
+void CommunicationCenter::holdQueue(int ms)
+{
+    m_quietUntilNs = qMax(m_quietUntilNs, m_clock.nsecsElapsed() + qint64(ms) * 1000000);
+    if (!m_sending && !m_queue.isEmpty())
+        sendQueued();
+}
+
+void CommunicationCenter::sendQueued()
+{
+    // A handler may queue more; the loop below sends it in turn.
+    if (m_sending)
+        return;
+    m_sending = true;
+    while (!m_queue.isEmpty()) {
+        const qint64 waitNs = m_quietUntilNs - m_clock.nsecsElapsed();
+        if (waitNs > 0) {
+            // Rounded up: never earlier than the spacing asks.
+            m_sendTimer->start(int((waitNs + 999999) / 1000000));
+            break;
+        }
+        const Outgoing next = m_queue.dequeue();
+        QUdpSocket *socket = socketFor(next.route);
+        const qint64 written
+                = socket ? socket->writeDatagram(next.datagram, next.address, next.port) : -1;
+        if (written != next.datagram.size())
+            qCDebug(lcProtocol) << "send to" << next.address << next.port << "failed:"
+                                << (socket ? socket->errorString() : QStringLiteral("no socket"));
+        if (next.spaced)
+            m_quietUntilNs = m_clock.nsecsElapsed() + qint64(timings().sendSpacingMs) * 1000000;
+        if (next.sent)
+            next.sent(written == next.datagram.size());
+    }
+    m_sending = false;
 }
 
 void CommunicationCenter::sendVersion1Multicast(quint16 type, const QString &value)
 {
-    writeDatagram(m_version1MulticastSocket, buildV1Request(type, value), version1Group(),
-                  Version1MulticastPort, true);
+    enqueue(Route::Version1Multicast, buildV1Request(type, value), version1Group(),
+            Version1MulticastPort, true, {});
 }
 
 bool CommunicationCenter::sendVersion1Unicast(const QString &address, quint16 type,
-                                              const QString &value)
+                                              const QString &value, SentHandler sent)
 {
     QHostAddress destination;
     if (!destinationOf(address, &destination))
-        return false;
-    return writeDatagram(m_version1UnicastSocket, buildV1Request(type, value), destination,
-                         Version1UnicastPort, true);
+        return refuse(sent);
+    return enqueue(Route::Version1Unicast, buildV1Request(type, value), destination,
+                   Version1UnicastPort, true, std::move(sent));
 }
 
-bool CommunicationCenter::sendVersion2Multicast(const QJsonObject &object)
+bool CommunicationCenter::sendVersion2Multicast(const QJsonObject &object, SentHandler sent)
 {
-    return writeDatagram(m_version2MulticastSocket, buildV2JsonRequest(object), version2Group(),
-                         Version2MulticastSendPort, true);
+    return enqueue(Route::Version2Multicast, buildV2JsonRequest(object), version2Group(),
+                   Version2MulticastSendPort, true, std::move(sent));
 }
 
-bool CommunicationCenter::sendVersion2Unicast(const QString &address, const QJsonObject &object)
+bool CommunicationCenter::sendVersion2Unicast(const QString &address, const QJsonObject &object,
+                                              SentHandler sent)
 {
     QHostAddress destination;
     if (!destinationOf(address, &destination))
-        return false;
-    return writeDatagram(m_version2UnicastSocket, buildV2JsonRequest(object), destination,
-                         Version2UnicastSendPort, true);
+        return refuse(sent);
+    return enqueue(Route::Version2Unicast, buildV2JsonRequest(object), destination,
+                   Version2UnicastSendPort, true, std::move(sent));
 }
 
 void CommunicationCenter::sendVersion2Binary(const QHostAddress &localAddress,
                                              const QHostAddress &netmask, quint8 code)
 {
-    writeDatagram(m_version2MulticastSocket, buildV2BinaryRequest(localAddress, netmask, code),
-                  version2Group(), Version2MulticastSendPort, false);
+    enqueue(Route::Version2Multicast, buildV2BinaryRequest(localAddress, netmask, code),
+            version2Group(), Version2MulticastSendPort, false, {});
 }
 
 QMap<MAC, APInfo> CommunicationCenter::version1Answers() const
@@ -306,6 +371,8 @@ void CommunicationCenter::handleVersion2Datagram(const QByteArray &datagram)
         emit updateApInfo(record.mac, record);
     } else {
         const ActionReply actionReply = parseActionReply(reply.object);
+        qCDebug(lcProtocol).noquote() << "action reply from" << macToString(reply.mac)
+                                      << int(actionReply.action) << actionReply.result;
         if (actionReply.action != APActionNone)
             emit apActionReturn(reply.mac, actionReply.action, ActionResult(actionReply.result));
     }

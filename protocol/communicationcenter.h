@@ -4,14 +4,19 @@
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QQueue>
 #include <QString>
 
+#include <functional>
+
+class QTimer;
 class QUdpSocket;
 
 namespace norvik::regist {
@@ -50,14 +55,27 @@ public:
     // Starts a scan: new sockets, empty collections, version 1 discovery and version 2 binary scan
     // request by multicast. False when the sockets could not be bound.
     bool restartScan(const QHostAddress &localAddress, const QHostAddress &netmask);
+    // The same discovery pair again (version 1 discovery and binary scan request), on the sockets
+    // and collections of the running scan.
+    void repeatDiscovery(const QHostAddress &localAddress, const QHostAddress &netmask);
 
+    // Told when a queued datagram has left (written: the socket took all of it), or at once when
+    // the datagram cannot be queued.
+    using SentHandler = std::function<void(bool written)>;
+
+    // Datagrams leave in call order through a queue on the event loop, sendSpacingMs apart after
+    // each JSON or version 1 datagram and socketRestartSpacingMs after the sockets are re-created;
+    // the calls return at once. True when the datagram was queued (a valid destination).
     void sendVersion1Multicast(quint16 type, const QString &value = QString());
-    bool sendVersion1Unicast(const QString &address, quint16 type,
-                             const QString &value = QString());
-    bool sendVersion2Multicast(const QJsonObject &object);
-    bool sendVersion2Unicast(const QString &address, const QJsonObject &object);
+    bool sendVersion1Unicast(const QString &address, quint16 type, const QString &value = QString(),
+                             SentHandler sent = {});
+    bool sendVersion2Multicast(const QJsonObject &object, SentHandler sent = {});
+    bool sendVersion2Unicast(const QString &address, const QJsonObject &object,
+                             SentHandler sent = {});
     void sendVersion2Binary(const QHostAddress &localAddress, const QHostAddress &netmask,
                             quint8 code);
+    // Datagrams still waiting for their turn.
+    int queuedDatagrams() const { return int(m_queue.size()); }
 
     // Results of the current scan, by value.
     QMap<MAC, APInfo> version1Answers() const;
@@ -94,8 +112,24 @@ private:
     bool bindMulticast(QUdpSocket *socket, quint16 port, const QHostAddress &group, bool loopback);
     bool bindUnicast(QUdpSocket *socket, quint16 port);
     void enlargeReceiveBuffer(QUdpSocket *socket);
-    bool writeDatagram(QUdpSocket *socket, const QByteArray &datagram, const QHostAddress &address,
-                       quint16 port, bool space);
+    // The socket a datagram leaves from, looked up when it leaves: the sockets may have been
+    // re-created while it waited.
+    enum class Route { Version2Multicast, Version2Unicast, Version1Multicast, Version1Unicast };
+    struct Outgoing
+    {
+        Route route;
+        QByteArray datagram;
+        QHostAddress address;
+        quint16 port;
+        bool spaced; // the next datagram waits sendSpacingMs
+        SentHandler sent;
+    };
+    bool enqueue(Route route, const QByteArray &datagram, const QHostAddress &address, quint16 port,
+                 bool spaced, SentHandler sent);
+    void sendQueued();
+    bool refuse(const SentHandler &sent);
+    void holdQueue(int ms);
+    QUdpSocket *socketFor(Route route) const;
     void readVersion2(QUdpSocket *socket);
     void handleScanAnswer(APInfo record, const QJsonObject &object);
 
@@ -108,6 +142,11 @@ private:
     QMap<MAC, APInfo> m_version1Answers;
     QMap<MAC, APInfo> m_relayedAnswers;
     int m_grantedReceiveBufferBytes = 0;
+    QQueue<Outgoing> m_queue;
+    QTimer *m_sendTimer = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_quietUntilNs = 0; // nothing leaves before this point of m_clock
+    bool m_sending = false;
 };
 
 } // namespace norvik::regist

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config clang-format qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
-    libmosquitto-dev mosquitto libbenchmark-dev iproute2 procps curl jq xvfb
+    libmosquitto-dev mosquitto libbenchmark-dev iproute2 nftables procps curl jq xvfb
     fonts-noto-cjk fonts-dejavu-core imagemagick xdotool x11-xserver-utils
     libqt5sql5-sqlite at-spi2-core dbus python3-gi gir1.2-atspi-2.0 x11-utils
     strace)

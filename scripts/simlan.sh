@@ -6,6 +6,8 @@
 #   simlan.sh status             what is up (exit 0 when up, 3 when down)
 #   simlan.sh exec-pc <cmd...>   runs a command as the operator's PC (one multicast interface)
 #   simlan.sh exec-ap <cmd...>   runs a command in the APs' namespace
+#   simlan.sh loss PERCENT       drops that share of UDP datagrams arriving in either namespace
+#                                (nftables; 0 removes the rule)
 #
 # PC namespace "hvpc": hv-pc 10.77.1.10/16, the only interface besides lo.
 # AP namespace "hvap": bridge hvbr0 (10.77.1.1/16, the LAN side of hv-pc), bridge hvseg2
@@ -256,8 +258,31 @@ cmd_exec() {
     exec ip netns exec "$ns" "$@"
 }
 
+# Random loss of the management datagrams, each way: an input rule in both namespaces, so that
+# requests and answers are lost independently. TCP (firmware downloads, MQTT) is left alone.
+cmd_loss() {
+    need_root loss
+    local percent="${1:-}" ns
+    [[ "$percent" =~ ^[0-9]+$ ]] && [ "$percent" -le 100 ] || die "loss needs a percentage from 0 to 100"
+    command -v nft >/dev/null || die "nft (nftables) is missing; scripts/setup.sh installs it"
+    for ns in "$NS_PC" "$NS_AP"; do
+        ns_exists "$ns" || die "the simulated LAN is not up (run: $0 up)"
+        ip netns exec "$ns" nft delete table inet simlan_loss 2>/dev/null || true
+        [ "$percent" -eq 0 ] && continue
+        ip netns exec "$ns" nft -f - <<EOF
+table inet simlan_loss {
+    chain input {
+        type filter hook input priority 0; policy accept;
+        meta l4proto udp numgen random mod 100 < $percent counter drop
+    }
+}
+EOF
+    done
+    say "UDP loss $percent % on arrival in $NS_PC and $NS_AP"
+}
+
 usage() {
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 }
 
@@ -267,5 +292,6 @@ down) cmd_down ;;
 status) cmd_status ;;
 exec-pc) shift; cmd_exec "$NS_PC" "$@" ;;
 exec-ap) shift; cmd_exec "$NS_AP" "$@" ;;
+loss) shift; cmd_loss "$@" ;;
 *) usage ;;
 esac

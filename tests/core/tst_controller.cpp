@@ -197,6 +197,8 @@ void TestController::scanAndWait(Controller &controller, QSignalSpy &endScan)
 {
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
     QCOMPARE(int(controller.scanPhase()), int(Controller::CollectingRelayed));
+    // The requests of the scan's end have left.
+    QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
 }
 
 void TestController::rating_data()
@@ -566,6 +568,7 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     QCOMPARE(int(controller.ap(direct.mac)->condition()), int(OperateUpdateOffered));
 
     // The refresh request goes to each new relayed AP of the tool's segment, by unicast.
+    QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
     const QList<LoopbackCapture::Datagram> refreshes
             = requestsTo(capture.take(), QStringLiteral("getDeviceCfg"));
     QStringList targets;
@@ -792,7 +795,7 @@ void TestController::scanAndLedRequestsCarryTheToolAddress()
 
     QVERIFY(controller.scan());
     controller.lightControlAll(LightTwinkle);
-    QTest::qWait(50);
+    QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
 
     QList<QByteArray> binary;
     for (const LoopbackCapture::Datagram &d : capture.take()) {

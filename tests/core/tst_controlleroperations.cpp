@@ -4,10 +4,15 @@
 #include "support/core/fleetfixture.h"
 #include "support/networktestmain.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace norvik::regist;
 using namespace norvik::regist::test;
@@ -86,6 +91,9 @@ private slots:
     void readiness_data();
     void readiness();
     void rebootingApIsNotReadyWhateverItsCondition();
+    void answerWaitStartsWhenTheRequestLeaves();
+    void neighbourTableWarning_data();
+    void neighbourTableWarning();
 
 private:
     bool scanFleet(const QList<PlayedAp> &aps, bool withInterface = true);
@@ -635,6 +643,120 @@ void TestControllerOperations::rebootingApIsNotReadyWhateverItsCondition()
     QCOMPARE(text, NoActionable);
     m_fleet->settle();
     QVERIFY(m_fleet->unicastRequests().isEmpty());
+}
+
+void TestControllerOperations::answerWaitStartsWhenTheRequestLeaves()
+{
+    // The batch takes longer to leave than one answer wait: with waits counted from the call the
+    // later APs would time out before their request was even sent.
+    Timings t = timings();
+    t.sendSpacingMs = 60;
+    t.apAnswerMs = 250;
+    overrideTimings(t);
+    QList<PlayedAp> fleet;
+    QStringList names; // in MAC order, the order the requests are queued in
+    QHash<QString, QString> nameByAddress;
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray name = "N" + QByteArray::number(i);
+        const QByteArray ip = "192.168.1." + QByteArray::number(40 + i);
+        fleet << namedAp(name.constData(), 0x020000000100ULL + quint64(i), ip.constData(), 24);
+        nameByAddress.insert(QString::fromLatin1(ip), QString::fromLatin1(name));
+        names << QString::fromLatin1(name);
+    }
+    const QString silent = QStringLiteral("N7"); // last in the queue, never answers
+    QVERIFY(scanFleet(fleet));
+    m_fleet->clearReceived();
+
+    QElapsedTimer clock;
+    QHash<QString, qint64> arrived;
+    QHash<QString, QPair<ActionResult, qint64>> ended;
+    for (const PlayedAp &ap : qAsConst(fleet)) {
+        const QString name = ap.name;
+        connect(m_fleet->ap(name).data(), &AP::endAction, this,
+                [&ended, &clock, name](MAC, APAction, ActionResult res) {
+                    ended.insert(name, { res, clock.elapsed() });
+                });
+    }
+    // Each AP answers as soon as its request reaches it.
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        const QList<SeenRequest> requests = m_fleet->unicastRequests();
+        for (const SeenRequest &request : requests) {
+            const QString name = nameByAddress.value(request.to);
+            if (arrived.contains(name))
+                continue;
+            arrived.insert(name, clock.elapsed());
+            if (name != silent)
+                m_fleet->reply(name, QStringLiteral("RebootSystem"), QStringLiteral("0"));
+        }
+    });
+    watcher.start(2);
+
+    clock.start();
+    QString text;
+    QVERIFY(m_fleet->controller()->rebootAps(m_fleet->macs(names), Password, &text));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), fleet.size(), 5000);
+
+    QStringList seen;
+    for (auto it = ended.cbegin(); it != ended.cend(); ++it)
+        seen << it.key() + QLatin1Char('@') + QString::number(arrived.value(it.key(), -1))
+                        + QLatin1Char('/') + QString::number(ended.value(it.key()).second)
+                        + QLatin1Char(ended.value(it.key()).first == ResultSuccess ? 'S' : 'T');
+    QVERIFY2(arrived.value(silent) >= 7 * t.sendSpacingMs, qPrintable(seen.join(QLatin1Char(' '))));
+    for (auto it = ended.cbegin(); it != ended.cend(); ++it) {
+        if (it.key() == silent)
+            continue;
+        QVERIFY2(it->first == ResultSuccess, qPrintable(it.key()));
+    }
+    // The silent AP's wait ran its full length from its own request (coarse timers: 5 %).
+    QCOMPARE(ended.value(silent).first, ResultTimeout);
+    const qint64 waited = ended.value(silent).second - arrived.value(silent);
+    QVERIFY2(waited >= t.apAnswerMs * 95 / 100, qPrintable(QString::number(waited)));
+}
+
+void TestControllerOperations::neighbourTableWarning_data()
+{
+    QTest::addColumn<QByteArray>("limit");
+    QTest::addColumn<bool>("warns");
+
+    // Two APs of the mixed fleet are ready (A and B), at two addresses.
+    QTest::newRow("table holds them") << QByteArray("2\n") << false;
+    QTest::newRow("table too small") << QByteArray("1\n") << true;
+}
+
+void TestControllerOperations::neighbourTableWarning()
+{
+    QFETCH(QByteArray, limit);
+    QFETCH(bool, warns);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("gc_thresh3")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(limit);
+    file.close();
+
+    QVERIFY(scanFleet(mixedFleet()));
+    Controller *controller = m_fleet->controller();
+    controller->setNeighbourCapacityFile(file.fileName());
+    const QList<MAC> all
+            = m_fleet->macs({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                              QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("H") });
+    QCOMPARE(controller->readyApInfos(all).size(), 2);
+    QCOMPARE(!controller->neighbourTableWarning(all).isEmpty(), warns);
+
+    QSignalSpy shortSpy(controller, &Controller::neighbourTableShort);
+    int requestsSeenAtWarning = -1;
+    connect(controller, &Controller::neighbourTableShort, this,
+            [&] { requestsSeenAtWarning = m_fleet->unicastRequests().size(); });
+    QString text;
+    QVERIFY(controller->rebootAps(all, Password, &text));
+    m_fleet->settle();
+    QCOMPARE(shortSpy.size(), warns ? 1 : 0);
+    if (warns) {
+        QCOMPARE(shortSpy.at(0).at(0).toInt(), 2);
+        QCOMPARE(shortSpy.at(0).at(1).toInt(), 1);
+        QCOMPARE(requestsSeenAtWarning, 0); // before anything went out
+    }
+    QCOMPARE(m_fleet->unicastRequests().size(), 2); // the batch still goes out whole
 }
 
 HALVARD_NETWORK_TEST_MAIN(TestControllerOperations, Fleet::prepareNetwork)

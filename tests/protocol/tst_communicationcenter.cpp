@@ -99,7 +99,8 @@ private slots:
     void oneNotificationDrainsAllPending();
     void burstOfRepliesIsNotLost();
     void unicastRequestsReachTheAp();
-    void sendsAreSpaced();
+    void sendQueue_data();
+    void sendQueue();
     void restartScanEmptiesTheCollections();
 
 private:
@@ -562,20 +563,95 @@ void TestCommunicationCenter::unicastRequestsReachTheAp()
     QCOMPARE(version1Ap.received().size(), 2);
 }
 
-void TestCommunicationCenter::sendsAreSpaced()
+void TestCommunicationCenter::sendQueue_data()
 {
+    QTest::addColumn<QString>("sequence"); // 1: a version 1 request, 2: a version 2 JSON request
+    QTest::addColumn<bool>("restartFirst");
+
+    QTest::newRow("JSON requests") << QStringLiteral("2222") << false;
+    QTest::newRow("both versions mixed") << QStringLiteral("21121") << false;
+    QTest::newRow("after the sockets were re-created") << QStringLiteral("212") << true;
+}
+
+void TestCommunicationCenter::sendQueue()
+{
+    QFETCH(QString, sequence);
+    QFETCH(bool, restartFirst);
+
     Timings slow;
     slow.sendSpacingMs = 40;
+    slow.socketRestartSpacingMs = 120;
     overrideTimings(slow);
+    const qint64 spacingNs = qint64(slow.sendSpacingMs) * 1000000;
     ApPeer version2Ap;
     QVERIFY(version2Ap.bind(apAddress, 41996));
+    ApPeer version1Ap;
+    QVERIFY(version1Ap.bind(apAddress, 41986));
+    const QString to = apAddress.toString();
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (int i = 0; i < 3; ++i)
-        QVERIFY(m_center->sendVersion2Unicast(QStringLiteral("127.0.0.2"), QJsonObject()));
-    QVERIFY(elapsed.elapsed() >= 3 * 40); // a lower bound: each send pauses afterwards
-    QVERIFY(version2Ap.waitForReceived(3));
+    QElapsedTimer clock;
+    clock.start();
+    if (restartFirst)
+        QVERIFY(m_center->restartScan(toolAddress, QHostAddress(QStringLiteral("255.0.0.0"))));
+    struct Departure
+    {
+        int index;
+        bool written;
+        qint64 atNs;
+    };
+    QList<Departure> left;
+    for (int i = 0; i < sequence.size(); ++i) {
+        const auto sent = [&left, &clock, i](bool written) {
+            left.append({ i, written, clock.nsecsElapsed() });
+        };
+        if (sequence.at(i) == QLatin1Char('1'))
+            QVERIFY(m_center->sendVersion1Unicast(to, V1Upgrade, QStringLiteral("9001:fw%1").arg(i),
+                                                  sent));
+        else
+            QVERIFY(m_center->sendVersion2Unicast(
+                    to, QJsonObject { { QStringLiteral("n"), QString::number(i) } }, sent));
+    }
+    // Queued, not waited for: all the calls together take less than one spacing.
+    QVERIFY2(clock.nsecsElapsed() < spacingNs, qPrintable(QString::number(clock.elapsed())));
+
+    QTRY_COMPARE_WITH_TIMEOUT(left.size(), sequence.size(), 5000);
+    for (int i = 0; i < left.size(); ++i) {
+        QCOMPARE(left.at(i).index, i); // in call order
+        QVERIFY(left.at(i).written);
+        if (i > 0)
+            QVERIFY2(left.at(i).atNs - left.at(i - 1).atNs >= spacingNs,
+                     qPrintable(QString::number(left.at(i).atNs - left.at(i - 1).atNs)));
+    }
+    if (restartFirst) {
+        // The settle time of the new sockets, then the spaced discovery pair, go first.
+        const qint64 earliest = qint64(slow.socketRestartSpacingMs + slow.sendSpacingMs) * 1000000;
+        QVERIFY2(left.first().atNs >= earliest, qPrintable(QString::number(left.first().atNs)));
+    }
+
+    // The same datagrams, each version in its order, reach the AP.
+    const int version1Count = sequence.count(QLatin1Char('1'));
+    const int version2Count = sequence.size() - version1Count;
+    QVERIFY(version1Ap.waitForReceived(version1Count));
+    QVERIFY(version2Ap.waitForReceived(version2Count));
+    QStringList version1Values;
+    for (const QNetworkDatagram &d : version1Ap.received())
+        version1Values << QString::fromLatin1(d.data().mid(8));
+    QStringList version2Values;
+    for (const QNetworkDatagram &d : version2Ap.received())
+        version2Values << QJsonDocument::fromJson(d.data().mid(10))
+                                  .object()
+                                  .value(QStringLiteral("n"))
+                                  .toString();
+    QStringList expected1;
+    QStringList expected2;
+    for (int i = 0; i < sequence.size(); ++i) {
+        if (sequence.at(i) == QLatin1Char('1'))
+            expected1 << QStringLiteral("9001:fw%1").arg(i);
+        else
+            expected2 << QString::number(i);
+    }
+    QCOMPARE(version1Values, expected1);
+    QCOMPARE(version2Values, expected2);
 }
 
 void TestCommunicationCenter::restartScanEmptiesTheCollections()

@@ -40,7 +40,10 @@ void TestCli::parse_data()
     QTest::addColumn<QString>("detail");
 
     QTest::newRow("scan csv") << words("scan --csv") << int(Command::Scan) << QStringList()
-                              << QString();
+                              << QStringLiteral("repeats=0");
+    QTest::newRow("scan with discovery repeats")
+            << words("--discovery-repeats 2 scan") << int(Command::Scan) << QStringList()
+            << QStringLiteral("repeats=2");
     QTest::newRow("reboot, MAC forms")
             << words("reboot 02-77-00-01-00-24 027700010025") << int(Command::Reboot)
             << words("02:77:00:01:00:24 02:77:00:01:00:25") << QString();
@@ -104,6 +107,9 @@ void TestCli::parse()
     case Command::Ip:
         QCOMPARE(QLatin1String("ip=") + o.newIp, detail);
         break;
+    case Command::Scan:
+        QCOMPARE(QStringLiteral("repeats=%1").arg(o.discoveryRepeats), detail);
+        break;
     case Command::Telnet:
         QCOMPARE(QStringLiteral("%1@%2:%3").arg(o.telnetAction, o.telnetHost).arg(o.brokerPort),
                  detail);
@@ -141,6 +147,8 @@ void TestCli::refused_data()
     QTest::newRow("history, unknown kind") << words("history --kind explode");
     QTest::newRow("history, unknown outcome") << words("history --outcome maybe");
     QTest::newRow("output without a file") << words("scan -o");
+    QTest::newRow("negative discovery repeats") << words("--discovery-repeats -1 scan");
+    QTest::newRow("discovery repeats not a number") << words("--discovery-repeats twice scan");
 }
 
 void TestCli::refused()

@@ -242,6 +242,18 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
                                  .arg(text);
                 return false;
             }
+        } else if (arg == QLatin1String("--discovery-repeats")) {
+            QString text;
+            if (!value(&text))
+                return false;
+            bool ok = false;
+            o.discoveryRepeats = text.toInt(&ok);
+            if (!ok || o.discoveryRepeats < 0 || o.discoveryRepeats > 10) {
+                *error = QCoreApplication::translate("halvard-cli",
+                                                     "Discovery repeats must be 0 to 10: %1")
+                                 .arg(text);
+                return false;
+            }
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             o.command = Command::Help;
             haveCommand = true;
@@ -303,6 +315,8 @@ QString usageText()
             "  --mac MAC, --kind KIND, --outcome OUTCOME   history filters\n"
             "  --app-dir DIR         where webserver/ (firmware library) lives\n"
             "  --broker-port PORT    MQTT port for telnet (default 1883)\n"
+            "  --discovery-repeats N send the scan's discovery requests N more times\n"
+            "                        while listening, for LANs that lose datagrams (0-10)\n"
             "  -q, --quiet           no progress line\n"
             "  -v, --verbose         the tool's debug log on standard error\n"
             "\n"

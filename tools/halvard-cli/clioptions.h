@@ -48,6 +48,7 @@ struct Options
     MAC historyMac = InvalidMac; // history filters
     APAction historyKind = APActionNone;
     QString historyOutcome;
+    int discoveryRepeats = 0; // the discovery pair sent this many more times while listening
     bool quiet = false; // no progress line
     bool verbose = false; // the tool's debug log on stderr
 };

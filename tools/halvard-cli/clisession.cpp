@@ -4,6 +4,7 @@
 #include "core/ap.h"
 #include "core/aptexts.h"
 #include "core/controller.h"
+#include "core/neighbourtable.h"
 #include "core/operationhistory.h"
 #include "core/operationrecorder.h"
 #include "core/tableexport.h"
@@ -56,7 +57,13 @@ void CliSession::startScan()
     m_controller = m_options.appDir.isEmpty() ? new Controller(this)
                                               : new Controller(m_options.appDir, this);
     m_controller->setNetworkInterface(m_interfaces->currentInterface());
+    m_controller->setDiscoveryRepeats(m_options.discoveryRepeats);
     connect(m_controller, &Controller::endScan, this, &CliSession::onEndScan);
+    connect(m_controller, &Controller::neighbourTableShort, this,
+            [this](int addresses, int capacity) {
+                m_err << NeighbourTable::warning(addresses, capacity) << QLatin1Char('\n');
+                m_err.flush();
+            });
     connect(m_controller, &Controller::scanFinished, this, &CliSession::onScanFinished);
     if (!m_options.quiet && isatty(STDERR_FILENO))
         connect(m_controller, &Controller::scanProgress, this, &CliSession::onScanProgress);
@@ -176,6 +183,7 @@ void CliSession::printScanReport()
 void CliSession::runOperation()
 {
     m_operationStarted = true;
+    m_tableFullsBefore = NeighbourTable::tableFulls();
     clearProgress();
     QList<MAC> known;
     for (const MAC mac : m_options.macs) {
@@ -384,6 +392,11 @@ void CliSession::finishOperation()
 {
     if (m_deadline)
         m_deadline->stop();
+    const qint64 fulls = NeighbourTable::tableFulls();
+    if (m_tableFullsBefore >= 0 && fulls > m_tableFullsBefore) {
+        m_err << NeighbourTable::overflowSummary(fulls - m_tableFullsBefore) << QLatin1Char('\n');
+        m_err.flush();
+    }
     done(m_anyFailed ? ExitFailed : ExitOk);
 }
 

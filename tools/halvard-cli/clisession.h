@@ -81,6 +81,7 @@ private:
     QSet<MAC> m_waiting; // targets whose result has not arrived
     QMap<MAC, QString> m_addresses;
     bool m_anyFailed = false;
+    qint64 m_tableFullsBefore = -1; // the kernel's neighbour table overflows before the batch
     // Declared last: the recorder goes before the history, both before the controller's signals.
     std::unique_ptr<OperationHistory> m_history;
     std::unique_ptr<OperationRecorder> m_recorder;
