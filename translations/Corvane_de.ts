@@ -132,6 +132,17 @@
     </message>
 </context>
 <context>
+    <name>NeighbourTable</name>
+    <message>
+        <source>This batch addresses %1 APs directly, but the system&apos;s neighbour table holds at most %2 entries (%3). Requests beyond it may be dropped by the system and those APs end with a time-out. Raise the limit, for example: sysctl -w %3=%4</source>
+        <translation>Dieser Durchgang spricht %1 APs direkt an, die Nachbartabelle des Systems fasst aber höchstens %2 Einträge (%3). Anfragen darüber hinaus kann das System verwerfen, und diese APs enden mit einer Zeitüberschreitung. Erhöhen Sie die Grenze, zum Beispiel: sysctl -w %3=%4</translation>
+    </message>
+    <message>
+        <source>The system&apos;s neighbour table overflowed %1 time(s) during this batch: requests to some APs were dropped (%2).</source>
+        <translation>Die Nachbartabelle des Systems ist während dieses Durchgangs %1-mal übergelaufen: Anfragen an einige APs wurden verworfen (%2).</translation>
+    </message>
+</context>
+<context>
     <name>OperationHistory</name>
     <message>
         <source>The operation history needs Qt&apos;s SQLite driver (Debian: libqt5sql5-sqlite).</source>
@@ -702,70 +713,6 @@
         <translation>Unbekanntes Ergebnis: %1 (success, password-error, failed, ip-conflict, timeout, not-awaited, pending)</translation>
     </message>
     <message>
-        <source>Usage: halvard-cli [options] COMMAND [arguments]
-
-Commands (all but telnet run the two-phase scan first, about 35 s):
-  scan                         list the APs found, rated
-  reboot MAC...                reboot APs
-  reset MAC...                 restore factory settings
-  led normal|twinkle|off MAC...  set the LED state
-  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,
-                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)
-  password NEW MAC...          change the management password
-  ip MAC ADDRESS               change an AP&apos;s IP address
-  upgrade MAC...               upgrade firmware from the local web server
-  telnet query|open|close ADDRESS  the AP&apos;s telnet service, over MQTT
-  history                      operations done so far, newest first, with each
-                               AP&apos;s outcome (filters: --mac, --kind, --outcome)
-  paths                        where the programs find their files and keep yours
-
-Options:
-  -p, --password TEXT   management password (default: the device default)
-  --json, --csv         scan and history output format (default: a table)
-  -o, --output FILE     scan, history: write FILE (CSV in UTF-8 with a byte order
-                        mark, or JSON for a .json name or --json)
-  --mac MAC, --kind KIND, --outcome OUTCOME   history filters
-  --app-dir DIR         where webserver/ (firmware library) lives
-  --broker-port PORT    MQTT port for telnet (default 1883)
-  -q, --quiet           no progress line
-  -v, --verbose         the tool&apos;s debug log on standard error
-
-Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
-2 for bad usage or an unusable network.
-</source>
-        <translation>Aufruf: halvard-cli [Optionen] COMMAND [Argumente]
-
-Befehle (alle außer telnet suchen zuerst in zwei Phasen, etwa 35 s):
-  scan                         gefundene APs bewertet auflisten
-  reboot MAC...                APs neu starten
-  reset MAC...                 Werkseinstellungen wiederherstellen
-  led normal|twinkle|off MAC...  LED-Zustand setzen
-  set MAC... KEY=VALUE...      Schnelleinstellungen (Ipaddr, Gateway, Dns1, APName,
-                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)
-  password NEW MAC...          Verwaltungspasswort ändern
-  ip MAC ADDRESS               IP-Adresse eines AP ändern
-  upgrade MAC...               Firmware vom lokalen Webserver aktualisieren
-  telnet query|open|close ADDRESS  Telnet-Dienst des AP, über MQTT
-  history                      bisherige Vorgänge, neueste zuerst, mit dem Ergebnis
-                               jedes AP (Filter: --mac, --kind, --outcome)
-  paths                        wo die Programme ihre Dateien finden und Ihre ablegen
-
-Optionen:
-  -p, --password TEXT   Verwaltungspasswort (Vorgabe: das des Geräts ab Werk)
-  --json, --csv         Ausgabeformat von scan und history (Vorgabe: Tabelle)
-  -o, --output FILE     scan, history: FILE schreiben (CSV in UTF-8 mit Byte-Order-
-                        Mark, oder JSON bei Namen auf .json oder mit --json)
-  --mac MAC, --kind KIND, --outcome OUTCOME   Filter für history
-  --app-dir DIR         Ort von webserver/ (Firmware-Bibliothek)
-  --broker-port PORT    MQTT-Port für telnet (Vorgabe 1883)
-  -q, --quiet           keine Fortschrittszeile
-  -v, --verbose         Debug-Protokoll auf der Standardfehlerausgabe
-
-Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschreitung,
-2 bei falschem Aufruf oder unbrauchbarem Netzwerk.
-</translation>
-    </message>
-    <message>
         <source>No operation recorded yet (%1).</source>
         <translation>Noch kein Vorgang aufgezeichnet (%1).</translation>
     </message>
@@ -812,6 +759,78 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>  (not yet created)</source>
         <translation>  (noch nicht angelegt)</translation>
+    </message>
+    <message>
+        <source>Discovery repeats must be 0 to 10: %1</source>
+        <translation>Die Wiederholungen der Suchanfragen müssen 0 bis 10 sein: %1</translation>
+    </message>
+    <message>
+        <source>Usage: halvard-cli [options] COMMAND [arguments]
+
+Commands (all but telnet run the two-phase scan first, about 35 s):
+  scan                         list the APs found, rated
+  reboot MAC...                reboot APs
+  reset MAC...                 restore factory settings
+  led normal|twinkle|off MAC...  set the LED state
+  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,
+                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)
+  password NEW MAC...          change the management password
+  ip MAC ADDRESS               change an AP&apos;s IP address
+  upgrade MAC...               upgrade firmware from the local web server
+  telnet query|open|close ADDRESS  the AP&apos;s telnet service, over MQTT
+  history                      operations done so far, newest first, with each
+                               AP&apos;s outcome (filters: --mac, --kind, --outcome)
+  paths                        where the programs find their files and keep yours
+
+Options:
+  -p, --password TEXT   management password (default: the device default)
+  --json, --csv         scan and history output format (default: a table)
+  -o, --output FILE     scan, history: write FILE (CSV in UTF-8 with a byte order
+                        mark, or JSON for a .json name or --json)
+  --mac MAC, --kind KIND, --outcome OUTCOME   history filters
+  --app-dir DIR         where webserver/ (firmware library) lives
+  --broker-port PORT    MQTT port for telnet (default 1883)
+  --discovery-repeats N send the scan&apos;s discovery requests N more times
+                        while listening, for LANs that lose datagrams (0-10)
+  -q, --quiet           no progress line
+  -v, --verbose         the tool&apos;s debug log on standard error
+
+Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
+2 for bad usage or an unusable network.
+</source>
+        <translation>Aufruf: halvard-cli [Optionen] COMMAND [Argumente]
+
+Befehle (alle außer telnet suchen zuerst in zwei Phasen, etwa 35 s):
+  scan                         gefundene APs bewertet auflisten
+  reboot MAC...                APs neu starten
+  reset MAC...                 Werkseinstellungen wiederherstellen
+  led normal|twinkle|off MAC...  LED-Zustand setzen
+  set MAC... KEY=VALUE...      Schnelleinstellungen (Ipaddr, Gateway, Dns1, APName,
+                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)
+  password NEW MAC...          Verwaltungspasswort ändern
+  ip MAC ADDRESS               IP-Adresse eines AP ändern
+  upgrade MAC...               Firmware vom lokalen Webserver aktualisieren
+  telnet query|open|close ADDRESS  Telnet-Dienst des AP, über MQTT
+  history                      bisherige Vorgänge, neueste zuerst, mit dem Ergebnis
+                               jedes AP (Filter: --mac, --kind, --outcome)
+  paths                        wo die Programme ihre Dateien finden und Ihre ablegen
+
+Optionen:
+  -p, --password TEXT   Verwaltungspasswort (Vorgabe: das des Geräts ab Werk)
+  --json, --csv         Ausgabeformat von scan und history (Vorgabe: Tabelle)
+  -o, --output FILE     scan, history: FILE schreiben (CSV in UTF-8 mit Byte-Order-
+                        Mark, oder JSON bei Namen auf .json oder mit --json)
+  --mac MAC, --kind KIND, --outcome OUTCOME   Filter für history
+  --app-dir DIR         Ort von webserver/ (Firmware-Bibliothek)
+  --broker-port PORT    MQTT-Port für telnet (Vorgabe 1883)
+  --discovery-repeats N die Suchanfragen des Scans beim Zuhören N-mal
+                        wiederholen, für Netze, die Datagramme verlieren (0-10)
+  -q, --quiet           keine Fortschrittszeile
+  -v, --verbose         Debug-Protokoll auf der Standardfehlerausgabe
+
+Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschreitung,
+2 bei falschem Aufruf oder unbrauchbarem Netzwerk.
+</translation>
     </message>
 </context>
 <context>

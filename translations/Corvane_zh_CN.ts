@@ -132,6 +132,17 @@
     </message>
 </context>
 <context>
+    <name>NeighbourTable</name>
+    <message>
+        <source>This batch addresses %1 APs directly, but the system&apos;s neighbour table holds at most %2 entries (%3). Requests beyond it may be dropped by the system and those APs end with a time-out. Raise the limit, for example: sysctl -w %3=%4</source>
+        <translation>本批次直接访问 %1 个AP，但系统的邻居表最多只能容纳 %2 个条目（%3）。超出的请求可能被系统丢弃，这些AP将以超时结束。请提高该上限，例如：sysctl -w %3=%4</translation>
+    </message>
+    <message>
+        <source>The system&apos;s neighbour table overflowed %1 time(s) during this batch: requests to some APs were dropped (%2).</source>
+        <translation>本批次期间系统的邻居表溢出了 %1 次：发往部分AP的请求被丢弃（%2）。</translation>
+    </message>
+</context>
+<context>
     <name>OperationHistory</name>
     <message>
         <source>The operation history needs Qt&apos;s SQLite driver (Debian: libqt5sql5-sqlite).</source>
@@ -677,70 +688,6 @@
         <translation>未指定命令；请参阅 &apos;halvard-cli help&apos;。</translation>
     </message>
     <message>
-        <source>Usage: halvard-cli [options] COMMAND [arguments]
-
-Commands (all but telnet run the two-phase scan first, about 35 s):
-  scan                         list the APs found, rated
-  reboot MAC...                reboot APs
-  reset MAC...                 restore factory settings
-  led normal|twinkle|off MAC...  set the LED state
-  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,
-                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)
-  password NEW MAC...          change the management password
-  ip MAC ADDRESS               change an AP&apos;s IP address
-  upgrade MAC...               upgrade firmware from the local web server
-  telnet query|open|close ADDRESS  the AP&apos;s telnet service, over MQTT
-  history                      operations done so far, newest first, with each
-                               AP&apos;s outcome (filters: --mac, --kind, --outcome)
-  paths                        where the programs find their files and keep yours
-
-Options:
-  -p, --password TEXT   management password (default: the device default)
-  --json, --csv         scan and history output format (default: a table)
-  -o, --output FILE     scan, history: write FILE (CSV in UTF-8 with a byte order
-                        mark, or JSON for a .json name or --json)
-  --mac MAC, --kind KIND, --outcome OUTCOME   history filters
-  --app-dir DIR         where webserver/ (firmware library) lives
-  --broker-port PORT    MQTT port for telnet (default 1883)
-  -q, --quiet           no progress line
-  -v, --verbose         the tool&apos;s debug log on standard error
-
-Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
-2 for bad usage or an unusable network.
-</source>
-        <translation>用法：halvard-cli [选项] COMMAND [参数]
-
-命令（除 telnet 外，都先进行两阶段扫描，约 35 秒）：
-  scan                         列出找到的AP及其评估
-  reboot MAC...                重启AP
-  reset MAC...                 恢复出厂设置
-  led normal|twinkle|off MAC...  设置LED状态
-  set MAC... KEY=VALUE...      快速设置（Ipaddr、Gateway、Dns1、APName、
-                               Ssid2g、WlanKey2g、Channel2g、TxPower2g、Ssid5g 等）
-  password NEW MAC...          修改管理密码
-  ip MAC ADDRESS               修改AP的IP地址
-  upgrade MAC...               从本机Web服务器升级固件
-  telnet query|open|close ADDRESS  通过 MQTT 查询或切换AP的 Telnet 服务
-  history                      已执行的操作，最新的在前，附每个
-                               AP的结果（筛选：--mac、--kind、--outcome）
-  paths                        程序读取自身文件和保存用户文件的位置
-
-选项：
-  -p, --password TEXT   管理密码（默认：设备出厂密码）
-  --json, --csv         扫描和记录的输出格式（默认：表格）
-  -o, --output FILE     扫描、记录：写入 FILE（带字节顺序标记的
-                        UTF-8 CSV；文件名为 .json 或指定 --json 时为 JSON）
-  --mac MAC, --kind KIND, --outcome OUTCOME   记录筛选条件
-  --app-dir DIR         webserver/（固件库）所在位置
-  --broker-port PORT    telnet 使用的 MQTT 端口（默认 1883）
-  -q, --quiet           不显示进度行
-  -v, --verbose         在标准错误输出上显示调试日志
-
-退出状态：所有AP均成功时为 0，有任一失败或超时时为 1，
-用法错误或网络不可用时为 2。
-</translation>
-    </message>
-    <message>
         <source>success</source>
         <translation>成功</translation>
     </message>
@@ -811,6 +758,78 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>  (not yet created)</source>
         <translation>  （尚未创建）</translation>
+    </message>
+    <message>
+        <source>Discovery repeats must be 0 to 10: %1</source>
+        <translation>发现请求重复次数必须为 0 到 10：%1</translation>
+    </message>
+    <message>
+        <source>Usage: halvard-cli [options] COMMAND [arguments]
+
+Commands (all but telnet run the two-phase scan first, about 35 s):
+  scan                         list the APs found, rated
+  reboot MAC...                reboot APs
+  reset MAC...                 restore factory settings
+  led normal|twinkle|off MAC...  set the LED state
+  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,
+                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)
+  password NEW MAC...          change the management password
+  ip MAC ADDRESS               change an AP&apos;s IP address
+  upgrade MAC...               upgrade firmware from the local web server
+  telnet query|open|close ADDRESS  the AP&apos;s telnet service, over MQTT
+  history                      operations done so far, newest first, with each
+                               AP&apos;s outcome (filters: --mac, --kind, --outcome)
+  paths                        where the programs find their files and keep yours
+
+Options:
+  -p, --password TEXT   management password (default: the device default)
+  --json, --csv         scan and history output format (default: a table)
+  -o, --output FILE     scan, history: write FILE (CSV in UTF-8 with a byte order
+                        mark, or JSON for a .json name or --json)
+  --mac MAC, --kind KIND, --outcome OUTCOME   history filters
+  --app-dir DIR         where webserver/ (firmware library) lives
+  --broker-port PORT    MQTT port for telnet (default 1883)
+  --discovery-repeats N send the scan&apos;s discovery requests N more times
+                        while listening, for LANs that lose datagrams (0-10)
+  -q, --quiet           no progress line
+  -v, --verbose         the tool&apos;s debug log on standard error
+
+Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
+2 for bad usage or an unusable network.
+</source>
+        <translation>用法：halvard-cli [选项] COMMAND [参数]
+
+命令（除 telnet 外，都先进行两阶段扫描，约 35 秒）：
+  scan                         列出找到的AP及其评估
+  reboot MAC...                重启AP
+  reset MAC...                 恢复出厂设置
+  led normal|twinkle|off MAC...  设置LED状态
+  set MAC... KEY=VALUE...      快速设置（Ipaddr、Gateway、Dns1、APName、
+                               Ssid2g、WlanKey2g、Channel2g、TxPower2g、Ssid5g 等）
+  password NEW MAC...          修改管理密码
+  ip MAC ADDRESS               修改AP的IP地址
+  upgrade MAC...               从本机Web服务器升级固件
+  telnet query|open|close ADDRESS  通过 MQTT 查询或切换AP的 Telnet 服务
+  history                      已执行的操作，最新的在前，附每个
+                               AP的结果（筛选：--mac、--kind、--outcome）
+  paths                        程序读取自身文件和保存用户文件的位置
+
+选项：
+  -p, --password TEXT   管理密码（默认：设备出厂密码）
+  --json, --csv         扫描和记录的输出格式（默认：表格）
+  -o, --output FILE     扫描、记录：写入 FILE（带字节顺序标记的
+                        UTF-8 CSV；文件名为 .json 或指定 --json 时为 JSON）
+  --mac MAC, --kind KIND, --outcome OUTCOME   记录筛选条件
+  --app-dir DIR         webserver/（固件库）所在位置
+  --broker-port PORT    telnet 使用的 MQTT 端口（默认 1883）
+  --discovery-repeats N 在监听期间把扫描的发现请求再发送 N 次，
+                        用于会丢失数据报的局域网（0-10）
+  -q, --quiet           不显示进度行
+  -v, --verbose         在标准错误输出上显示调试日志
+
+退出状态：所有AP均成功时为 0，有任一失败或超时时为 1，
+用法错误或网络不可用时为 2。
+</translation>
     </message>
 </context>
 <context>
