@@ -52,6 +52,9 @@ def application(name, timeout=20.0):
     def look():
         for app in applications():
             if app is not None and app.get_name() == name:
+                # Names and states are read fresh each time: nothing here listens for the events
+                # that would keep a cache right.
+                app.set_cache_mask(Atspi.Cache.NONE)
                 return app
         return None
 
@@ -76,6 +79,7 @@ def state_names(obj):
 
 
 def has_state(obj, state):
+    obj.clear_cache()
     return obj.get_state_set().contains(state)
 
 
