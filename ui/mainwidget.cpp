@@ -179,7 +179,8 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     connect(m_controller, &Controller::scanProgress, this, &MainWidget::onScanProgress);
     connect(m_controller, &Controller::scanFinished, this, &MainWidget::onScanFinished);
 
-    if (setup.startWebServer)
+    m_ownsWebServer = setup.startWebServer;
+    if (m_ownsWebServer)
         m_webProcess.start();
 
     auto *query = new QAction(this);
@@ -570,7 +571,9 @@ void MainWidget::changeEvent(QEvent *event)
 
 void MainWidget::closeEvent(QCloseEvent *event)
 {
-    if (m_webProcess.state() != QProcess::NotRunning || m_webProcess.processId() != 0)
+    // forever's start command has long ended by now, so the process state says nothing about
+    // the server it left running: stop whatever this window started.
+    if (m_ownsWebServer)
         m_webProcess.stop();
     QWidget::closeEvent(event);
 }

@@ -183,6 +183,7 @@ private:
     void selectQueryCell(MAC mac, int column);
 
     WebProcess m_webProcess;
+    bool m_ownsWebServer = false;
     bool m_pressed = false;
     bool m_maxIcon = false;
     QPoint m_pressPos;

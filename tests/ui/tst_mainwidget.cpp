@@ -1,5 +1,6 @@
 #include "core/ap.h"
 #include "core/controller.h"
+#include "firmware/webprocess.h"
 #include "protocol/communicationcenter.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
@@ -117,6 +118,7 @@ private slots:
     void edgeResize_data();
     void edgeResize();
     void languageSwitchRetextsAtOnce();
+    void closeStopsTheServerItStarted();
 
 private:
     MainWidget *makeWindow(int adapterCount = 1);
@@ -610,6 +612,41 @@ void TestMainWidget::languageSwitchRetextsAtOnce()
              QStringLiteral("AP Name"));
     QCOMPARE(table->item(repeated, TableWidget::ColumnDeviceInfo)->text(),
              QStringLiteral("Off(IP Repeated)"));
+}
+
+void TestMainWidget::closeStopsTheServerItStarted()
+{
+    // A stand-in for the shipped runtime that logs each forever command it is given.
+    QTemporaryDir appDir;
+    QVERIFY(appDir.isValid());
+    const QDir webDir(appDir.filePath(QStringLiteral("webserver")));
+    QVERIFY(QDir().mkpath(webDir.filePath(QStringLiteral("routes/build_firmwares"))));
+    QFile node(webDir.filePath(QStringLiteral("node")));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.write("#!/bin/sh\necho \"$2\" >> \"$(dirname \"$0\")/commands.log\"\n");
+    node.close();
+    QVERIFY(node.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto commands = [&webDir] {
+        QFile log(webDir.filePath(QStringLiteral("commands.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+
+    MainWidgetSetup setup;
+    setup.applicationDir = appDir.path();
+    setup.interfaces = adapters(1);
+    setup.center = &m_center;
+    QScopedPointer<MainWidget> window(new MainWidget(setup));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The start command ends at once, as forever's does once it has handed the server over.
+    QTRY_COMPARE(commands(), QStringList { QStringLiteral("start") });
+    auto *server = window->findChild<WebProcess *>();
+    QVERIFY(server);
+    QTRY_COMPARE(server->state(), QProcess::NotRunning);
+
+    window->close();
+    QCOMPARE(commands(), (QStringList { QStringLiteral("start"), QStringLiteral("stop") }));
 }
 
 QTEST_MAIN(TestMainWidget)
