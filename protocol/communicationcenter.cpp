@@ -246,6 +246,8 @@ void CommunicationCenter::sendQueued()
             m_quietUntilNs = m_clock.nsecsElapsed() + qint64(timings().sendSpacingMs) * 1000000;
         if (next.sent)
             next.sent(written == next.datagram.size());
+        if (m_queue.isEmpty())
+            emit queueDrained();
     }
     m_sending = false;
 }

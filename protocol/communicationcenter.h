@@ -96,6 +96,8 @@ public:
     bool handleVersion1Datagram(const QByteArray &datagram, const QHostAddress &source);
 
 signals:
+    // The last queued datagram has left.
+    void queueDrained();
     void updateYPIDSvn(MAC mac, QString ypid, uint svn);
     void apActionReturn(MAC mac, APAction action, ActionResult res);
     void updateApInfo(MAC mac, APInfo info);

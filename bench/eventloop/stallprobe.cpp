@@ -26,6 +26,7 @@
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <functional>
 
 using namespace norvik::regist;
 
@@ -144,9 +145,10 @@ int main(int argc, char *argv[])
     int pending = 0;
     int success = 0;
     int timeout = 0;
+    std::function<void()> startBatch;
 
     if (mode == QLatin1String("batch")) {
-        const auto startBatch = [&] {
+        startBatch = [&] {
             const APMap aps = controller.apMap();
             const QList<MAC> macs = aps.keys();
             for (const APPointer &ap : aps) {

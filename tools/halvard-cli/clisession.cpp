@@ -234,7 +234,17 @@ void CliSession::awaitResults()
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, &CliSession::onDeadline);
-    m_deadline->start(answerMs + AnswerGraceMs);
+    // Each AP's wait starts when its own request leaves: the deadline counts from the last one.
+    CommunicationCenter *center = m_controller->communicationCenter();
+    if (center->queuedDatagrams() == 0) {
+        m_deadline->start(answerMs + AnswerGraceMs);
+        return;
+    }
+    auto *once = new QObject(this);
+    connect(center, &CommunicationCenter::queueDrained, once, [this, once, answerMs] {
+        m_deadline->start(answerMs + AnswerGraceMs);
+        once->deleteLater();
+    });
 }
 
 bool CliSession::dispatchOperation(QString *error)
