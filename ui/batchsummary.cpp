@@ -1,10 +1,14 @@
 #include "ui/batchsummary.h"
 
 #include "core/aptexts.h"
+#include "core/neighbourtable.h"
 
 namespace norvik::regist {
 
-BatchSummary::BatchSummary(QObject *parent) : QObject(parent) { }
+BatchSummary::BatchSummary(QObject *parent)
+    : QObject(parent), m_statisticsFile(NeighbourTable::defaultStatisticsFile())
+{
+}
 
 BatchSummary::~BatchSummary() = default;
 
@@ -19,6 +23,7 @@ bool BatchSummary::start(const QList<QSharedPointer<AP>> &aps, APAction action)
         m_connections << connect(ap.data(), &AP::endAction, this, &BatchSummary::onEndAction);
     }
     m_total = m_pending.size();
+    m_tableFullsBefore = NeighbourTable::tableFulls(m_statisticsFile);
     return m_total > 0;
 }
 
@@ -39,7 +44,13 @@ void BatchSummary::onEndAction(MAC mac, APAction action, ActionResult res)
     ++m_counts[res];
     if (!m_pending.isEmpty())
         return;
-    const QString summary = text(m_action, m_counts, m_total);
+    QString summary = text(m_action, m_counts, m_total);
+    const qint64 fullsAfter = NeighbourTable::tableFulls(m_statisticsFile);
+    if (m_tableFullsBefore >= 0 && fullsAfter >= 0) {
+        const QString overflow = NeighbourTable::overflowSummary(fullsAfter - m_tableFullsBefore);
+        if (!overflow.isEmpty())
+            summary += QLatin1Char('\n') + overflow;
+    }
     stop();
     emit finished(summary);
 }

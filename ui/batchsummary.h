@@ -33,6 +33,10 @@ public:
     // The text for a finished batch: how many of `total` succeeded, then each other outcome.
     static QString text(APAction action, const QMap<int, int> &resultCounts, int total);
 
+    // The kernel's neighbour statistics, read at the start and the end of a batch so that the
+    // summary can say when the table overflowed; tests point it at a file of their own.
+    void setNeighbourStatisticsFile(const QString &path) { m_statisticsFile = path; }
+
 signals:
     void finished(const QString &summary);
 
@@ -44,6 +48,8 @@ private:
     QList<MAC> m_pending;
     QMap<int, int> m_counts;
     int m_total = 0;
+    QString m_statisticsFile;
+    qint64 m_tableFullsBefore = -1;
     QList<QMetaObject::Connection> m_connections;
 };
 

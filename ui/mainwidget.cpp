@@ -3,6 +3,7 @@
 #include "app/productprofile.h"
 #include "app/switchlanguagecomobobox.h"
 #include "common/timings.h"
+#include "core/neighbourtable.h"
 #include "core/operationhistory.h"
 #include "protocol/communicationcenter.h"
 #include "ui/aplisttools.h"
@@ -178,6 +179,14 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
             &MainWidget::onCurrentNetworkInterfaceChanged);
     connect(m_controller, &Controller::scanProgress, this, &MainWidget::onScanProgress);
     connect(m_controller, &Controller::scanFinished, this, &MainWidget::onScanFinished);
+    m_controller->setDiscoveryRepeats(ProductProfile::instance().discoveryRepeats());
+    // Queued: the warning is raised while the batch is being handed to the send queue.
+    connect(
+            m_controller, &Controller::neighbourTableShort, this,
+            [this](int addresses, int capacity) {
+                BaseDialog::showMessage(this, NeighbourTable::warning(addresses, capacity));
+            },
+            Qt::QueuedConnection);
 
     m_ownsWebServer = setup.startWebServer;
     if (m_ownsWebServer)

@@ -3,6 +3,7 @@
 #include "ui/batchsummary.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvik::regist;
@@ -35,6 +36,8 @@ private slots:
     void tally();
     void otherActionsAndRepeatsDoNotCount();
     void nothingToFollow();
+    void neighbourTableOverflow_data();
+    void neighbourTableOverflow();
 };
 
 void TestBatchSummary::initTestCase()
@@ -121,6 +124,60 @@ void TestBatchSummary::nothingToFollow()
     QVERIFY(!batch.isRunning());
     aps.at(0)->onAPReturnAction(APActionLedState, ResultSuccess);
     QVERIFY(spy.isEmpty());
+}
+
+void TestBatchSummary::neighbourTableOverflow_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("summary");
+
+    const QString done = QStringLiteral("Batch reboot: 1 of 1 APs succeeded.");
+    QTest::newRow("no overflow") << "00000002"
+                                 << "00000002" << done;
+    // Two CPUs, hexadecimal counters: the first goes from 2 to 0x10, 14 new overflows.
+    QTest::newRow("overflowed")
+            << "00000002"
+            << "00000010"
+            << done
+                    + QStringLiteral(
+                            "\nThe system's neighbour table overflowed 14 time(s) during this "
+                            "batch: requests to some APs were dropped "
+                            "(net.ipv4.neigh.default.gc_thresh3).");
+    QTest::newRow("statistics unreadable") << QString() << QString() << done;
+}
+
+void TestBatchSummary::neighbourTableOverflow()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, summary);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("arp_cache"));
+    const auto writeStatistics = [&path](const QString &firstCpuFulls) {
+        if (firstCpuFulls.isEmpty())
+            return;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray text("entries  allocs   table_fulls\n00000000 000027e2 ");
+        text += firstCpuFulls.toLatin1();
+        text += "\n00000000 000029c2 00000001\n";
+        file.write(text);
+    };
+
+    const QList<QSharedPointer<AP>> aps { makeAp(1) };
+    aps.first()->startAction(aps.first()->info(), APActionReboot);
+    BatchSummary batch;
+    batch.setNeighbourStatisticsFile(path);
+    writeStatistics(before);
+    QVERIFY(batch.start(aps, APActionReboot));
+    QSignalSpy spy(&batch, &BatchSummary::finished);
+    writeStatistics(after);
+    aps.first()->onAPReturnAction(APActionReboot, ResultSuccess);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), summary);
 }
 
 QTEST_MAIN(TestBatchSummary)
