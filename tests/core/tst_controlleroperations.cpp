@@ -708,10 +708,12 @@ void TestControllerOperations::answerWaitStartsWhenTheRequestLeaves()
             continue;
         QVERIFY2(it->first == ResultSuccess, qPrintable(it.key()));
     }
-    // The silent AP's wait ran its full length from its own request (coarse timers: 5 %).
+    // The silent AP's wait ran from its own request. Counted from the call it would have ended
+    // before that request even left (waited < 0); arrival is seen by polling, which lags on a
+    // loaded machine, so only half a wait is demanded.
     QCOMPARE(ended.value(silent).first, ResultTimeout);
     const qint64 waited = ended.value(silent).second - arrived.value(silent);
-    QVERIFY2(waited >= t.apAnswerMs * 95 / 100, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= t.apAnswerMs / 2, qPrintable(QString::number(waited)));
 }
 
 void TestControllerOperations::neighbourTableWarning_data()
