@@ -41,7 +41,7 @@ NetworkInterfacesManager::InterfaceLister adapters(int count)
     };
 }
 
-struct Spec
+struct ListedAp
 {
     MAC mac;
     QString name;
@@ -49,12 +49,12 @@ struct Spec
     bool version2;
 };
 
-APInfo record(const Spec &spec)
+APInfo record(const ListedAp &ap)
 {
-    APInfo info(QStringLiteral("127.0.0.%1").arg(spec.mac & 0xff), spec.mac, spec.version2);
-    info.APName = spec.name;
-    info.password = spec.password;
-    info.kind = spec.version2 ? 23 : 16;
+    APInfo info(QStringLiteral("127.0.0.%1").arg(ap.mac & 0xff), ap.mac, ap.version2);
+    info.APName = ap.name;
+    info.password = ap.password;
+    info.kind = ap.version2 ? 23 : 16;
     info.has2g = true;
     info.Channel2g = 6;
     info.softModel = QStringLiteral("NX300");
@@ -122,7 +122,7 @@ private slots:
 
 private:
     MainWidget *makeWindow(int adapterCount = 1);
-    QList<Spec> fleet() const;
+    QList<ListedAp> fleet() const;
     QTemporaryDir m_appDir;
     CommunicationCenter m_center;
 };
@@ -145,7 +145,7 @@ MainWidget *TestMainWidget::makeWindow(int adapterCount)
     return window;
 }
 
-QList<Spec> TestMainWidget::fleet() const
+QList<ListedAp> TestMainWidget::fleet() const
 {
     return { { 0x0200000000a3, QStringLiteral("charlie"), QStringLiteral("pw-c"), true },
              { 0x0200000000a1, QStringLiteral("zulu"), QStringLiteral("pw-a"), false },
@@ -154,11 +154,11 @@ QList<Spec> TestMainWidget::fleet() const
 
 namespace {
 
-void loadFleet(MainWidget &window, const QList<Spec> &specs)
+void loadFleet(MainWidget &window, const QList<ListedAp> &aps)
 {
     QList<APInfo> records;
-    for (const Spec &spec : specs)
-        records.append(record(spec));
+    for (const ListedAp &ap : aps)
+        records.append(record(ap));
     window.controller()->setApList(records);
     window.onEndScan();
 }
@@ -205,22 +205,21 @@ void TestMainWidget::networkChecksComeFirst()
 void TestMainWidget::endOfScanAddsOnlyNewRows()
 {
     QScopedPointer<MainWidget> window(makeWindow());
-    QList<Spec> specs = fleet();
-    loadFleet(*window, specs.mid(0, 2));
+    QList<ListedAp> aps = fleet();
+    loadFleet(*window, aps.mid(0, 2));
     QCOMPARE(window->rowCount(), 2);
-    const QSharedPointer<RowAttribute> kept = window->row(specs.at(0).mac);
+    const QSharedPointer<RowAttribute> kept = window->row(aps.at(0).mac);
     QVERIFY(kept);
     const int keptRow = kept->rowIndex();
 
     // A later end of scan (relayed APs) brings one more AP: one new row at the end.
-    loadFleet(*window, specs);
+    loadFleet(*window, aps);
     QCOMPARE(window->rowCount(), 3);
     QCOMPARE(window->table()->rowCount(), 3);
-    QCOMPARE(window->row(specs.at(0).mac), kept);
+    QCOMPARE(window->row(aps.at(0).mac), kept);
     QCOMPARE(kept->rowIndex(), keptRow);
-    QCOMPARE(window->row(specs.at(2).mac)->rowIndex(), 2);
-    QCOMPARE(window->table()->item(2, TableWidget::ColumnMac)->text(),
-             macToString(specs.at(2).mac));
+    QCOMPARE(window->row(aps.at(2).mac)->rowIndex(), 2);
+    QCOMPARE(window->table()->item(2, TableWidget::ColumnMac)->text(), macToString(aps.at(2).mac));
 }
 
 void TestMainWidget::checkAll_data()
@@ -259,18 +258,18 @@ void TestMainWidget::checkAll()
     QScopedPointer<MainWidget> window(makeWindow());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-    const QList<Spec> specs = fleet();
-    loadFleet(*window, specs);
+    const QList<ListedAp> aps = fleet();
+    loadFleet(*window, aps);
     auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
-    for (int i = 0; i < specs.size(); ++i) {
+    for (int i = 0; i < aps.size(); ++i) {
         if (busyRows.at(i))
-            busy(window->controller()->ap(specs.at(i).mac));
+            busy(window->controller()->ap(aps.at(i).mac));
     }
-    for (int i = 0; i < specs.size(); ++i) {
+    for (int i = 0; i < aps.size(); ++i) {
         if (!checkedBefore.at(i))
             continue;
         // A click on the row's own check box, as the user does it.
-        QSharedPointer<RowAttribute> row = window->row(specs.at(i).mac);
+        QSharedPointer<RowAttribute> row = window->row(aps.at(i).mac);
         auto *box = window->table()
                             ->cellWidget(row->rowIndex(), TableWidget::ColumnCheck)
                             ->findChild<QCheckBox *>();
@@ -281,9 +280,9 @@ void TestMainWidget::checkAll()
 
     QTest::mouseClick(checkAll, Qt::LeftButton, {}, QPoint(8, checkAll->height() / 2));
     QCOMPARE(int(checkAll->checkState()), stateAfterClick);
-    for (int i = 0; i < specs.size(); ++i) {
+    for (int i = 0; i < aps.size(); ++i) {
         if (busyRows.at(i))
-            QVERIFY(!window->row(specs.at(i).mac)->isChecked());
+            QVERIFY(!window->row(aps.at(i).mac)->isChecked());
     }
     QTest::mouseClick(checkAll, Qt::LeftButton, {}, QPoint(8, checkAll->height() / 2));
     QCOMPARE(int(checkAll->checkState()), stateAfterSecondClick);
