@@ -199,7 +199,7 @@ void TestTableWidget::headerClicksSortBothWays()
     QFETCH(int, column);
     QFETCH(QList<int>, ascending);
 
-    struct Spec
+    struct RowCase
     {
         const char *name;
         const char *address;
@@ -208,21 +208,21 @@ void TestTableWidget::headerClicksSortBothWays()
         int clients;
         int kind;
     };
-    const Spec specs[] = { { "delta", "10.0.0.20", true, 6, 9, 23 },
-                           { "alpha", "10.0.0.3", false, 11, 2, 23 },
-                           { "charlie", "9.255.0.1", false, 0, 30, 24 },
-                           { "bravo", "10.0.0.100", false, 1, 0, 22 } };
+    const RowCase cases[] = { { "delta", "10.0.0.20", true, 6, 9, 23 },
+                              { "alpha", "10.0.0.3", false, 11, 2, 23 },
+                              { "charlie", "9.255.0.1", false, 0, 30, 24 },
+                              { "bravo", "10.0.0.100", false, 1, 0, 22 } };
     TableWidget table;
     QList<QSharedPointer<RowAttribute>> rows;
     for (int i = 0; i < 4; ++i) {
-        APInfo info = record(0x001122334400 + MAC(i + 1), QString::fromLatin1(specs[i].address));
-        info.APName = QString::fromLatin1(specs[i].name);
-        info.has5g = specs[i].both;
+        APInfo info = record(0x001122334400 + MAC(i + 1), QString::fromLatin1(cases[i].address));
+        info.APName = QString::fromLatin1(cases[i].name);
+        info.has5g = cases[i].both;
         info.Channel5g = 36;
-        info.Channel2g = specs[i].channel;
-        info.StaNum2g = specs[i].clients;
+        info.Channel2g = cases[i].channel;
+        info.StaNum2g = cases[i].clients;
         info.StaNum5g = 0;
-        info.kind = specs[i].kind;
+        info.kind = cases[i].kind;
         rows.append(QSharedPointer<RowAttribute>::create(&table, makeAp(info), i));
     }
 
