@@ -334,7 +334,7 @@ void MainWidget::onEndScan()
     // The table grows once for all new rows and paints once: growing it row by row costs time in
     // proportion to the rows already there, for every row.
     const int first = m_table->rowCount();
-    m_table->setUpdatesEnabled(false);
+    m_table->beginRowBuild();
     m_table->setRowCount(first + added.size());
     for (int i = 0; i < added.size(); ++i) {
         QSharedPointer<RowAttribute> row(new RowAttribute(m_table, added.at(i), first + i));
@@ -345,7 +345,7 @@ void MainWidget::onEndScan()
                 &MainWidget::onRowLightCodeChanged);
         m_rowMap.insert(added.at(i)->mac(), row);
     }
-    m_table->setUpdatesEnabled(true);
+    m_table->endRowBuild();
     setToolbarEnabled(true);
     updateCheckAllState();
     if (!m_rowMap.isEmpty())

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 namespace norvik::regist {
@@ -82,6 +83,66 @@ void TableWidget::resizeEvent(QResizeEvent *event)
 {
     QTableWidget::resizeEvent(event);
     setColumnWidths(width());
+}
+
+void TableWidget::beginRowBuild()
+{
+    setUpdatesEnabled(false);
+    // A widget added to a hidden parent is only marked to be shown; the ones in sight are shown
+    // once the rows stand.
+    viewport()->hide();
+}
+
+void TableWidget::endRowBuild()
+{
+    placeCellWidgets();
+    viewport()->show();
+    setUpdatesEnabled(true);
+}
+
+void TableWidget::updateEditorGeometries()
+{
+    placeCellWidgets();
+}
+
+void TableWidget::scrollContentsBy(int dx, int dy)
+{
+    QTableWidget::scrollContentsBy(dx, dy);
+    placeCellWidgets();
+}
+
+void TableWidget::placeCellWidgets()
+{
+    QSet<QWidget *> inSight;
+    const int first = viewport()->height() > 0 ? rowAt(0) : -1;
+    if (first >= 0) {
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0)
+            last = rowCount() - 1;
+        QStyleOptionViewItem option = viewOptions();
+        for (int row = first; row <= last; ++row) {
+            for (int column = 0; column < columnCount(); ++column) {
+                QWidget *widget = cellWidget(row, column);
+                if (!widget)
+                    continue;
+                const QModelIndex cell = model()->index(row, column);
+                option.rect = visualRect(cell);
+                if (!option.rect.isValid())
+                    continue;
+                itemDelegate(cell)->updateEditorGeometry(widget, option, cell);
+                inSight.insert(widget);
+            }
+        }
+    }
+    // Every child of the viewport is a cell widget: the table opens no editors.
+    const QObjectList children = viewport()->children();
+    for (QObject *child : children) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && !widget->isHidden() && !inSight.contains(widget))
+            widget->hide();
+    }
+    for (QWidget *widget : qAsConst(inSight))
+        widget->show();
 }
 
 void TableWidget::onHeaderSectionClicked(int index)

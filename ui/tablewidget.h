@@ -32,6 +32,10 @@ public:
     void retranslateHeaders();
     // Column widths for a table of the given width.
     void setColumnWidths(int tableWidth);
+    // Around adding many rows: a cell widget shown while it is added is polished, laid out and
+    // painted against all its siblings, although most rows are out of sight.
+    void beginRowBuild();
+    void endRowBuild();
 
 signals:
     void sort();
@@ -45,8 +49,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // Space checks the current row, Enter shows its AP in the panel.
     void keyPressEvent(QKeyEvent *event) override;
+    // Only the cell widgets of rows in sight are shown and placed: thousands of shown sibling
+    // widgets make every layout and paint of the viewport quadratic in their number.
+    void updateEditorGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Shows and places the cell widgets of the rows in sight and hides all others.
+    void placeCellWidgets();
+
     // Per sortable column (2 to 7): the next click sorts ascending.
     std::array<bool, 6> m_ascending;
 };

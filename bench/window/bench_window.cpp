@@ -7,6 +7,7 @@
 #include "core/controller.h"
 #include "protocol/communicationcenter.h"
 #include "ui/mainwidget.h"
+#include "ui/resources.h"
 #include "ui/tablewidget.h"
 
 #include <QApplication>
@@ -192,6 +193,8 @@ int main(int argc, char *argv[])
         return launchChild(argc, argv, mode == "--launch-plain");
 
     QApplication app(argc, argv);
+    // Styled as the program is: every widget is polished through the application's style sheet.
+    app.setStyleSheet(Resources::styleSheet());
     const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
     QTemporaryDir appDir;
     CommunicationCenter center;

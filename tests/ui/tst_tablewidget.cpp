@@ -46,6 +46,10 @@ QSharedPointer<AP> makeAp(const APInfo &info, ActionOperate condition = OperateN
 
 Q_DECLARE_METATYPE(Band)
 
+// What is done to a shown table of many rows before its cell widgets are looked at.
+enum class TableStep { None, ScrollToMiddle, ScrollToBottom, SortDescending, Taller, Narrower };
+Q_DECLARE_METATYPE(TableStep)
+
 class TestTableWidget : public QObject
 {
     Q_OBJECT
@@ -66,6 +70,8 @@ private slots:
     void resultColouring();
     void ledIndicatorFollowsConfirmation();
     void busyRowCannotBeChecked();
+    void cellWidgetsInSight_data();
+    void cellWidgetsInSight();
 };
 
 void TestTableWidget::initTestCase()
@@ -418,6 +424,102 @@ void TestTableWidget::busyRowCannotBeChecked()
     QVERIFY(!box->isEnabled());
     row.setChecked(true);
     QVERIFY(!row.isChecked());
+}
+
+void TestTableWidget::cellWidgetsInSight_data()
+{
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<TableStep>("step");
+
+    for (const bool bulk : { true, false }) {
+        const char *build = bulk ? "bulk" : "row by row";
+        QTest::addRow("%s, as built", build) << bulk << TableStep::None;
+        QTest::addRow("%s, scrolled to the middle", build) << bulk << TableStep::ScrollToMiddle;
+        QTest::addRow("%s, scrolled to the bottom", build) << bulk << TableStep::ScrollToBottom;
+        QTest::addRow("%s, sorted descending", build) << bulk << TableStep::SortDescending;
+        QTest::addRow("%s, made taller", build) << bulk << TableStep::Taller;
+        QTest::addRow("%s, made narrower", build) << bulk << TableStep::Narrower;
+    }
+}
+
+// Wherever the table stands, each row in sight shows its widgets over its own cells, and what the
+// user clicks on a cell is that row's widget.
+void TestTableWidget::cellWidgetsInSight()
+{
+    QFETCH(bool, bulk);
+    QFETCH(TableStep, step);
+
+    const int count = 150;
+    TableWidget table;
+    table.resize(900, 400);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QList<QSharedPointer<RowAttribute>> rows;
+    if (bulk) {
+        table.beginRowBuild();
+        table.setRowCount(count);
+    }
+    for (int i = 0; i < count; ++i) {
+        APInfo info = record(0x001122330000 + MAC(i),
+                             QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1));
+        info.APName = QStringLiteral("ap-%1").arg(i, 3, 10, QLatin1Char('0'));
+        rows.append(QSharedPointer<RowAttribute>::create(
+                &table, makeAp(info, i % 2 ? OperateUpdateOffered : OperateNormal), i));
+    }
+    if (bulk)
+        table.endRowBuild();
+    QCoreApplication::processEvents();
+
+    switch (step) {
+    case TableStep::None:
+        break;
+    case TableStep::ScrollToMiddle:
+        table.scrollToItem(table.item(count / 2, TableWidget::ColumnName),
+                           QAbstractItemView::PositionAtCenter);
+        break;
+    case TableStep::ScrollToBottom:
+        table.scrollToBottom();
+        break;
+    case TableStep::SortDescending:
+        table.onHeaderSectionClicked(TableWidget::ColumnName);
+        table.onHeaderSectionClicked(TableWidget::ColumnName);
+        break;
+    case TableStep::Taller:
+        table.resize(900, 700);
+        break;
+    case TableStep::Narrower:
+        table.resize(820, 400);
+        break;
+    }
+    QCoreApplication::processEvents();
+
+    const QRect sight = table.viewport()->rect();
+    int shownRows = 0;
+    for (int r = 0; r < count; ++r) {
+        const bool inSight = table.visualRect(table.model()->index(r, 0)).intersects(sight);
+        shownRows += inSight ? 1 : 0;
+        for (const int column :
+             { int(TableWidget::ColumnId), int(TableWidget::ColumnCheck),
+               int(TableWidget::ColumnIp), int(TableWidget::ColumnDeviceInfo) }) {
+            QWidget *widget = table.cellWidget(r, column);
+            if (!widget) {
+                // Only rows offered an update carry the button.
+                QCOMPARE(column, int(TableWidget::ColumnDeviceInfo));
+                continue;
+            }
+            QVERIFY2(widget->isVisible() == inSight,
+                     qPrintable(QStringLiteral("row %1 column %2").arg(r).arg(column)));
+            if (!inSight)
+                continue;
+            const QRect cell = table.visualRect(table.model()->index(r, column));
+            QVERIFY2(cell.contains(widget->geometry().center()),
+                     qPrintable(QStringLiteral("row %1 column %2").arg(r).arg(column)));
+            QWidget *hit = table.viewport()->childAt((cell & sight).center());
+            QVERIFY(hit == widget || widget->isAncestorOf(hit));
+        }
+    }
+    QVERIFY(shownRows > 5);
+    QVERIFY(shownRows < count);
 }
 
 QTEST_MAIN(TestTableWidget)
