@@ -7,6 +7,7 @@
 #include "ui/label.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
+#include "ui/resources.h"
 #include "ui/rowattribute.h"
 #include "ui/tablewidget.h"
 
@@ -15,7 +16,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -110,6 +113,8 @@ private slots:
     void batchPassword();
     void panelFollowsCellClicks();
     void sortingRenumbers();
+    void columnsFitTheTable_data();
+    void columnsFitTheTable();
     void scanProgressAndNoApHint();
     void dragKeepsWindowReachable_data();
     void dragKeepsWindowReachable();
@@ -407,6 +412,57 @@ void TestMainWidget::sortingRenumbers()
                      QString::number(r + 1));
         }
     }
+}
+
+void TestMainWidget::columnsFitTheTable_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<QSize>>("resizes");
+
+    QTest::newRow("few rows, default size") << 3 << QList<QSize>();
+    QTest::newRow("many rows, default size") << 60 << QList<QSize>();
+    QTest::newRow("many rows, wider and back")
+            << 60 << QList<QSize> { QSize(1500, 800), QSize(1065, 651) };
+    QTest::newRow("few rows, taller") << 3 << QList<QSize> { QSize(1065, 900) };
+}
+
+// The columns share the table's visible width: Device Info is never cut off behind a horizontal
+// scroll bar, with or without a vertical one, at the default size and after resizes. Styled as
+// the program is, whose bold header font would otherwise widen the narrow columns.
+void TestMainWidget::columnsFitTheTable()
+{
+    QFETCH(int, rows);
+    QFETCH(QList<QSize>, resizes);
+
+    const QString styleSheet = qApp->styleSheet();
+    const auto restore = qScopeGuard([&styleSheet] { qApp->setStyleSheet(styleSheet); });
+    qApp->setStyleSheet(Resources::styleSheet());
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    QList<ListedAp> aps;
+    for (int i = 0; i < rows; ++i)
+        aps.append({ 0x020000000100 + MAC(i), QStringLiteral("ap-%1").arg(i), QString(), true });
+    loadFleet(*window, aps);
+    for (const QSize &size : qAsConst(resizes)) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+
+    TableWidget *table = window->table();
+    QHeaderView *header = table->horizontalHeader();
+    QString widths;
+    for (int c = 0; c < TableWidget::ColumnCount; ++c)
+        widths += QString::number(header->sectionSize(c)) + QLatin1Char(' ');
+    QCOMPARE(table->verticalScrollBar()->isVisible(), rows > 10);
+    QVERIFY2(!table->horizontalScrollBar()->isVisible(), qPrintable(widths));
+    QVERIFY2(header->length() <= table->viewport()->width(), qPrintable(widths));
+    // The rule's fixed columns and equal name and address columns stay.
+    QCOMPARE(header->sectionSize(TableWidget::ColumnId), 35);
+    QCOMPARE(header->sectionSize(TableWidget::ColumnCheck), 25);
+    QCOMPARE(header->sectionSize(TableWidget::ColumnIp),
+             header->sectionSize(TableWidget::ColumnName));
 }
 
 void TestMainWidget::scanProgressAndNoApHint()
