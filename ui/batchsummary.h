@@ -15,23 +15,38 @@ namespace norvik::regist {
 
 // Follows the targets of one batch operation until each has ended (answer or time-out) and then
 // reports the tally once, so that a batch whose per-AP messages are hidden still says how it went.
+// Every AP the batch chose is accounted for: those whose answer the tool waits for by their
+// result, those it sent to without waiting (kinds 22 and 23) and those it left out.
 class BatchSummary final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(BatchSummary)
 
 public:
+    // What a finished batch came to, by category.
+    struct Tally
+    {
+        QMap<int, int> results; // ActionResult -> APs that ended with it
+        int sent = 0; // APs the request went to
+        int notAwaited = 0; // of those, the ones whose answer the tool does not wait for
+        int notSent = 0; // chosen, but left out by the operation (busy, not ready, no firmware)
+    };
+
     explicit BatchSummary(QObject *parent = nullptr);
     ~BatchSummary() override;
 
-    // Follows those of aps that now wait for `action` (all of them for an AC request, which
-    // waits outside the AP's pending action). Replaces a batch still running. False when none
-    // waits, so that there is nothing to report.
-    bool start(const QList<QSharedPointer<AP>> &aps, APAction action);
-    bool isRunning() const { return !m_pending.isEmpty(); }
+    // Follows the APs the batch was just sent to: an AP that now waits for `action` (every AP
+    // of an AC request, which ends by its HTTP call) counts by its result, the others as sent
+    // without an awaited answer; `notSent` chosen APs were left out. Call it before control
+    // returns to the event loop, while the answers cannot have come yet. Replaces a batch still
+    // running. False when there is nothing to report. With nothing to wait for, the tally is
+    // reported from the event loop.
+    bool start(const QList<QSharedPointer<AP>> &sent, APAction action, int notSent = 0);
+    bool isRunning() const { return m_running; }
 
-    // The text for a finished batch: how many of `total` succeeded, then each other outcome.
-    static QString text(APAction action, const QMap<int, int> &resultCounts, int total);
+    // The text for a finished batch: how many of the APs that answer succeeded, then each other
+    // outcome.
+    static QString text(APAction action, const Tally &tally);
 
     // The kernel's neighbour statistics, read at the start and the end of a batch so that the
     // summary can say when the table overflowed; tests point it at a file of their own.
@@ -42,12 +57,14 @@ signals:
 
 private:
     void onEndAction(MAC mac, APAction action, ActionResult res);
+    void finish();
     void stop();
 
     APAction m_action = APActionNone;
+    bool m_running = false;
+    quint64 m_batch = 0; // counts the batches started
     QList<MAC> m_pending;
-    QMap<int, int> m_counts;
-    int m_total = 0;
+    Tally m_tally;
     QString m_statisticsFile;
     qint64 m_tableFullsBefore = -1;
     QList<QMetaObject::Connection> m_connections;

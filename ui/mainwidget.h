@@ -174,7 +174,11 @@ private:
     void setUpCommands();
     void runGroupCommand(const QString &question, APAction action, GroupCommand command);
     QList<MAC> panelTargets(ActionOperate operation) const;
-    void followBatch(const QList<MAC> &macs, APAction action);
+    // Around a batch command's call into the controller: the batch it starts is followed by the
+    // tally. `chosen` are the APs the operator picked for it.
+    void beginBatch(APAction action, const QList<MAC> &chosen);
+    void endBatch();
+    void onOperationStarted(APAction action, const QList<MAC> &targets);
     void onBatchSummary(const QString &summary);
     void runAcService(const QJsonObject &json, ActionOperate operation, ServerType type);
     void startAcWait(int awaited);
@@ -206,6 +210,9 @@ private:
     bool m_scanning = false;
 
     BatchSummary *m_batchSummary = nullptr;
+    APAction m_followAction = APActionNone; // the batch a command slot is starting
+    QList<MAC> m_followChosen;
+    bool m_tallyFollows = false; // the batch being started reports by its tally
     QTimer *m_acWaitTimer = nullptr;
     int m_acAwaited = 0; // AC replies the wait overlay still waits for
     QString m_deferredSummary; // a batch tally that arrived while the overlay was up

@@ -29,6 +29,7 @@ void MainWidget::setUpCommands()
 {
     m_batchSummary = new BatchSummary(this);
     connect(m_batchSummary, &BatchSummary::finished, this, &MainWidget::onBatchSummary);
+    connect(m_controller, &Controller::operationStarted, this, &MainWidget::onOperationStarted);
     m_acWaitTimer = new QTimer(this);
     m_acWaitTimer->setSingleShot(true);
     connect(m_acWaitTimer, &QTimer::timeout, this, &MainWidget::onAcWaitExpired);
@@ -54,12 +55,34 @@ QList<MAC> MainWidget::panelTargets(ActionOperate operation) const
     return { m_settingWidget->apInfo().mac };
 }
 
-void MainWidget::followBatch(const QList<MAC> &macs, APAction action)
+void MainWidget::beginBatch(APAction action, const QList<MAC> &chosen)
 {
+    m_followAction = action;
+    m_followChosen = chosen;
+    m_tallyFollows = false;
+}
+
+void MainWidget::endBatch()
+{
+    m_followAction = APActionNone;
+    m_followChosen.clear();
+    m_tallyFollows = false;
+}
+
+void MainWidget::onOperationStarted(APAction action, const QList<MAC> &targets)
+{
+    // Only the batch a command slot is starting right now; the controller reports from inside
+    // that call, before any answer can have come and before its group success signal.
+    if (m_followAction == APActionNone || action != m_followAction)
+        return;
+    m_followAction = APActionNone;
     QList<QSharedPointer<AP>> aps;
-    for (MAC mac : macs)
+    for (MAC mac : targets)
         aps << m_controller->ap(mac);
-    m_batchSummary->start(aps, action);
+    int notSent = 0;
+    for (MAC mac : qAsConst(m_followChosen))
+        notSent += targets.contains(mac) ? 0 : 1;
+    m_tallyFollows = m_batchSummary->start(aps, action, notSent);
 }
 
 void MainWidget::onBatchSummary(const QString &summary)
@@ -84,11 +107,11 @@ void MainWidget::runGroupCommand(const QString &question, APAction action,
     const QList<MAC> macs = checkedMacs();
     const QString password = m_settingWidget->managePassword();
     QString error;
-    if (!(m_controller->*command)(macs, password, &error)) {
+    beginBatch(action, macs);
+    const bool sent = (m_controller->*command)(macs, password, &error);
+    endBatch();
+    if (!sent)
         BaseDialog::confirm(this, error);
-        return;
-    }
-    followBatch(macs, action);
 }
 
 void MainWidget::onRebootAll()
@@ -118,8 +141,9 @@ void MainWidget::onUpdateAll()
     if (!BaseDialog::confirm(this, tr("Are you sure the devices to update firmware?")))
         return;
     m_batch = true;
+    beginBatch(APActionUpgrade, macs);
     m_controller->upgradeAll(macs, m_settingWidget->managePassword());
-    followBatch(macs, APActionUpgrade);
+    endBatch();
 }
 
 void MainWidget::onUpdateAp(MAC mac)
@@ -194,11 +218,11 @@ void MainWidget::onRebootSchedule()
     const QJsonObject json { { QStringLiteral("AuthPassword"), password },
                              { QStringLiteral("SchdReboot"), dialog.scheduleJson() } };
     QString error;
-    if (!m_controller->quickSetting(json, macs, password, true, &error)) {
+    beginBatch(APActionQuickSetting, macs);
+    const bool sent = m_controller->quickSetting(json, macs, password, true, &error);
+    endBatch();
+    if (!sent)
         BaseDialog::confirm(this, error);
-        return;
-    }
-    followBatch(macs, APActionQuickSetting);
 }
 
 void MainWidget::onConfirmSetToAp(const QJsonObject &json, ActionOperate operation)
@@ -214,9 +238,10 @@ void MainWidget::onConfirmSetToAp(const QJsonObject &json, ActionOperate operati
                                         m_settingWidget->apInfo().mac, password, &error);
     } else {
         const QList<MAC> targets = panelTargets(operation);
+        if (m_batch)
+            beginBatch(APActionQuickSetting, targets);
         sent = m_controller->quickSetting(json, targets, password, m_batch, &error);
-        if (sent && m_batch)
-            followBatch(targets, APActionQuickSetting);
+        endBatch();
     }
     if (!sent)
         BaseDialog::showMessage(this, error);
@@ -242,13 +267,13 @@ void MainWidget::onModifyApPassword(const QJsonObject &json, ActionOperate opera
     m_batch = operation == OperateMultiple;
     const QList<MAC> targets = panelTargets(operation);
     QString error;
-    if (!m_controller->modifyPassword(json, targets, m_settingWidget->managePassword(), m_batch,
-                                      &error)) {
-        BaseDialog::showMessage(this, error);
-        return;
-    }
     if (m_batch)
-        followBatch(targets, APActionModifyPassword);
+        beginBatch(APActionModifyPassword, targets);
+    const bool sent = m_controller->modifyPassword(json, targets, m_settingWidget->managePassword(),
+                                                   m_batch, &error);
+    endBatch();
+    if (!sent)
+        BaseDialog::showMessage(this, error);
 }
 
 void MainWidget::onRegistAC(const QJsonObject &json, ActionOperate operation, ServerType type)
@@ -274,17 +299,14 @@ void MainWidget::runAcService(const QJsonObject &json, ActionOperate operation, 
     if (awaited > 0)
         startAcWait(awaited);
     QString error;
-    if (!m_controller->acService(json, targets, m_settingWidget->managePassword(), m_batch, &error,
-                                 type)) {
+    if (m_batch)
+        beginBatch(APActionAcService, targets);
+    const bool sent = m_controller->acService(json, targets, m_settingWidget->managePassword(),
+                                              m_batch, &error, type);
+    endBatch();
+    if (!sent) {
         endAcWait();
         BaseDialog::showMessage(this, error);
-        return;
-    }
-    if (m_batch) {
-        QList<QSharedPointer<AP>> aps;
-        for (const APInfo &info : m_controller->targetApInfos(true, targets))
-            aps << m_controller->ap(info.mac);
-        m_batchSummary->start(aps, APActionAcService);
     }
 }
 
@@ -335,13 +357,13 @@ void MainWidget::onAPLightControl(const QJsonObject &json, ActionOperate operati
     m_batch = operation == OperateMultiple;
     const QList<MAC> targets = panelTargets(operation);
     QString error;
-    if (!m_controller->setLedState(json, targets, m_settingWidget->managePassword(), m_batch,
-                                   &error)) {
-        BaseDialog::showMessage(this, error);
-        return;
-    }
     if (m_batch)
-        followBatch(targets, APActionLedState);
+        beginBatch(APActionLedState, targets);
+    const bool sent = m_controller->setLedState(json, targets, m_settingWidget->managePassword(),
+                                                m_batch, &error);
+    endBatch();
+    if (!sent)
+        BaseDialog::showMessage(this, error);
 }
 
 void MainWidget::onApNameChanged(MAC mac, const QString &name)
@@ -398,6 +420,11 @@ void MainWidget::onApActionReturn(MAC mac, APAction action, ActionResult res)
 
 void MainWidget::applySuccessDialog()
 {
+    // Sent is not succeeded: where the batch's tally follows, it tells the outcome instead.
+    if (m_tallyFollows) {
+        m_tallyFollows = false;
+        return;
+    }
     BaseDialog::showMessage(nullptr, tr("Apply Success!"));
 }
 

@@ -194,10 +194,10 @@ def main():
             print("then: %r" % messages[-1])
             atspi.press(atspi.find(message, role="push button", name="OK"))
             atspi.poll(lambda: not atspi.showing(message), 10, "the message to close")
-        # The group's "Apply Success!" or the batch tally, and nothing else.
+        # The batch tally once every AP has answered, and nothing before it: sent is not
+        # succeeded.
         tally = "Batch reboot: %d of %d APs succeeded." % (len(reboot_macs), len(reboot_macs))
-        check("the window reports the reboot as a success",
-              bool(messages) and all(m in ("Apply Success!", tally) for m in messages))
+        check("the window reports the reboot by its tally alone", messages == [tally])
         rows = read_rows(table)
         for mac in reboot_macs:
             check("%s reads as being restarted" % mac,

@@ -10,16 +10,16 @@ using namespace norvik::regist;
 
 namespace {
 
-// Outcome codes of the table: an ActionResult the AP answers, or one of these.
-const int silent = -1; // never answers: the AP's own timer ends it
-const int notTargeted = -2; // not waiting for the action (busy or skipped by the controller)
+// Outcome codes of the table: an ActionResult the AP answers, or this.
+const int silent = -1; // never answers: an AP the tool waits for ends by its own timer
 
-QSharedPointer<AP> makeAp(int index)
+QSharedPointer<AP> makeAp(int index, int kind = 24)
 {
     APInfo info;
     info.mac = 0x00AA00000000ULL + MAC(index);
     info.Ipaddr = QStringLiteral("192.168.1.%1").arg(10 + index);
-    info.kind = 24; // a model that answers the actions it is sent
+    info.kind = kind; // 24 answers the actions it is sent, 22 and 23 never do, 16 is version 1
+    info.isVersion2 = kind != 16;
     return QSharedPointer<AP>(new AP(info));
 }
 
@@ -36,6 +36,7 @@ private slots:
     void tally();
     void otherActionsAndRepeatsDoNotCount();
     void nothingToFollow();
+    void aLaterBatchReplacesAnImmediateTally();
     void neighbourTableOverflow_data();
     void neighbourTableOverflow();
 };
@@ -44,49 +45,83 @@ void TestBatchSummary::initTestCase()
 {
     Timings shortened;
     shortened.apAnswerMs = 200;
+    shortened.apUpgradeAnswerMs = 250;
     shortened.apBusyMs = 300;
     overrideTimings(shortened);
 }
 
 void TestBatchSummary::tally_data()
 {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QList<int>>("kinds"); // of the APs the request went to
     QTest::addColumn<QList<int>>("outcomes");
+    QTest::addColumn<int>("notSent");
     QTest::addColumn<QString>("summary");
 
+    const int reboot = APActionReboot;
+    const int upgrade = APActionUpgrade;
     QTest::newRow("all succeeded")
-            << QList<int> { ResultSuccess, ResultSuccess } << "Batch reboot: 2 of 2 APs succeeded.";
+            << reboot << QList<int> { 24, 24 } << QList<int> { ResultSuccess, ResultSuccess } << 0
+            << "Batch reboot: 2 of 2 APs succeeded.";
     QTest::newRow("failures by reason")
+            << reboot << QList<int> { 24, 24, 24, 24 }
             << QList<int> { ResultSuccess, ResultPasswordError, ResultPasswordError,
                             ResultOperationFailed }
-            << "Batch reboot: 1 of 4 APs succeeded.\npassword error: 2\noperation failed: 1";
+            << 0 << "Batch reboot: 1 of 4 APs succeeded.\npassword error: 2\noperation failed: 1";
     QTest::newRow("a silent AP ends by its time-out")
-            << QList<int> { ResultSuccess, silent }
+            << reboot << QList<int> { 24, 24 } << QList<int> { ResultSuccess, silent } << 0
             << "Batch reboot: 1 of 2 APs succeeded.\ntimeout: 1";
-    QTest::newRow("APs not waiting are not counted")
-            << QList<int> { notTargeted, ResultIpConflict, notTargeted }
-            << "Batch reboot: 0 of 1 APs succeeded.\nIP conflict: 1";
+    QTest::newRow("kinds 22 and 23 are sent to without an awaited answer")
+            << upgrade << QList<int> { 23, 24, 22 } << QList<int> { silent, ResultSuccess, silent }
+            << 0 << "Batch upgrade: 1 of 1 APs succeeded.\nsent (no answer awaited): 2";
+    QTest::newRow("only APs that never answer: reported at once")
+            << upgrade << QList<int> { 23, 23 } << QList<int> { silent, silent } << 0
+            << "Batch upgrade: sent to 2 APs that do not answer it; no result is awaited.";
+    QTest::newRow("a version 1 AP is waited for and ends by its time-out")
+            << upgrade << QList<int> { 16, 24 } << QList<int> { silent, ResultSuccess } << 0
+            << "Batch upgrade: 1 of 2 APs succeeded.\ntimeout: 1";
+    QTest::newRow("a version 1 AP that answers counts by its answer")
+            << upgrade << QList<int> { 16 } << QList<int> { ResultSuccess } << 0
+            << "Batch upgrade: 1 of 1 APs succeeded.";
+    QTest::newRow("chosen APs the operation left out")
+            << reboot << QList<int> { 24 } << QList<int> { ResultIpConflict } << 2
+            << "Batch reboot: 0 of 1 APs succeeded.\nIP conflict: 1\n"
+               "not sent (busy or not in normal condition): 2";
+    QTest::newRow("an upgrade that sent nothing")
+            << upgrade << QList<int>() << QList<int>() << 2
+            << "Batch upgrade: no AP was sent the request.\n"
+               "not sent (no update offered or no fitting firmware): 2";
 }
 
 void TestBatchSummary::tally()
 {
+    QFETCH(int, action);
+    QFETCH(QList<int>, kinds);
     QFETCH(QList<int>, outcomes);
+    QFETCH(int, notSent);
     QFETCH(QString, summary);
 
     QList<QSharedPointer<AP>> aps;
-    for (int i = 0; i < outcomes.size(); ++i) {
-        aps << makeAp(i);
-        if (outcomes.at(i) != notTargeted)
-            aps.last()->startAction(aps.last()->info(), APActionReboot);
+    for (int i = 0; i < kinds.size(); ++i) {
+        aps << makeAp(i, kinds.at(i));
+        aps.last()->startAction(aps.last()->info(), APAction(action));
     }
     BatchSummary batch;
-    QVERIFY(batch.start(aps, APActionReboot));
     QSignalSpy spy(&batch, &BatchSummary::finished);
+    QVERIFY(batch.start(aps, APAction(action), notSent));
+    // Never from inside the call that starts it: the window may show the tally modally.
+    QVERIFY(spy.isEmpty());
+    QVERIFY(batch.isRunning());
 
     for (int i = 0; i < outcomes.size(); ++i) {
         if (outcomes.at(i) >= 0)
-            aps.at(i)->onAPReturnAction(APActionReboot, ActionResult(outcomes.at(i)));
+            aps.at(i)->onAPReturnAction(APAction(action), ActionResult(outcomes.at(i)));
     }
-    if (outcomes.contains(silent)) {
+    bool timeOutAhead = false;
+    for (int i = 0; i < outcomes.size(); ++i)
+        timeOutAhead = timeOutAhead
+                || (outcomes.at(i) == silent && kinds.at(i) != 22 && kinds.at(i) != 23);
+    if (timeOutAhead) {
         QVERIFY(spy.isEmpty());
         QVERIFY(batch.isRunning());
     }
@@ -117,13 +152,32 @@ void TestBatchSummary::otherActionsAndRepeatsDoNotCount()
 
 void TestBatchSummary::nothingToFollow()
 {
-    const QList<QSharedPointer<AP>> aps { makeAp(1) };
+    // Nothing sent, nothing left out, and an AP that went away with a rescan.
     BatchSummary batch;
     QSignalSpy spy(&batch, &BatchSummary::finished);
-    QVERIFY(!batch.start(aps, APActionLedState));
+    QVERIFY(!batch.start({}, APActionLedState));
+    QVERIFY(!batch.start({ QSharedPointer<AP>() }, APActionLedState));
     QVERIFY(!batch.isRunning());
-    aps.at(0)->onAPReturnAction(APActionLedState, ResultSuccess);
+    QTest::qWait(50);
     QVERIFY(spy.isEmpty());
+}
+
+void TestBatchSummary::aLaterBatchReplacesAnImmediateTally()
+{
+    const QSharedPointer<AP> mute = makeAp(1, 23);
+    const QSharedPointer<AP> answering = makeAp(2);
+    mute->startAction(mute->info(), APActionReboot);
+    answering->startAction(answering->info(), APActionReset);
+    BatchSummary batch;
+    QSignalSpy spy(&batch, &BatchSummary::finished);
+    QVERIFY(batch.start({ mute }, APActionReboot));
+    QVERIFY(batch.start({ answering }, APActionReset));
+    QTest::qWait(50);
+    QVERIFY(spy.isEmpty());
+    answering->onAPReturnAction(APActionReset, ResultSuccess);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(),
+             QStringLiteral("Batch factory reset: 1 of 1 APs succeeded."));
 }
 
 void TestBatchSummary::neighbourTableOverflow_data()

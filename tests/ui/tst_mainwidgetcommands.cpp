@@ -64,6 +64,8 @@ struct Dialogs
 {
     QStringList shown; // message texts, or the class name of any other dialog
     bool confirm = true;
+    // Runs while a message is open, as the operator reads it.
+    std::function<void(const QString &)> reading;
     // Plays the user in a dialog that is not a message; returns the dialog's result.
     std::function<int(QDialog &)> user;
 
@@ -72,6 +74,8 @@ struct Dialogs
         ModalRunner::setHook([this](QDialog &dialog) {
             if (auto *message = qobject_cast<BaseDialog *>(&dialog)) {
                 shown << message->messageText();
+                if (reading)
+                    reading(message->messageText());
                 return int(confirm ? QDialog::Accepted : QDialog::Rejected);
             }
             shown << QLatin1String(dialog.metaObject()->className());
@@ -154,6 +158,8 @@ private slots:
     void groupGuards();
     void confirmedRebootReachesTheController();
     void batchSummaryAfterEveryTargetEnded();
+    void batchReportsByItsTally_data();
+    void batchReportsByItsTally();
     void panelActions_data();
     void panelActions();
     void resultMessages_data();
@@ -298,6 +304,140 @@ void TestMainWidgetCommands::batchSummaryAfterEveryTargetEnded()
     QVERIFY(!dialogs.shown.contains(summary));
     QTRY_VERIFY(dialogs.shown.contains(summary));
     QCOMPARE(dialogs.shown.count(summary), 1);
+}
+
+void TestMainWidgetCommands::batchReportsByItsTally_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<MAC>>("chosen");
+    QTest::addColumn<QList<MAC>>("answering"); // answer with success, in this order
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("shown");
+
+    const QList<MAC> two { apA, apC };
+    const QString rebootQuestion = QStringLiteral("Are you sure to reboot the devices?");
+    QTest::newRow("reboot") << "reboot" << two << two << int(APActionReboot)
+                            << QStringList { rebootQuestion,
+                                             QStringLiteral(
+                                                     "Batch reboot: 2 of 2 APs succeeded.") };
+    QTest::newRow("reset")
+            << "reset" << two << two << int(APActionReset)
+            << QStringList { QStringLiteral("Are you sure this device to restore the factory?"),
+                             QStringLiteral("Batch factory reset: 2 of 2 APs succeeded.") };
+    QTest::newRow("reboot schedule")
+            << "schedule" << two << two << int(APActionQuickSetting)
+            << QStringList { QStringLiteral("norvik::regist::RebootScheduleDialog"),
+                             QStringLiteral("Batch quick setting: 2 of 2 APs succeeded.") };
+    QTest::newRow("settings of several")
+            << "settings" << two << two << int(APActionQuickSetting)
+            << QStringList { QStringLiteral("Batch quick setting: 2 of 2 APs succeeded.") };
+    QTest::newRow("password of several")
+            << "password" << two << two << int(APActionModifyPassword)
+            << QStringList { QStringLiteral("Batch password change: 2 of 2 APs succeeded.") };
+    QTest::newRow("LED of several")
+            << "led" << two << two << int(APActionLedState)
+            << QStringList { QStringLiteral("Batch LED state: 2 of 2 APs succeeded.") };
+    QTest::newRow("a busy chosen AP is named")
+            << "reboot" << QList<MAC> { apA, apB, apC } << two << int(APActionReboot)
+            << QStringList { rebootQuestion,
+                             QStringLiteral("Batch reboot: 2 of 2 APs succeeded.\nnot sent (busy "
+                                            "or not in normal condition): 1") };
+    // apB is of kind 23 here: it is sent the upgrade and never answers it.
+    QTest::newRow("group upgrade")
+            << "update" << QList<MAC> { apA, apB, apC } << QList<MAC> { apA }
+            << int(APActionUpgrade)
+            << QStringList { QStringLiteral("Are you sure the devices to update firmware?"),
+                             QStringLiteral("Batch upgrade: 1 of 1 APs succeeded.\nsent (no "
+                                            "answer awaited): 1\nnot sent (no update offered or "
+                                            "no fitting firmware): 1") };
+    QTest::newRow("no tally can follow")
+            << "group signal" << two << QList<MAC>() << int(APActionNone)
+            << QStringList { QStringLiteral("Apply Success!") };
+}
+
+void TestMainWidgetCommands::batchReportsByItsTally()
+{
+    QFETCH(QString, command);
+    QFETCH(QList<MAC>, chosen);
+    QFETCH(QList<MAC>, answering);
+    QFETCH(int, action);
+    QFETCH(QStringList, shown);
+
+    QList<APInfo> fleet = lab;
+    if (command == QLatin1String("update")) {
+        fleet[1].kind = 23;
+        for (APInfo &info : fleet) {
+            info.YPID = QStringLiteral("HVO300");
+            info.Svn = 100;
+        }
+    }
+    Window window(fleet);
+    if (command == QLatin1String("update")) {
+        QTemporaryDir source;
+        const QString file
+                = source.filePath(QStringLiteral("HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"));
+        QFile firmware(file);
+        QVERIFY(firmware.open(QIODevice::WriteOnly));
+        firmware.write(QByteArray(4096, 'f'));
+        firmware.close();
+        QString error;
+        QVERIFY2(window.controller()->importFirmware(file, &error), qPrintable(error));
+        window.ap(apA)->setCondition(OperateUpdateOffered);
+        window.ap(apB)->setCondition(OperateUpdateOffered);
+    } else {
+        // The chosen AP that is not answering is busy with something else.
+        window.ap(apB)->setCondition(OperateBusy);
+    }
+    window.check(chosen);
+    window.several(QStringLiteral("admin"));
+    Dialogs dialogs;
+    dialogs.user = [](QDialog &dialog) {
+        if (auto *hours = dialog.findChild<QRadioButton *>(QStringLiteral("radioButton_recHour")))
+            hours->setChecked(true);
+        if (auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_recHour")))
+            field->setText(QStringLiteral("12"));
+        return int(QDialog::Accepted);
+    };
+    // The APs answer while the operator still reads whatever the window shows after sending.
+    bool answered = false;
+    const auto answer = [&] {
+        if (answered || action == APActionNone)
+            return;
+        answered = true;
+        for (MAC mac : answering)
+            window.controller()->onApActionReturn(mac, APAction(action), ResultSuccess);
+    };
+    dialogs.reading = [&](const QString &text) {
+        if (!text.startsWith(QLatin1String("Are you sure")))
+            answer();
+    };
+
+    BaseSettingWidget *panel = window.panel();
+    const QJsonObject password { { QStringLiteral("AuthPassword"), QStringLiteral("admin") } };
+    if (command == QLatin1String("settings"))
+        emit panel->confirmSetToAp(
+                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
+                              { QStringLiteral("Ssid2g"), QStringLiteral("n") } },
+                OperateMultiple);
+    else if (command == QLatin1String("password"))
+        emit panel->modifyApPassword(
+                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
+                              { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") } },
+                OperateMultiple);
+    else if (command == QLatin1String("led"))
+        emit panel->lightStatusChanged(
+                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
+                              { QStringLiteral("Ledstate"), QStringLiteral("2") } },
+                OperateMultiple);
+    else if (command == QLatin1String("group signal"))
+        emit window.controller()->endGroupOperate();
+    else
+        window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_") + command)->click();
+    answer();
+    QTRY_COMPARE(dialogs.shown, shown);
+    // Nothing more comes: no late "Apply Success!", no second tally.
+    QTest::qWait(timings().apAnswerMs + 100);
+    QCOMPARE(dialogs.shown, shown);
 }
 
 void TestMainWidgetCommands::panelActions_data()

@@ -86,8 +86,10 @@ const SceneRegistrar batchReboot(QStringLiteral("batchreboot"), [](Shooter &shoo
 
     batch.at(3)->onAPReturnAction(APActionReboot, ResultPasswordError);
     BaseDialog tally(&window);
-    tally.setMessageText(BatchSummary::text(
-            APActionReboot, { { ResultSuccess, 3 }, { ResultPasswordError, 1 } }, 4));
+    BatchSummary::Tally counts;
+    counts.results = { { ResultSuccess, 3 }, { ResultPasswordError, 1 } };
+    counts.sent = 4;
+    tally.setMessageText(BatchSummary::text(APActionReboot, counts));
     tally.show();
     tally.move(window.geometry().center() - QPoint(180, 120));
     shooter.settle(300);
