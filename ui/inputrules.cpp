@@ -121,12 +121,12 @@ QString portError(const QString &text, const QString &label, int *port)
 {
     const QString question = QObject::tr("Do you give up this amendment?");
     if (text.isEmpty())
-        return label + QObject::tr("is Null.") + QLatin1Char('\n') + question;
+        return QObject::tr("%1 is Null.").arg(label) + QLatin1Char('\n') + question;
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     const bool digitsOnly = !text.contains(QRegularExpression(QStringLiteral("[^0-9]")));
     if (!ok || !digitsOnly || value < 1 || value > 65535)
-        return label + QObject::tr("is not valid.") + QLatin1Char('\n') + question;
+        return QObject::tr("%1 is not valid.").arg(label) + QLatin1Char('\n') + question;
     if (port)
         *port = value;
     return QString();

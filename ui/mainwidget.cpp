@@ -510,7 +510,7 @@ void MainWidget::showAboutDialog()
     if (!profile.copyRight().isEmpty())
         text += QStringLiteral("\n\n") + profile.copyRight();
     if (!profile.email().isEmpty())
-        text += QStringLiteral("\n\nE-Mail: ") + profile.email();
+        text += QStringLiteral("\n\n") + tr("E-Mail: %1").arg(profile.email());
     BaseDialog::showMessage(this, text);
 }
 

@@ -451,13 +451,13 @@ void TestBaseSettingWidget::acRequests_data()
         QTest::addRow("cloud port %s", port)
                 << 1 << false << edits << QJsonObject()
                 << QStringList { QStringLiteral(
-                           "AC Portis not valid.\nDo you give up this amendment?") };
+                           "AC Port is not valid.\nDo you give up this amendment?") };
     }
     QVariantMap noPort = cloud;
     noPort.insert(QStringLiteral("lineEditACPort"), QString());
     QTest::newRow("cloud port empty")
             << 1 << true << noPort << QJsonObject()
-            << QStringList { QStringLiteral("AC Portis Null.\nDo you give up this amendment?") };
+            << QStringList { QStringLiteral("AC Port is Null.\nDo you give up this amendment?") };
     QVariantMap noUser = cloud;
     noUser.insert(QStringLiteral("lineEditACUser"), QString());
     QTest::newRow("cloud user empty")

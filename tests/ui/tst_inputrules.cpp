@@ -175,12 +175,12 @@ void TestInputRules::port_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("port");
 
-    const QString invalid = QStringLiteral("AC Portis not valid.\nDo you give up this amendment?");
+    const QString invalid = QStringLiteral("AC Port is not valid.\nDo you give up this amendment?");
     QTest::newRow("80") << "80" << QString() << 80;
     QTest::newRow("1") << "1" << QString() << 1;
     QTest::newRow("65535") << "65535" << QString() << 65535;
     QTest::newRow("empty") << ""
-                           << QStringLiteral("AC Portis Null.\nDo you give up this amendment?")
+                           << QStringLiteral("AC Port is Null.\nDo you give up this amendment?")
                            << -1;
     QTest::newRow("0") << "0" << invalid << -1;
     QTest::newRow("65536") << "65536" << invalid << -1;
