@@ -428,16 +428,16 @@
         <translation>Diese Änderung verwerfen?</translation>
     </message>
     <message>
-        <source>is Null.</source>
-        <translation>ist leer.</translation>
-    </message>
-    <message>
-        <source>is not valid.</source>
-        <translation>ist ungültig.</translation>
-    </message>
-    <message>
         <source>Manage password can not be null or empty</source>
         <translation>Das Verwaltungspasswort darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>%1 is Null.</source>
+        <translation>%1 ist leer.</translation>
+    </message>
+    <message>
+        <source>%1 is not valid.</source>
+        <translation>%1 ist ungültig.</translation>
     </message>
 </context>
 <context>
@@ -1024,6 +1024,22 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>Batch %1: sent to %2 APs that do not answer it; no result is awaited.</source>
+        <translation>Sammelvorgang %1: an %2 APs gesendet, die darauf nicht antworten; kein Ergebnis erwartet.</translation>
+    </message>
+    <message>
+        <source>Batch %1: no AP was sent the request.</source>
+        <translation>Sammelvorgang %1: Die Anfrage ging an keinen AP.</translation>
+    </message>
+    <message>
+        <source>not sent (no update offered or no fitting firmware)</source>
+        <translation>nicht gesendet (kein Update verfügbar oder keine passende Firmware)</translation>
+    </message>
+    <message>
+        <source>not sent (busy or not in normal condition)</source>
+        <translation>nicht gesendet (beschäftigt oder nicht im Normalzustand)</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::Controller</name>
@@ -1223,6 +1239,10 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>Please scan the equipment first</source>
         <translation>Bitte zuerst nach Geräten suchen</translation>
+    </message>
+    <message>
+        <source>E-Mail: %1</source>
+        <translation>E-Mail: %1</translation>
     </message>
 </context>
 <context>

@@ -428,16 +428,16 @@
         <translation>是否放弃本次修改？</translation>
     </message>
     <message>
-        <source>is Null.</source>
-        <translation>为空。</translation>
-    </message>
-    <message>
-        <source>is not valid.</source>
-        <translation>无效。</translation>
-    </message>
-    <message>
         <source>Manage password can not be null or empty</source>
         <translation>管理密码不能为空</translation>
+    </message>
+    <message>
+        <source>%1 is Null.</source>
+        <translation>%1为空。</translation>
+    </message>
+    <message>
+        <source>%1 is not valid.</source>
+        <translation>%1无效。</translation>
     </message>
 </context>
 <context>
@@ -1023,6 +1023,22 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
+    <message>
+        <source>Batch %1: sent to %2 APs that do not answer it; no result is awaited.</source>
+        <translation>批量%1：已发送至 %2 个不应答此操作的AP，不等待结果。</translation>
+    </message>
+    <message>
+        <source>Batch %1: no AP was sent the request.</source>
+        <translation>批量%1：未向任何AP发送请求。</translation>
+    </message>
+    <message>
+        <source>not sent (no update offered or no fitting firmware)</source>
+        <translation>未发送（不可升级或无匹配固件）</translation>
+    </message>
+    <message>
+        <source>not sent (busy or not in normal condition)</source>
+        <translation>未发送（忙碌或非正常状态）</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::Controller</name>
@@ -1222,6 +1238,10 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>Please scan the equipment first</source>
         <translation>请先扫描设备</translation>
+    </message>
+    <message>
+        <source>E-Mail: %1</source>
+        <translation>电子邮箱：%1</translation>
     </message>
 </context>
 <context>
