@@ -3,8 +3,11 @@
 //     windowdriver APP-DIR STEP...
 // Steps: scan, reboot=MAC, reset=MAC, ssid=MAC/TEXT, ip=MAC/ADDRESS, password=MAC/NEW,
 // led=MAC/CODE, ledall=BUTTON, ac=MAC/HOST, schedule=MAC+MAC/HOURS, telnet=ADDRESS/BUTTON,
-// upgradeall=MAC+MAC. HALVARD_WINDOW_WEBSERVER=1 starts the firmware web server with the window,
-// as the product does. Each waits until the window has shown the outcome.
+// upgradeall=MAC+MAC, update=MAC (the row's own button), upload=FILE (Ctrl+O), offered=MAC (is
+// the row's update offered?), query=TEXT (Ctrl+F, then Next and Last to either end),
+// batchset=MAC+MAC/SSID/CHANNEL (the panel's Apply for the checked rows).
+// HALVARD_WINDOW_WEBSERVER=1 starts the firmware web server with the window, as the product does.
+// Each waits until the window has shown the outcome.
 #include "app/productprofile.h"
 #include "common/timings.h"
 #include "core/controller.h"
@@ -15,10 +18,12 @@
 #include "ui/messager.h"
 #include "ui/modalrunner.h"
 #include "ui/rowattribute.h"
+#include "ui/tablewidget.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +46,10 @@ QString newPassword;
 QString telnetAddress;
 QString telnetButton;
 int telnetWaitMs = 0;
+QString uploadFile;
+QString queryText;
+int queriesRun = 0;
+std::function<MAC()> shownInPanel; // the AP the settings panel shows
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);
 
@@ -76,6 +85,32 @@ int answer(QDialog &dialog)
         dialog.findChild<QPushButton *>(telnetButton)->click();
         waitFor([status] { return !status->text().isEmpty(); }, telnetWaitMs);
         out << "telnet: " << status->text() << '\n';
+        return QDialog::Rejected;
+    }
+    if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+        out << "file dialog: " << files->windowTitle() << ", filter "
+            << files->nameFilters().join(QLatin1Char(';')) << '\n';
+        files->selectFile(uploadFile);
+        return QDialog::Accepted;
+    }
+    if (name.endsWith(QLatin1String("ShortcutsQueryWidget"))) {
+        // As the operator: type, read the count, then step with Next to the end and back with
+        // Last; after each step, which AP the window shows.
+        ++queriesRun;
+        auto *status = dialog.findChild<QLabel *>(QStringLiteral("label_status"));
+        auto *next = dialog.findChild<QPushButton *>(QStringLiteral("pushButton_findNext"));
+        auto *last = dialog.findChild<QPushButton *>(QStringLiteral("pushButton_findLast"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineEditQuery"))->setText(queryText);
+        out << "query status: " << status->text() << '\n';
+        out << "query shows: " << macToString(shownInPanel()) << '\n';
+        for (int guard = 0; next->isEnabled() && guard < 50; ++guard) {
+            next->click();
+            out << "query next: " << macToString(shownInPanel()) << '\n';
+        }
+        for (int guard = 0; last->isEnabled() && guard < 50; ++guard) {
+            last->click();
+            out << "query last: " << macToString(shownInPanel()) << '\n';
+        }
         return QDialog::Rejected;
     }
     if (name.endsWith(QLatin1String("RebootScheduleDialog"))) {
@@ -147,6 +182,10 @@ int main(int argc, char **argv)
     setup.startWebServer = qEnvironmentVariableIntValue("HALVARD_WINDOW_WEBSERVER") == 1;
     MainWidget window(setup);
     window.show();
+    // The keys reach the window's shortcuts only while it is the active window.
+    window.activateWindow();
+    out << "window active: " << (QTest::qWaitForWindowActive(&window) ? "yes" : "no") << '\n';
+    shownInPanel = [&window] { return window.settingWidget()->apInfo().mac; };
 
     const int scanMs = shortened.scanListenMs + shortened.scanRelayMs + 5000;
     const int answerMs = shortened.apAnswerMs + 3000;
@@ -154,11 +193,22 @@ int main(int argc, char **argv)
     auto row = [&window](const QString &macText) { return window.row(parseMac(macText)); };
     // The operator's click in a row's check box: the row is checked and the panel shows the
     // multi-AP form.
+    // Exactly these rows end up checked.
     auto checkRows = [&](const QStringList &macs) {
+        for (MAC mac : window.controller()->apMap().keys()) {
+            if (window.row(mac) && !macs.contains(macToString(mac)))
+                window.row(mac)->setChecked(false);
+        }
         for (const QString &text : macs) {
             row(text)->setChecked(true);
             window.onTableWidgetCellClicked(row(text)->rowIndex(), 1);
         }
+    };
+    auto updateButton = [&](const QString &macText) -> QPushButton * {
+        QWidget *cell = window.table()->cellWidget(row(macText)->rowIndex(),
+                                                   TableWidget::ColumnDeviceInfo);
+        return cell ? cell->findChild<QPushButton *>(QStringLiteral("pushButton_updateFirmware"))
+                    : nullptr;
     };
 
     for (const QString &step : args.mid(1)) {
@@ -216,6 +266,40 @@ int main(int argc, char **argv)
             window.findChild<QPushButton *>(QStringLiteral("pushButton_update"))->click();
             done = waitForMessage(QStringLiteral("Batch upgrade:"), from,
                                   shortened.apUpgradeAnswerMs + 10000);
+        } else if (command == QLatin1String("upload")) {
+            uploadFile = value;
+            QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+            done = waitForMessage(QStringLiteral("The file upload Success!"), from, 5000);
+        } else if (command == QLatin1String("offered")) {
+            const bool offered = row(value)->displayState() == RowAttribute::DisplayUpdateOffered
+                    && updateButton(value) != nullptr;
+            out << "offered " << value << ": " << (offered ? "yes" : "no") << '\n';
+            done = true;
+        } else if (command == QLatin1String("update")) {
+            // The operator shows the AP in the panel (its password), then presses its button.
+            window.onTableWidgetCellClicked(row(value)->rowIndex(), TableWidget::ColumnName);
+            QPushButton *button = updateButton(value);
+            out << "row button: " << (button ? button->text() : QStringLiteral("none")) << '\n';
+            if (button) {
+                button->click();
+                done = waitForMessage(QStringLiteral("Apply Success!"), from,
+                                      shortened.apUpgradeAnswerMs + 10000);
+            }
+        } else if (command == QLatin1String("query")) {
+            queryText = value;
+            const int before = queriesRun;
+            QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+            done = queriesRun == before + 1 && messages.size() == from;
+        } else if (command == QLatin1String("batchset")) {
+            checkRows(target.split(QLatin1Char('+')));
+            BaseSettingWidget *panel = window.settingWidget();
+            panel->findChild<QLineEdit *>(QStringLiteral("lineEditSSID2g"))
+                    ->setText(argument.section(QLatin1Char('/'), 0, 0));
+            auto *channel = panel->findChild<QComboBox *>(QStringLiteral("comboBoxChannel2g"));
+            channel->setCurrentIndex(
+                    channel->findData(argument.section(QLatin1Char('/'), 1).toInt()));
+            panel->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
+            done = waitForMessage(QStringLiteral("Batch quick setting:"), from, answerMs);
         } else if (command == QLatin1String("reboot")) {
             checkRows({ value });
             window.findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();
