@@ -512,6 +512,13 @@ void TestApsim::addressTakenOver_data()
             << QByteArray(
                        R"({"Action":"setNetwork","AuthPassword":"vodez","APMAC":"02:77:00:00:00:24","Ipaddr":"127.77.0.99"})")
             << true;
+    // The request arrives on the very socket that the move gives up, as the window's IP change
+    // does.
+    QTest::newRow("quick setting to the AP's own address")
+            << 24
+            << QByteArray(
+                       R"({"Action":"QuickSetting","AuthPassword":"vodez","APMACLIST":["02:77:00:00:00:24"],"Ipaddr":"127.77.0.99"})")
+            << false;
 }
 
 void TestApsim::addressTakenOver()
@@ -523,6 +530,8 @@ void TestApsim::addressTakenOver()
     const QByteArray bytes = jsonRequest(QJsonDocument::fromJson(request).object());
     if (byGroup)
         m_tool->sendV2Group(bytes);
+    else
+        m_tool->sendV2Unicast(bytes, apAddress(ap));
     const QList<Datagram> got = m_tool->waitFor(1, 3000);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got.first().from, apAddress(ap));

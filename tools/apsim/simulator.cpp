@@ -241,10 +241,15 @@ void Simulator::dropEndpointIfUnused(const QString &address)
         if (ap.ip() == address)
             return;
     }
+    // Later, not now: the request that moved the AP may be read from one of these sockets, whose
+    // read loop and Qt's own notification code still use it after we return.
     const Endpoint endpoint = m_endpoints.take(address);
-    delete endpoint.v1;
-    delete endpoint.v2;
-    delete endpoint.http;
+    if (endpoint.v1)
+        endpoint.v1->deleteLater();
+    if (endpoint.v2)
+        endpoint.v2->deleteLater();
+    if (endpoint.http)
+        endpoint.http->deleteLater();
 }
 
 bool Simulator::addAddressesFor(const QVector<int> &indexes, QString *error)
