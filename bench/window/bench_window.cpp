@@ -10,6 +10,8 @@
 #include "ui/resources.h"
 #include "ui/tablewidget.h"
 
+#include "support/ui/windowsetup.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,18 +55,6 @@ QList<APInfo> fleet(int count)
     return records;
 }
 
-NetworkInterfacesManager::InterfaceLister oneAdapter()
-{
-    return [] {
-        NetworkInterfacesManager::Entry entry;
-        entry.networkInterface = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
-        entry.hardwareAddress = QStringLiteral("02:00:00:00:00:01");
-        entry.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
-                | QNetworkInterface::CanMulticast;
-        return QList<NetworkInterfacesManager::Entry> { entry };
-    };
-}
-
 struct Figures
 {
     double blockMs = 0; // onEndScan: the GUI thread does nothing else meanwhile
@@ -73,12 +63,7 @@ struct Figures
 
 Figures windowTable(int count, const QString &appDir, CommunicationCenter *center)
 {
-    MainWidgetSetup setup;
-    setup.applicationDir = appDir;
-    setup.interfaces = oneAdapter();
-    setup.center = center;
-    setup.startWebServer = false;
-    MainWidget window(setup);
+    MainWidget window(test::windowSetup(appDir, center));
     window.resize(1280, 800);
     window.show();
     expose(&window);

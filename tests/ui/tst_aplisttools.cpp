@@ -7,6 +7,9 @@
 #include "ui/modalrunner.h"
 #include "ui/tablewidget.h"
 
+#include "support/ui/sampleaps.h"
+#include "support/ui/windowsetup.h"
+
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -18,18 +21,6 @@
 using namespace norvik::regist;
 
 namespace {
-
-NetworkInterfacesManager::InterfaceLister oneAdapter()
-{
-    return [] {
-        NetworkInterfacesManager::Entry entry;
-        entry.networkInterface = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
-        entry.hardwareAddress = QStringLiteral("02:00:00:00:00:01");
-        entry.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
-                | QNetworkInterface::CanMulticast;
-        return QList<NetworkInterfacesManager::Entry> { entry };
-    };
-}
 
 const QString Secret = QStringLiteral("Pa55-Secret");
 
@@ -43,16 +34,10 @@ QList<APInfo> fleet()
     };
     QList<APInfo> records;
     for (const auto &ap : aps) {
-        APInfo info(QStringLiteral("127.0.0.%1").arg(ap.first & 0xff), ap.first, true);
-        info.APName = ap.second;
-        info.password = Secret;
+        APInfo info = test::listedAp(ap.first, ap.second, Secret);
         info.kind = ap.first == 0x0200000000a1 ? 22 : 24;
-        info.has2g = true;
         info.Channel2g = int(ap.first & 0xf);
         info.StaNum2g = 4;
-        info.softModel = QStringLiteral("NX300");
-        info.fmVersion = QStringLiteral("2.4.1");
-        info.Svn = 5;
         records.append(info);
     }
     return records;
@@ -113,11 +98,7 @@ private:
 void TestApListTools::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    MainWidgetSetup setup;
-    setup.applicationDir = m_dir->path();
-    setup.interfaces = oneAdapter();
-    setup.center = &m_center;
-    setup.startWebServer = false;
+    MainWidgetSetup setup = test::windowSetup(m_dir->path(), &m_center);
     setup.historyPath = m_dir->filePath(QStringLiteral("history.sqlite"));
     m_window = std::make_unique<MainWidget>(setup);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);

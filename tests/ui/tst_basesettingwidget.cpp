@@ -4,6 +4,8 @@
 #include "ui/changepassworddialog.h"
 #include "ui/modalrunner.h"
 
+#include "support/ui/sampleaps.h"
+
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QLabel>
@@ -19,30 +21,15 @@ namespace {
 const QList<int> channels2g { 0, 1, 6, 11 };
 const QList<int> channels5g { 0, 36, 149, 165 };
 
-// An AP in normal condition with both bands, a key on each and known channels.
+// An AP in normal condition with both bands, a key on each and known channels, transmit powers
+// and AC host.
 APInfo sampleAp()
 {
-    APInfo ap;
-    ap.APName = QStringLiteral("AP-1");
-    ap.Ipaddr = QStringLiteral("192.168.1.20");
-    ap.mac = 0x001A2B3C4D5EULL;
-    ap.password = QStringLiteral("admin");
-    ap.Mask = QStringLiteral("255.255.255.0");
-    ap.Gateway = QStringLiteral("192.168.1.1");
-    ap.Dns1 = QStringLiteral("192.168.1.1");
-    ap.has2g = ap.has5g = true;
-    ap.Ssid2g = QStringLiteral("office");
-    ap.Ssid5g = QStringLiteral("office-5g");
-    ap.WlanKey2g = QStringLiteral("secret12");
-    ap.WlanKey5g = QStringLiteral("secret55");
-    ap.hasChannel2g = ap.hasChannel5g = true;
-    ap.Channel2g = 6;
-    ap.Channel5g = 36;
+    APInfo ap = test::dualBandAp();
     ap.TxPower2g = 75;
     ap.TxPower5g = 100;
     ap.acHost = QStringLiteral("10.0.0.9");
     ap.acPort = 8080;
-    ap.isVersion2 = true;
     return ap;
 }
 

@@ -11,6 +11,8 @@
 #include "ui/shortcutsquerywidget.h"
 #include "ui/telnetsetting.h"
 
+#include "support/ui/sampleaps.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
@@ -26,25 +28,13 @@ using namespace norvik::regist;
 
 namespace {
 
+// Secrets that stand out wherever a screen reader could read them.
 APInfo normalAp()
 {
-    APInfo ap;
-    ap.APName = QStringLiteral("AP-1");
-    ap.Ipaddr = QStringLiteral("192.168.1.20");
-    ap.mac = 0x001A2B3C4D5EULL;
+    APInfo ap = test::dualBandAp();
     ap.password = QStringLiteral("admin-secret");
-    ap.Mask = QStringLiteral("255.255.255.0");
-    ap.Gateway = QStringLiteral("192.168.1.1");
-    ap.Dns1 = QStringLiteral("192.168.1.1");
-    ap.has2g = ap.has5g = true;
-    ap.Ssid2g = QStringLiteral("office");
-    ap.Ssid5g = QStringLiteral("office-5g");
     ap.WlanKey2g = QStringLiteral("wlan-secret-2g");
     ap.WlanKey5g = QStringLiteral("wlan-secret-5g");
-    ap.hasChannel2g = ap.hasChannel5g = true;
-    ap.Channel2g = 6;
-    ap.Channel5g = 36;
-    ap.isVersion2 = true;
     return ap;
 }
 
@@ -98,14 +88,6 @@ std::unique_ptr<QWidget> build(const QString &window)
         return panel;
     }
     return nullptr;
-}
-
-QStringList objectNames(std::initializer_list<const char *> list)
-{
-    QStringList result;
-    for (const char *name : list)
-        result << QString::fromLatin1(name);
-    return result;
 }
 
 bool showActive(QWidget *window)
@@ -196,35 +178,38 @@ void TestKeyboardAccess::tabOrder_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("order");
 
-    QTest::newRow("message") << "message" << objectNames({ "pushButton_ok" });
+    QTest::newRow("message") << "message" << test::objectNames({ "pushButton_ok" });
     QTest::newRow("confirmation") << "confirmation"
-                                  << objectNames({ "pushButton_ok", "pushButton_cancel" });
+                                  << test::objectNames({ "pushButton_ok", "pushButton_cancel" });
     QTest::newRow("change password") << "change password"
-                                     << objectNames({ "lineEdit_old", "lineEdit_new",
-                                                      "pushButton_ok", "pushButton_cancel" });
+                                     << test::objectNames({ "lineEdit_old", "lineEdit_new",
+                                                            "pushButton_ok", "pushButton_cancel" });
     QTest::newRow("reboot schedule")
             << "reboot schedule"
-            << objectNames({ "radioButton_disable", "pushButton_cancel", "pushButton_ok" });
+            << test::objectNames({ "radioButton_disable", "pushButton_cancel", "pushButton_ok" });
     QTest::newRow("reboot schedule, weekly")
             << "reboot schedule, weekly"
-            << objectNames({ "radioButton_schedule", "comboBox_week", "comboBox_hour",
-                             "comboBox_minute", "pushButton_cancel", "pushButton_ok" });
+            << test::objectNames({ "radioButton_schedule", "comboBox_week", "comboBox_hour",
+                                   "comboBox_minute", "pushButton_cancel", "pushButton_ok" });
     QTest::newRow("light controller")
             << "light controller"
-            << objectNames({ "pushButton_on", "pushButton_off", "pushButton_extinguish" });
+            << test::objectNames({ "pushButton_on", "pushButton_off", "pushButton_extinguish" });
     QTest::newRow("telnet") << "telnet"
-                            << objectNames({ "comboBoxIp", "pushButtonQueryTelnet",
-                                             "pushButtonOpenTelnet", "pushButtonCloseTelnet" });
-    QTest::newRow("query") << "query" << objectNames({ "lineEditQuery", "pushButton_findNext" });
+                            << test::objectNames({ "comboBoxIp", "pushButtonQueryTelnet",
+                                                   "pushButtonOpenTelnet",
+                                                   "pushButtonCloseTelnet" });
+    QTest::newRow("query") << "query"
+                           << test::objectNames({ "lineEditQuery", "pushButton_findNext" });
     QTest::newRow("panel") << "panel"
-                           << objectNames({ "lineEditIp", "lineEditGateway", "lineEditDns1",
-                                            "lineEditAPName", "lineEditManagePassword",
-                                            "pushButtonModify", "comboBoxFrequency",
-                                            "lineEditSSID5g", "lineEditSSIDPassword5g",
-                                            "comboBoxChannel5g", "comboBoxTxPower5G",
-                                            "lineEditACIp", "lineEditACPort", "lineEditACUser",
-                                            "lineEditACPassword", "pushButton_register",
-                                            "pushButton_cancellation", "pushButton_apply" });
+                           << test::objectNames({ "lineEditIp", "lineEditGateway", "lineEditDns1",
+                                                  "lineEditAPName", "lineEditManagePassword",
+                                                  "pushButtonModify", "comboBoxFrequency",
+                                                  "lineEditSSID5g", "lineEditSSIDPassword5g",
+                                                  "comboBoxChannel5g", "comboBoxTxPower5G",
+                                                  "lineEditACIp", "lineEditACPort",
+                                                  "lineEditACUser", "lineEditACPassword",
+                                                  "pushButton_register", "pushButton_cancellation",
+                                                  "pushButton_apply" });
 }
 
 // Tab from the first control visits the controls in reading order and comes back round.

@@ -11,6 +11,9 @@
 #include "ui/rowattribute.h"
 #include "ui/tablewidget.h"
 
+#include "support/ui/sampleaps.h"
+#include "support/ui/windowsetup.h"
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,23 +30,6 @@ using namespace norvik::regist;
 
 namespace {
 
-// Played adapters: each is the loopback interface under another hardware address.
-NetworkInterfacesManager::InterfaceLister adapters(int count)
-{
-    return [count] {
-        QList<NetworkInterfacesManager::Entry> entries;
-        for (int i = 0; i < count; ++i) {
-            NetworkInterfacesManager::Entry entry;
-            entry.networkInterface = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
-            entry.hardwareAddress = QStringLiteral("02:00:00:00:00:0%1").arg(i + 1);
-            entry.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
-                    | QNetworkInterface::CanMulticast;
-            entries.append(entry);
-        }
-        return entries;
-    };
-}
-
 struct ListedAp
 {
     MAC mac;
@@ -54,16 +40,7 @@ struct ListedAp
 
 APInfo record(const ListedAp &ap)
 {
-    APInfo info(QStringLiteral("127.0.0.%1").arg(ap.mac & 0xff), ap.mac, ap.version2);
-    info.APName = ap.name;
-    info.password = ap.password;
-    info.kind = ap.version2 ? 23 : 16;
-    info.has2g = true;
-    info.Channel2g = 6;
-    info.softModel = QStringLiteral("NX300");
-    info.fmVersion = QStringLiteral("2.4.1");
-    info.Svn = 5;
-    return info;
+    return test::listedAp(ap.mac, ap.name, ap.password, ap.version2);
 }
 
 // Every dialog shown is recorded and answered with OK.
@@ -140,12 +117,7 @@ void TestMainWidget::initTestCase()
 
 MainWidget *TestMainWidget::makeWindow(int adapterCount)
 {
-    MainWidgetSetup setup;
-    setup.applicationDir = m_appDir.path();
-    setup.interfaces = adapters(adapterCount);
-    setup.center = &m_center;
-    setup.startWebServer = false;
-    auto *window = new MainWidget(setup);
+    auto *window = new MainWidget(test::windowSetup(m_appDir.path(), &m_center, adapterCount));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
 }
@@ -690,7 +662,7 @@ void TestMainWidget::closeStopsTheServerItStarted()
 
     MainWidgetSetup setup;
     setup.applicationDir = appDir.path();
-    setup.interfaces = adapters(1);
+    setup.interfaces = test::playedAdapters();
     setup.center = &m_center;
     QScopedPointer<MainWidget> window(new MainWidget(setup));
     window->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -10,6 +10,9 @@
 #include "ui/rowattribute.h"
 #include "ui/tablewidget.h"
 
+#include "support/ui/sampleaps.h"
+#include "support/ui/windowsetup.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
@@ -21,38 +24,9 @@ using namespace norvik::regist;
 
 namespace {
 
-NetworkInterfacesManager::InterfaceLister oneAdapter()
-{
-    return [] {
-        NetworkInterfacesManager::Entry entry;
-        entry.networkInterface = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
-        entry.hardwareAddress = QStringLiteral("02:00:00:00:00:01");
-        entry.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
-                | QNetworkInterface::CanMulticast;
-        return QList<NetworkInterfacesManager::Entry> { entry };
-    };
-}
-
 APInfo record(MAC mac, const QString &name)
 {
-    APInfo info(QStringLiteral("127.0.0.%1").arg(mac & 0xff), mac, true);
-    info.APName = name;
-    info.password = QStringLiteral("pw");
-    info.kind = 23;
-    info.has2g = true;
-    info.Channel2g = 6;
-    info.softModel = QStringLiteral("NX300");
-    info.fmVersion = QStringLiteral("2.4.1");
-    info.Svn = 5;
-    return info;
-}
-
-QStringList objectNames(std::initializer_list<const char *> list)
-{
-    QStringList result;
-    for (const char *name : list)
-        result << QString::fromLatin1(name);
-    return result;
+    return test::listedAp(mac, name, QStringLiteral("pw"));
 }
 
 } // namespace
@@ -85,12 +59,7 @@ private:
 void TestMainWindowKeyboard::init()
 {
     QVERIFY(m_appDir.isValid());
-    MainWidgetSetup setup;
-    setup.applicationDir = m_appDir.path();
-    setup.interfaces = oneAdapter();
-    setup.center = &m_center;
-    setup.startWebServer = false;
-    m_window.reset(new MainWidget(setup));
+    m_window.reset(new MainWidget(test::windowSetup(m_appDir.path(), &m_center)));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->controller()->setApList({ record(0x0200000000a3, QStringLiteral("charlie")),
                                         record(0x0200000000a1, QStringLiteral("zulu")),
@@ -157,7 +126,7 @@ void TestMainWindowKeyboard::commandKeys()
 // Tab walks the title bar, the toolbar and the table in reading order and comes back round.
 void TestMainWindowKeyboard::tabOrder()
 {
-    const QStringList order = objectNames(
+    const QStringList order = test::objectNames(
             { "comboBox_language", "pushButton_about", "pushButton_min", "pushButton_max",
               "pushButton_close", "checkBox_checkAll", "pushButton_scan", "pushButton_light",
               "pushButton_reboot", "pushButton_schedule", "pushButton_reset", "pushButton_upload",

@@ -6,6 +6,8 @@
 #include "ui/tablewidget.h"
 #include "ui/tablewidgetitem.h"
 
+#include "support/ui/sampleaps.h"
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,14 +24,11 @@ struct Band
     int channel;
 };
 
+// Its Device Info reads "NX300 2.4.1.812": the firmware version up to its first blank.
 APInfo record(MAC mac, const QString &address = QStringLiteral("192.168.1.10"))
 {
-    APInfo info(address, mac, true);
-    info.APName = QStringLiteral("ap-%1").arg(mac & 0xff);
-    info.kind = 23;
-    info.has2g = true;
-    info.Channel2g = 6;
-    info.softModel = QStringLiteral("NX300");
+    APInfo info = test::listedAp(mac, QStringLiteral("ap-%1").arg(mac & 0xff));
+    info.Ipaddr = address;
     info.fmVersion = QStringLiteral("2.4.1 build 77");
     info.Svn = 812;
     return info;

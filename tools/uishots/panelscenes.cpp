@@ -8,6 +8,8 @@
 #include "ui/shortcutsquerywidget.h"
 #include "ui/telnetsetting.h"
 
+#include "support/ui/sampleaps.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -16,21 +18,16 @@ namespace norvik::regist::shots {
 
 namespace {
 
+// The sample AP under the names an office would give it.
 APInfo officeAp()
 {
-    APInfo ap;
+    APInfo ap = test::dualBandAp();
     ap.APName = QStringLiteral("Office-2F-East");
     ap.Ipaddr = QStringLiteral("192.168.10.21");
-    ap.mac = 0x001A2B3C4D5EULL;
-    ap.password = QStringLiteral("admin");
-    ap.Gateway = QStringLiteral("192.168.10.1");
-    ap.Dns1 = QStringLiteral("192.168.10.1");
-    ap.has2g = ap.has5g = true;
+    ap.Gateway = ap.Dns1 = QStringLiteral("192.168.10.1");
     ap.Ssid2g = QStringLiteral("Office");
     ap.Ssid5g = QStringLiteral("Office-5G");
     ap.WlanKey2g = ap.WlanKey5g = QStringLiteral("welcome2024");
-    ap.hasChannel2g = ap.hasChannel5g = true;
-    ap.Channel2g = 6;
     ap.Channel5g = 149;
     ap.TxPower2g = 75;
     ap.TxPower5g = 100;

@@ -9,6 +9,8 @@
 #include "ui/mainwidget.h"
 #include "ui/rowattribute.h"
 
+#include "support/ui/windowsetup.h"
+
 #include <QTemporaryDir>
 
 namespace norvik::regist::shots {
@@ -41,19 +43,7 @@ APInfo fleetAp(int index, const QString &name)
 const SceneRegistrar batchReboot(QStringLiteral("batchreboot"), [](Shooter &shooter) {
     QTemporaryDir dir;
     CommunicationCenter center;
-    MainWidgetSetup setup;
-    setup.applicationDir = dir.path();
-    setup.center = &center;
-    setup.startWebServer = false;
-    setup.interfaces = [] {
-        NetworkInterfacesManager::Entry entry;
-        entry.networkInterface = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
-        entry.hardwareAddress = QStringLiteral("02:00:00:00:00:01");
-        entry.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
-                | QNetworkInterface::CanMulticast;
-        return QList<NetworkInterfacesManager::Entry> { entry };
-    };
-    MainWidget window(setup);
+    MainWidget window(test::windowSetup(dir.path(), &center));
     const QStringList names { QStringLiteral("Lobby"),          QStringLiteral("Office-2F-East"),
                               QStringLiteral("Office-2F-West"), QStringLiteral("Meeting-3F"),
                               QStringLiteral("Warehouse"),      QStringLiteral("Canteen") };
