@@ -7,12 +7,6 @@
 
 using namespace norvik::regist;
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString name = QString::fromUtf8(fuzz::bytesOf(data, size));

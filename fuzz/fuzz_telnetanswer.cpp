@@ -9,12 +9,6 @@
 
 using namespace norvik::regist;
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray payload = fuzz::bytesOf(data, size);
