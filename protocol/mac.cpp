@@ -1,6 +1,5 @@
 #include "protocol/mac.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace norvik::regist {
@@ -15,16 +14,13 @@ bool isHexDigit(QChar c)
             || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
-// Hexadecimal digits only: a sign, a "0x" prefix or blanks are not a byte of an address.
-bool parseHexChunk(const QString &chunk, uint *value)
+// The value of a digit isHexDigit accepted.
+uint hexValue(QChar c)
 {
-    for (const QChar c : chunk) {
-        if (!isHexDigit(c))
-            return false;
-    }
-    bool ok = false;
-    *value = chunk.toUInt(&ok, 16);
-    return ok;
+    const ushort u = c.unicode();
+    if (u <= '9')
+        return uint(u - '0');
+    return uint((u | 0x20) - 'a' + 10);
 }
 } // namespace
 
@@ -41,22 +37,35 @@ QString macToString(MAC mac, QChar separator, bool upperCase)
 
 MAC macFromString(const QString &text, bool *ok)
 {
-    static const QRegularExpression separators(QStringLiteral("[-:]"));
-    QStringList chunks;
-    for (const QString &piece : text.split(separators)) {
-        for (int i = 0; i < piece.size(); i += 2)
-            chunks << piece.mid(i, 2);
-    }
+    // One pass, no temporary strings: relay answers carry a thousand of these. The text splits at
+    // '-' and ':'; each piece gives a byte per two digits (a last odd digit is a byte of its own).
     MAC mac = 0;
-    bool valid = chunks.size() == MacBytes;
-    for (int i = 0; valid && i < chunks.size(); ++i) {
-        uint byte = 0;
-        valid = parseHexChunk(chunks.at(i), &byte);
-        mac = (mac << 8) | byte;
+    int bytes = 0;
+    int digitsInPiece = 0;
+    uint byte = 0;
+    bool valid = true;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('-') || c == QLatin1Char(':')) {
+            digitsInPiece = 0;
+            continue;
+        }
+        if (!isHexDigit(c) || (digitsInPiece % 2 == 0 && ++bytes > MacBytes)) {
+            valid = false;
+            break;
+        }
+        const uint digit = hexValue(c);
+        if (digitsInPiece % 2 == 0) {
+            mac = (mac << 8) | byte;
+            byte = digit;
+        } else {
+            byte = byte * 16 + digit;
+        }
+        ++digitsInPiece;
     }
+    valid = valid && bytes == MacBytes;
     if (ok)
         *ok = valid;
-    return valid ? mac : InvalidMac;
+    return valid ? (mac << 8) | byte : InvalidMac;
 }
 
 MAC macFromBytes(const QByteArray &bytes)

@@ -68,6 +68,16 @@ void TestMac::fromText_data()
     QTest::newRow("signed chunk") << QStringLiteral("+1:1A:2B:3C:4D:5E") << false << InvalidMac;
     QTest::newRow("blank chunk") << QStringLiteral(" 1:1A:2B:3C:4D:5E") << false << InvalidMac;
     QTest::newRow("thirteen digits") << QStringLiteral("001A2B3C4D5E6") << false << InvalidMac;
+    // A group's last odd digit is a byte of its own; empty groups add nothing.
+    QTest::newRow("one-digit group") << QStringLiteral("0:1A:2B:3C:4D:5E") << true << mac;
+    QTest::newRow("odd group of three digits")
+            << QStringLiteral("1A2:B3:C4:D5:E6") << true << MAC(0x1A02B3C4D5E6ULL);
+    QTest::newRow("doubled separator") << QStringLiteral("00::1A:2B:3C:4D:5E-") << true << mac;
+    QTest::newRow("only separators") << QStringLiteral(":-:") << false << InvalidMac;
+    QTest::newRow("six bytes, then a bad digit")
+            << QStringLiteral("00:1A:2B:3C:4D:5E:G") << false << InvalidMac;
+    QTest::newRow("non-ASCII digit")
+            << QStringLiteral("00:1A:2B:3C:4D:5") + QChar(0x0660) << false << InvalidMac;
 }
 
 void TestMac::fromText()
