@@ -4,9 +4,14 @@ namespace norvik::regist {
 
 void registerServiceMetaTypes()
 {
-    qRegisterMetaType<ServerType>("ServerType");
-    qRegisterMetaType<ServiceInterface>("ServiceInterface");
-    qRegisterMetaType<ServiceResult>("ServiceResult");
+    // Called from constructors of objects made by the thousand: the registration runs once.
+    static const bool registered = [] {
+        qRegisterMetaType<ServerType>("ServerType");
+        qRegisterMetaType<ServiceInterface>("ServiceInterface");
+        qRegisterMetaType<ServiceResult>("ServiceResult");
+        return true;
+    }();
+    Q_UNUSED(registered)
 }
 
 } // namespace norvik::regist
