@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -59,8 +60,12 @@ Controller::Controller(const QString &applicationDir, QObject *parent)
 Controller::Controller(const QString &applicationDir, CommunicationCenter *center, QObject *parent)
     : QObject(parent), m_center(center),
       m_firmwareManager(new FirmwareManager(applicationDir, this)),
-      m_progressTimer(new QTimer(this)), m_repeatTimer(new QTimer(this))
+      m_progressTimer(new QTimer(this)), m_repeatTimer(new QTimer(this)),
+      m_relayedTimer(new QTimer(this))
 {
+    m_relayedTimer->setSingleShot(true);
+    m_relayedTimer->setInterval(0);
+    connect(m_relayedTimer, &QTimer::timeout, this, &Controller::takeRelayedSlice);
     connect(m_repeatTimer, &QTimer::timeout, this, &Controller::repeatDiscovery);
     registerCoreMetaTypes();
     qRegisterMetaType<Controller::ScanPhase>();
@@ -133,6 +138,15 @@ QString Controller::localAddressText() const
     return m_localAddress.toString();
 }
 
+Controller::AddressCounts Controller::countAddresses(const QStringList &addresses)
+{
+    AddressCounts counts;
+    counts.reserve(addresses.size());
+    for (const QString &address : addresses)
+        ++counts[address];
+    return counts;
+}
+
 bool Controller::isSameSegment(const APInfo &record) const
 {
     const quint32 apMask = record.Mask.isEmpty() ? ClassCMask : ipv4(record.Mask);
@@ -149,12 +163,12 @@ ActionOperate Controller::firmwareCondition(const APInfo &record) const
     return offered ? OperateUpdateOffered : OperateNormal;
 }
 
-ActionOperate Controller::conditionFor(const AP &ap, const QStringList &addresses) const
+ActionOperate Controller::conditionFor(const AP &ap, const AddressCounts &addresses) const
 {
     const APInfo info = ap.info();
     if (info.apStatus != StatusNormal)
         return OperateBusy;
-    if (addresses.count(info.Ipaddr) > 1)
+    if (addresses.value(info.Ipaddr) > 1)
         return OperateIpRepeated;
     if (!isSameSegment(info))
         return OperateDifferentSegment;
@@ -184,6 +198,7 @@ bool Controller::scan()
     // report of an interrupted scan stops here.
     m_progressTimer->stop();
     m_repeatTimer->stop();
+    dropRelayedBacklog();
     if (!m_center->restartScan(m_localAddress, m_localNetmask))
         return false;
     startScanTimer(timings().scanListenMs);
@@ -260,12 +275,22 @@ void Controller::timerEvent(QTimerEvent *event)
             collectScanResults();
         break;
     case CollectingRelayed:
-        enterPhase(Idle);
-        emit scanFinished();
+        // Announcements that arrived in time still join before the scan is reported finished.
+        if (m_relayedBacklog.isEmpty())
+            finishScan();
+        else
+            m_finishWhenDrained = true;
         break;
     case Idle:
         break;
     }
+}
+
+void Controller::finishScan()
+{
+    m_finishWhenDrained = false;
+    enterPhase(Idle);
+    emit scanFinished();
 }
 
 void Controller::startScanTimer(int ms)
@@ -323,13 +348,15 @@ void Controller::rateAps()
     // address per AP object: an AP that answered both versions is one AP, not a conflict.
     QStringList addresses { localAddressText() };
     addresses << apAddresses();
+    const AddressCounts counts = countAddresses(addresses);
     for (const APPointer &ap : qAsConst(m_apMap))
-        ap->setCondition(conditionFor(*ap, addresses));
+        ap->setCondition(conditionFor(*ap, counts));
 }
 
 void Controller::setApList(const QList<APInfo> &records)
 {
     stopScanTimer();
+    dropRelayedBacklog();
     m_scanPhase = Idle;
     updateLocalAddress();
     updateLocalNetmask();
@@ -404,20 +431,58 @@ APPointer Controller::addRelayedAp(const APInfo &entry)
 
 void Controller::onInsertApInfo(const QList<APInfo> &list)
 {
-    if (m_scanPhase != CollectingRelayed)
+    if (m_scanPhase != CollectingRelayed || m_finishWhenDrained)
         return;
-    QStringList addresses = apAddresses();
-    addresses << localAddressText();
-    QList<APPointer> added;
-    for (const APInfo &entry : list) {
-        if (const APPointer ap = addRelayedAp(entry)) {
-            added << ap;
-            addresses << entry.Ipaddr;
+    m_relayedBacklog.enqueue(RelayedBatch { list, 0, AddressCounts() });
+    // Behind a backlog it waits its turn; otherwise its first slice joins now.
+    if (m_relayedBacklog.size() == 1)
+        takeRelayedSlice();
+}
+
+void Controller::takeRelayedSlice()
+{
+    int budget = RelayedSliceSize;
+    while (budget > 0 && !m_relayedBacklog.isEmpty()) {
+        RelayedBatch &batch = m_relayedBacklog.head();
+        if (batch.next == 0) {
+            // Rated as if the whole announcement joined at once: against every address of the
+            // list, the tool's and the announcement's new APs.
+            QStringList addresses = apAddresses();
+            addresses << localAddressText();
+            QSet<MAC> joining;
+            for (const APInfo &entry : qAsConst(batch.entries)) {
+                if (!m_apMap.contains(entry.mac) && !joining.contains(entry.mac)) {
+                    joining.insert(entry.mac);
+                    addresses << entry.Ipaddr;
+                }
+            }
+            batch.addresses = countAddresses(addresses);
         }
+        const int end = qMin(batch.next + budget, batch.entries.size());
+        budget -= end - batch.next;
+        for (; batch.next < end; ++batch.next) {
+            if (const APPointer ap = addRelayedAp(batch.entries.at(batch.next)))
+                ap->setCondition(conditionFor(*ap, batch.addresses));
+        }
+        if (batch.next < batch.entries.size())
+            break;
+        m_relayedBacklog.dequeue();
+        emit endScan();
+        // A receiver may have started a new scan, which dropped the backlog.
+        if (m_scanPhase != CollectingRelayed)
+            return;
     }
-    for (const APPointer &ap : qAsConst(added))
-        ap->setCondition(conditionFor(*ap, addresses));
-    emit endScan();
+    if (!m_relayedBacklog.isEmpty())
+        m_relayedTimer->start();
+    else if (m_finishWhenDrained)
+        finishScan();
+}
+
+void Controller::dropRelayedBacklog()
+{
+    m_relayedBacklog.clear();
+    m_relayedTimer->stop();
+    m_finishWhenDrained = false;
 }
 
 APPointer Controller::createAp(const APInfo &info, bool withAcService)

@@ -9,12 +9,14 @@
 
 #include <QBasicTimer>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QNetworkInterface>
 #include <QObject>
+#include <QQueue>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -87,13 +89,17 @@ public:
     void updateLocalAddress();
     void updateLocalNetmask();
 
+    // How many APs (and the tool) use each address.
+    using AddressCounts = QHash<QString, int>;
+    static AddressCounts countAddresses(const QStringList &addresses);
+
     // Same subnet as the tool, compared under the narrower of the AP's mask (a /24 when it has
     // none) and the tool's.
     bool isSameSegment(const APInfo &record) const;
     // Update offered or normal, by kind and the firmware library.
     ActionOperate firmwareCondition(const APInfo &record) const;
-    // The condition of an AP after a scan; addresses holds every address of that scan.
-    ActionOperate conditionFor(const AP &ap, const QStringList &addresses) const;
+    // The condition of an AP after a scan; addresses counts every address of that scan.
+    ActionOperate conditionFor(const AP &ap, const AddressCounts &addresses) const;
 
     // One LED state for every AP at once.
     void lightControlAll(LightControllerCode code);
@@ -101,8 +107,11 @@ public:
     FirmwareManager *firmwareManager() const { return m_firmwareManager; }
     CommunicationCenter *communicationCenter() const { return m_center; }
 
-    // Relayed APs announced while the second scan phase runs.
+    // Relayed APs announced while the second scan phase runs. They join the list in slices of
+    // RelayedSliceSize entries, one slice per event-loop turn, in the order they came; endScan
+    // follows once the whole announcement is in. A short one is in before this returns.
     void onInsertApInfo(const QList<APInfo> &list);
+    static constexpr int RelayedSliceSize = 100;
 
     // ---- configuration operations ----
     // Each returns false only when nothing could be sent, with a translated reason in *error.
@@ -190,6 +199,9 @@ private:
     void collectVersion2Answers(const QMap<MAC, APInfo> &answers);
     void collectVersion1Answers(const QMap<MAC, APInfo> &answers);
     void rateAps();
+    void takeRelayedSlice();
+    void finishScan();
+    void dropRelayedBacklog();
     // Adds a relayed AP unless the MAC is known; returns it, or null when it was known.
     APPointer addRelayedAp(const APInfo &entry);
     // A new AP object connected to this controller; withAcService also routes its AC results.
@@ -242,6 +254,17 @@ private:
     int m_discoveryRepeats = 0;
     int m_repeatsLeft = 0;
     QTimer *m_repeatTimer = nullptr;
+    // Relayed announcements not yet in the list; the head may be partly in.
+    struct RelayedBatch
+    {
+        QList<APInfo> entries;
+        int next = 0;
+        AddressCounts addresses; // counted when its first entry joins
+    };
+    QQueue<RelayedBatch> m_relayedBacklog;
+    QTimer *m_relayedTimer = nullptr;
+    // The relayed-AP phase is over but announcements received in it are still joining.
+    bool m_finishWhenDrained = false;
     QNetworkInterface m_networkInterface;
     // Proxy AP -> the other APs whose upgrade it relays.
     QMap<MAC, QList<MAC>> m_upgradeGroups;

@@ -1,6 +1,7 @@
 #include "common/timings.h"
 #include "core/controller.h"
 #include "core/coretypes.h"
+#include "support/appeer.h"
 #include "support/core/playedap.h"
 #include "support/core/scanfixture.h"
 #include "support/loopbackcapture.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +146,8 @@ private slots:
     void historyReuse_data();
     void historyReuse();
     void relayedApsOnlyDuringSecondPhase();
+    void largeRelayAnswer_data();
+    void largeRelayAnswer();
     void replyRouting();
     void addressChangeIsRerated();
     void proxyUpgradeAnswerStandsForItsGroup();
@@ -589,6 +593,127 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     QTest::qWait(200);
     QVERIFY(!controller.contains(late.mac));
     QCOMPARE(endScan.count(), 2);
+}
+
+// What else happens while a long relay answer joins the list.
+enum Meanwhile { Nothing, NewScan, PhaseEnds };
+
+void TestController::largeRelayAnswer_data()
+{
+    QTest::addColumn<int>("meanwhile");
+    QTest::newRow("the whole answer joins") << int(Nothing);
+    QTest::newRow("a new scan drops the rest") << int(NewScan);
+    QTest::newRow("the phase ends while it joins") << int(PhaseEnds);
+}
+
+void TestController::largeRelayAnswer()
+{
+    QFETCH(int, meanwhile);
+    QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
+    Timings t = shortScan();
+    t.scanRelayMs = meanwhile == PhaseEnds ? 300 : 5000;
+    overrideTimings(t);
+    LoopbackCapture capture;
+    QString error;
+    QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
+    Controller controller(m_firmware.applicationDir());
+    controller.setNetworkInterface(toolInterface());
+    QSignalSpy endScan(&controller, &Controller::endScan);
+    FakeAps fake;
+    const PlayedAp relay = apSpec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HVC120", 250);
+    QVERIFY(controller.scan());
+    answer(fake, relay);
+    scanAndWait(controller, endScan);
+    const ActionOperate relayCondition = controller.ap(relay.mac)->condition();
+    capture.take();
+
+    // Several slices' worth of entries, mostly on other segments (no refresh request); the first
+    // and the last share an address, one uses the relaying AP's, and a MAC named twice joins once
+    // (its second address must not count).
+    const int total = 3 * Controller::RelayedSliceSize + 7;
+    QList<PlayedAp> entries;
+    for (int i = 0; i < total; ++i) {
+        QString ip = QStringLiteral("10.1.%1.%2").arg(i / 200).arg(i % 200 + 1);
+        if (i == 0 || i == total - 1)
+            ip = QStringLiteral("192.168.1.77");
+        else if (i == total / 2)
+            ip = relay.ip;
+        else if (i % 40 == 0)
+            ip = QStringLiteral("192.168.1.%1").arg(20 + i / 40);
+        entries << relayedEntry(0x026600000000ULL + MAC(i), ip, QStringLiteral("255.255.255.0"));
+    }
+    entries << relayedEntry(entries.at(3).mac, entries.at(40).ip, QStringLiteral("255.255.255.0"));
+    // Refresh requests: each new AP of the tool's segment once, in the answer's order.
+    QStringList refreshes;
+    QSet<MAC> named;
+    for (const PlayedAp &e : qAsConst(entries)) {
+        if (!named.contains(e.mac) && e.ip.startsWith(QLatin1String("192.168.1.")))
+            refreshes << e.ip + QLatin1Char(' ') + macToString(e.mac);
+        named.insert(e.mac);
+    }
+    QJsonObject object = apList(entries);
+    object.insert(QStringLiteral("Action"), QStringLiteral("Scan"));
+    object.insert(QStringLiteral("ProxyEnabled"), QStringLiteral("1"));
+    const QByteArray datagram
+            = ApPeer::v2Reply(macBytes(relay.mac), ipv4Bytes(relay.ip), 24,
+                              QJsonDocument(object).toJson(QJsonDocument::Compact));
+
+    int listWhenFinished = -1;
+    int endScansWhenFinished = -1;
+    connect(&controller, &Controller::scanFinished, this, [&] {
+        listWhenFinished = controller.apMap().size();
+        endScansWhenFinished = endScan.count();
+    });
+    if (meanwhile == PhaseEnds) {
+        // The phase's deadline passes while the answer waits to be read.
+        while (controller.phaseRemainingMs() > 0)
+            QTest::qSleep(10);
+        QTest::qSleep(100);
+    }
+    controller.communicationCenter()->handleVersion2Datagram(datagram);
+    int listWhenServed = -1;
+    QTimer::singleShot(0, this, [&] { listWhenServed = controller.apMap().size(); });
+    if (meanwhile == NewScan)
+        QVERIFY(controller.scan());
+
+    auto sentRefreshes = [&] {
+        QStringList sent;
+        for (const LoopbackCapture::Datagram &d :
+             requestsTo(capture.take(), QStringLiteral("getDeviceCfg")))
+            sent << d.destination.toString() + QLatin1Char(' ')
+                            + requestObject(d.payload).value(QStringLiteral("APMAC")).toString();
+        return sent;
+    };
+    if (meanwhile == NewScan) {
+        // What had joined stays until the new scan's list replaces it; the rest never joins.
+        QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 2, t.scanListenMs * 10);
+        QVERIFY(!controller.contains(entries.last().mac));
+        QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
+        const QStringList sent = sentRefreshes();
+        QVERIFY2(sent.size() < refreshes.size(), qPrintable(sent.join(QLatin1String(", "))));
+        QCOMPARE(sent, refreshes.mid(0, sent.size()));
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 2, 5000);
+    // Other events were served before the whole answer had joined.
+    QVERIFY(listWhenServed >= 0);
+    QVERIFY2(listWhenServed < 1 + total, qPrintable(QString::number(listWhenServed)));
+    QCOMPARE(controller.apMap().size(), 1 + total);
+    if (meanwhile == PhaseEnds) {
+        QTRY_COMPARE(listWhenFinished, 1 + total);
+        QCOMPARE(endScansWhenFinished, 2);
+    }
+    auto conditionOf = [&](int i) { return int(controller.ap(entries.at(i).mac)->condition()); };
+    QCOMPARE(conditionOf(0), int(OperateIpRepeated));
+    QCOMPARE(conditionOf(total - 1), int(OperateIpRepeated));
+    QCOMPARE(conditionOf(total / 2), int(OperateIpRepeated));
+    QCOMPARE(conditionOf(40), int(OperateUpdateOffered));
+    QCOMPARE(conditionOf(3), int(OperateDifferentSegment));
+    QCOMPARE(controller.ap(entries.at(3).mac)->info().Ipaddr, entries.at(3).ip);
+    QCOMPARE(int(controller.ap(relay.mac)->condition()), int(relayCondition));
+    QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
+    QCOMPARE(sentRefreshes(), refreshes);
 }
 
 void TestController::replyRouting()
