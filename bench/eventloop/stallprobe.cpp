@@ -1,12 +1,18 @@
 // Measures how long the event loop stands still while the tool works: a heartbeat timer fires every
-// 2 ms and the longest gap between two beats is the longest stall a window would suffer.
+// 2 ms and the longest gap between two beats is the longest stall a window would suffer. On a
+// shared machine a gap also holds time the process waited for a CPU, so the CPU time the thread
+// spent inside the busiest gap is reported beside it.
 //
 //   bench_eventloop_stall batch            scan the LAN, then reboot every AP found in one batch
 //   bench_eventloop_stall spoof [count]    during the relayed-AP phase, one forged relay answer
 //                                          lists count made-up APs of the tool's segment
+//   bench_eventloop_stall v1spoof [count]  two scans: the second one gets count forged version 1
+//                                          discovery answers from made-up addresses while it
+//                                          listens; the first is its reference
 //
-// Run as the operator's PC of the simulated LAN (run.sh does it). The scan phases are shortened
-// (5 s + 3 s): the stalls under test come after the scan.
+// Run as the operator's PC of the simulated LAN (run.sh does it). The scan phases are shortened:
+// the stalls under test come after the listening phase. Every mode first reports the heartbeat
+// of a few idle seconds, the reference of the same run.
 #include "common/timings.h"
 #include "core/ap.h"
 #include "core/controller.h"
@@ -26,7 +32,14 @@
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
+
+#include <netinet/in.h>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace norvik::regist;
 
@@ -34,7 +47,15 @@ namespace {
 
 QTextStream out(stdout);
 
-// The longest gap between two heartbeats since the last reset.
+qint64 threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The longest gap between two heartbeats since the last reset, and the most CPU time the thread
+// spent between two beats.
 class Heartbeat final : public QObject
 {
 public:
@@ -44,14 +65,17 @@ public:
         m_timer.setInterval(2);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
             const qint64 gap = now - m_last;
             if (gap > m_longest) {
                 m_longest = gap;
                 m_longestAt = m_last - m_start;
             }
+            m_busiest = qMax(m_busiest, cpu - m_lastCpu);
             if (gap > 50000000)
                 ++m_over50;
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_clock.start();
         m_timer.start();
@@ -59,9 +83,11 @@ public:
     void reset()
     {
         m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuNs();
         m_start = m_last;
         m_longest = 0;
         m_longestAt = 0;
+        m_busiest = 0;
         m_over50 = 0;
     }
     // Where the longest pause began, after the reset; how many pauses exceeded 50 ms.
@@ -69,24 +95,29 @@ public:
     int over50() const { return m_over50; }
     QString report() const
     {
-        return QStringLiteral("longest stall %1 ms (began %2 ms in), %3 stalls over 50 ms")
+        return QStringLiteral("longest stall %1 ms (began %2 ms in), %3 stalls over 50 ms, "
+                              "busiest gap %4 ms CPU")
                 .arg(longestMs(), 0, 'f', 1)
                 .arg(longestAtMs(), 0, 'f', 0)
-                .arg(m_over50);
+                .arg(m_over50)
+                .arg(busiestCpuMs(), 0, 'f', 1);
     }
     // Including the pause still running now.
     double longestMs() const
     {
         return double(qMax(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
     }
+    double busiestCpuMs() const { return double(qMax(m_busiest, threadCpuNs() - m_lastCpu)) / 1e6; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
     qint64 m_start = 0;
     qint64 m_longest = 0;
     qint64 m_longestAt = 0;
+    qint64 m_busiest = 0;
     int m_over50 = 0;
 };
 
@@ -114,6 +145,47 @@ QByteArray spoofedRelayAnswer(int count, const QHostAddress &tool)
     return bytes + text;
 }
 
+// count version 1 discovery answers of made-up APs, each from its own made-up address of the
+// tool's network (a raw socket writes the source address), to the tool's version 1 port. Returns
+// how many left.
+int forgeVersion1Answers(int count, const QHostAddress &tool)
+{
+    const int fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_RAW);
+    if (fd < 0)
+        return 0;
+    const quint32 destination = tool.toIPv4Address();
+    // 10.77.200.0 and up on the simulated LAN: free addresses of the tool's /16.
+    const quint32 firstSource = (destination & 0xFFFF0000u) | 0xC800u;
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(destination);
+    int sent = 0;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray payload = apsim::wire::v1DiscoverReply(0x026500000000ULL + quint64(i));
+        QByteArray packet(int(sizeof(iphdr) + sizeof(udphdr)), '\0');
+        packet += payload;
+        auto *ip = reinterpret_cast<iphdr *>(packet.data());
+        ip->version = 4;
+        ip->ihl = 5;
+        ip->ttl = 64;
+        ip->protocol = IPPROTO_UDP;
+        ip->tot_len = htons(quint16(packet.size()));
+        ip->saddr = htonl(firstSource + quint32(i));
+        ip->daddr = htonl(destination);
+        auto *udp = reinterpret_cast<udphdr *>(packet.data() + sizeof(iphdr));
+        udp->source = htons(CommunicationCenter::Version1UnicastPort);
+        udp->dest = htons(CommunicationCenter::Version1UnicastPort);
+        udp->len = htons(quint16(sizeof(udphdr) + size_t(payload.size())));
+        // IPv4 allows a UDP datagram without a checksum (0); the kernel fills the IP one.
+        if (::sendto(fd, packet.constData(), size_t(packet.size()), 0,
+                     reinterpret_cast<const sockaddr *>(&to), sizeof to)
+            == packet.size())
+            ++sent;
+    }
+    ::close(fd);
+    return sent;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -122,13 +194,19 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("halvard.*.debug=false"));
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
-    if (mode != QLatin1String("batch") && mode != QLatin1String("spoof")) {
-        std::fprintf(stderr, "usage: bench_eventloop_stall batch | spoof [count]\n");
+    const bool batchMode = mode == QLatin1String("batch");
+    const bool relayMode = mode == QLatin1String("spoof");
+    const bool v1Mode = mode == QLatin1String("v1spoof");
+    if (!batchMode && !relayMode && !v1Mode) {
+        std::fprintf(stderr,
+                     "usage: bench_eventloop_stall batch | spoof [count] | v1spoof [count]\n");
         return 2;
     }
+    constexpr int IdleReferenceMs = 5000;
     Timings t;
     t.scanListenMs = 5000;
-    t.scanRelayMs = 3000;
+    // The forged relay answer arrives after an idle reference within the relayed-AP phase.
+    t.scanRelayMs = relayMode ? IdleReferenceMs + 3000 : 3000;
     overrideTimings(t);
 
     NetworkInterfacesManager interfaces;
@@ -145,9 +223,17 @@ int main(int argc, char *argv[])
     int pending = 0;
     int success = 0;
     int timeout = 0;
+    int scans = 0;
+    // Forged APs: 1290 fill a relay answer; the version 1 case of the issue is 500 answers.
+    const int count
+            = args.value(2, relayMode ? QStringLiteral("1290") : QStringLiteral("500")).toInt();
     std::function<void()> startBatch;
+    const auto report = [&](const QString &what) {
+        out << what << ": " << heartbeat.report() << '\n';
+        out.flush();
+    };
 
-    if (mode == QLatin1String("batch")) {
+    if (batchMode) {
         startBatch = [&] {
             const APMap aps = controller.apMap();
             const QList<MAC> macs = aps.keys();
@@ -159,7 +245,7 @@ int main(int argc, char *argv[])
                                      ++(res == ResultSuccess ? success : timeout);
                                      if (--pending == 0) {
                                          out << "all results after " << clock.elapsed() << " ms\n";
-                                         out << "batch: " << heartbeat.report() << '\n';
+                                         report(QStringLiteral("batch"));
                                          out << "success " << success << " other " << timeout
                                              << '\n';
                                          out.flush();
@@ -193,48 +279,100 @@ int main(int argc, char *argv[])
         QObject::connect(&controller, &Controller::scanFinished, &app, [&] {
             // Reference in the same run: the same heartbeat while the tool only waits.
             heartbeat.reset();
-            QTimer::singleShot(5000, &app, [&] {
-                out << "idle reference (5 s): " << heartbeat.report() << '\n';
-                out.flush();
+            QTimer::singleShot(IdleReferenceMs, &app, [&] {
+                report(QStringLiteral("idle reference (%1 s)").arg(IdleReferenceMs / 1000));
                 startBatch();
             });
         });
-    } else {
-        const int count = args.value(2, QStringLiteral("1290")).toInt();
+    } else if (relayMode) {
         QObject::connect(&controller, &Controller::endScan, &app, [&] {
-            static bool sent = false;
-            if (sent)
+            // Once, after the scan's own list is in: the rest of the phase is the reference.
+            if (clock.isValid())
                 return;
-            sent = true;
-            const QByteArray datagram = spoofedRelayAnswer(count, controller.localAddress());
-            out << "forged answer: " << datagram.size() << " bytes, " << count << " APs\n";
-            out.flush();
-            heartbeat.reset();
             clock.start();
-            QUdpSocket forger;
-            if (forger.writeDatagram(datagram, controller.localAddress(),
-                                     CommunicationCenter::Version2UnicastBindPort)
-                != datagram.size())
-                out << "forged answer not sent: " << forger.errorString() << '\n';
+            heartbeat.reset();
+            QTimer::singleShot(IdleReferenceMs, &app, [&] {
+                report(QStringLiteral("idle reference (%1 s)").arg(IdleReferenceMs / 1000));
+                const QByteArray datagram = spoofedRelayAnswer(count, controller.localAddress());
+                out << "forged answer: " << datagram.size() << " bytes, " << count << " APs\n";
+                out.flush();
+                heartbeat.reset();
+                clock.start();
+                QUdpSocket forger;
+                if (forger.writeDatagram(datagram, controller.localAddress(),
+                                         CommunicationCenter::Version2UnicastBindPort)
+                    != datagram.size())
+                    out << "forged answer not sent: " << forger.errorString() << '\n';
+            });
         });
         QObject::connect(&controller, &Controller::scanFinished, &app, [&] {
-            // Another relayed-AP phase length for the requests to leave (1290 x 10 ms).
+            // Time for the refresh requests to leave (1290 x 10 ms).
             QTimer::singleShot(15000, &app, [&] {
                 out << "APs in the list " << controller.apMap().size() << '\n';
-                out << "after the forged answer (" << clock.elapsed()
-                    << " ms): " << heartbeat.report() << '\n';
-                out.flush();
+                report(QStringLiteral("after the forged answer (%1 ms)").arg(clock.elapsed()));
                 app.quit();
             });
+        });
+    } else {
+        QObject::connect(
+                &controller, &Controller::scanPhaseChanged, &app, [&](Controller::ScanPhase phase) {
+                    if (phase != Controller::Listening)
+                        return;
+                    ++scans;
+                    // After the real APs' burst of answers, up to the phase's end.
+                    QTimer::singleShot(1000, &app, [&] {
+                        heartbeat.reset();
+                        if (scans == 2)
+                            out << "forged version 1 answers sent: "
+                                << forgeVersion1Answers(count, controller.localAddress()) << '\n';
+                    });
+                });
+        QObject::connect(&controller, &Controller::endScan, &app, [&] {
+            if (controller.scanPhase() != Controller::CollectingRelayed)
+                return;
+            const int scan = scans;
+            QTimer::singleShot(2000, &app, [&, scan] {
+                if (scan != scans)
+                    return;
+                out << "APs in the list " << controller.apMap().size() << '\n';
+                report(scan == 1
+                               ? QStringLiteral("end of listening, reference scan")
+                               : QStringLiteral("end of listening, %1 forged answers").arg(count));
+            });
+        });
+        QObject::connect(&controller, &Controller::scanFinished, &app, [&] {
+            if (scans == 2) {
+                app.quit();
+                return;
+            }
+            if (!controller.scan()) {
+                out << "second scan could not start\n";
+                exitCode = 1;
+                app.quit();
+            }
         });
     }
     QObject::connect(&controller, &Controller::endScan, &app, [&] {
         out << "endScan: " << controller.apMap().size() << " APs\n";
         out.flush();
     });
-    if (!controller.scan()) {
-        std::fprintf(stderr, "scan could not start\n");
-        return 2;
+    std::function<void()> startScan = [&] {
+        if (!controller.scan()) {
+            std::fprintf(stderr, "scan could not start\n");
+            exitCode = 2;
+            app.quit();
+        }
+    };
+    if (batchMode) {
+        startScan();
+    } else {
+        // The machine's own noise before anything happens.
+        heartbeat.reset();
+        QTimer::singleShot(IdleReferenceMs, &app, [&] {
+            report(QStringLiteral("idle reference before the scan (%1 s)")
+                           .arg(IdleReferenceMs / 1000));
+            startScan();
+        });
     }
     const int code = app.exec();
     return exitCode ? exitCode : code;
