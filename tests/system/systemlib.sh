@@ -21,6 +21,12 @@ check() {
 }
 
 finish() {
+    # A sanitizer build's simulator reports a memory error or undefined behaviour in its log and
+    # stops; every later step would fail for a reason found only there.
+    if [ -n "${SIMLAN_STATE_DIR:-}" ]; then
+        check "the simulator ran without a sanitizer report" \
+            bash -c "! grep -qE 'ERROR: [A-Za-z]+Sanitizer|runtime error:' '$SIMLAN_STATE_DIR/apsim.log'"
+    fi
     echo "$passed passed, $failures failed"
     [ "$failures" -eq 0 ]
 }
@@ -34,12 +40,13 @@ require_root() {
 }
 
 teardown() {
-    "$SIMLAN" down >/dev/null 2>&1 || true
+    # The log first: taking the LAN down removes its state folder.
     if [ -n "${SYSTEM_TMP:-}" ]; then
         echo "--- simulator log (last lines) ---"
         tail -n 40 "$SIMLAN_STATE_DIR/apsim.log" 2>/dev/null || true
-        rm -rf "$SYSTEM_TMP"
     fi
+    "$SIMLAN" down >/dev/null 2>&1 || true
+    [ -z "${SYSTEM_TMP:-}" ] || rm -rf "$SYSTEM_TMP"
 }
 
 # start_lan [config]: a LAN of our own, replacing whatever simulated LAN was left up.
