@@ -150,9 +150,10 @@ void AP::startActionWithoutAnswer(APAction action)
     case APActionReboot:
     case APActionReset:
     case APActionUpgrade:
+        // Busy before the status signal: a row redrawn on it must not offer the update again.
+        m_condition = OperateBusy;
         if (m_idle)
             enterBusy(action);
-        m_condition = OperateBusy;
         break;
     default:
         break;

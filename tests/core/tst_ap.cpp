@@ -360,6 +360,12 @@ void TestAP::actionOnSilentKind()
 
     Probe p(kind);
     p.ap.setApStatus(APStatus(statusBefore));
+    // What a listener that redraws on the status signal finds at that moment.
+    QList<ActionOperate> conditionAtSignal;
+    connect(&p.ap, &AP::statusChanged, &p.ap, [&p, &conditionAtSignal](APStatus status) {
+        if (status != StatusNormal)
+            conditionAtSignal << p.ap.condition();
+    });
     p.ap.startAction(requested(p.ap.info()), action);
 
     // Nothing is awaited from these kinds.
@@ -368,6 +374,9 @@ void TestAP::actionOnSilentKind()
     QCOMPARE(p.ap.isIdle(), idle);
     QCOMPARE(p.ap.condition(), condition);
     QCOMPARE(p.ap.isTimerRunning(), busyTimer);
+    // An AP taken away is busy for whoever hears that it went, not offered an update still.
+    QCOMPARE(conditionAtSignal,
+             busyTimer ? QList<ActionOperate> { OperateBusy } : QList<ActionOperate>());
     // Nothing is taken over either: there is no confirmation.
     QCOMPARE(p.ap.info().Ipaddr, QStringLiteral("10.0.0.5"));
     QCOMPARE(p.ap.info().password, QStringLiteral("old-pass"));
