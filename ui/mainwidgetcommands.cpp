@@ -455,6 +455,8 @@ void MainWidget::selectQueryCell(MAC mac, int column)
         return;
     emit queryApResult(mac);
     emit queryDataRowAndColumn(row->rowIndex(), column);
+    // The operator sees which row was found, not only its settings in the panel.
+    m_table->setCurrentCell(row->rowIndex(), column);
     if (QTableWidgetItem *item = m_table->item(row->rowIndex(), column))
         m_table->scrollToItem(item);
 }

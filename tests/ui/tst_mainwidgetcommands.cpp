@@ -13,6 +13,7 @@
 #include "ui/rebootscheduledialog.h"
 #include "ui/rowattribute.h"
 #include "ui/shortcutsquerywidget.h"
+#include "ui/tablewidget.h"
 #include "ui/telnetsetting.h"
 
 #include <QCheckBox>
@@ -818,21 +819,29 @@ void TestMainWidgetCommands::queryRoundTrip()
     Dialogs dialogs;
     QStringList statuses;
     QList<MAC> shownInPanel;
+    QList<MAC> selectedRows;
+    // The AP the panel shows, and the one whose row the table selects.
+    const auto look = [&] {
+        shownInPanel << window.panel()->apInfo().mac;
+        const QTableWidgetItem *mac = window.widget->table()->item(
+                window.widget->table()->currentRow(), TableWidget::ColumnMac);
+        selectedRows << (mac ? macFromString(mac->text()) : InvalidMac);
+    };
     dialogs.user = [&](QDialog &dialog) {
         auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("lineEditQuery"));
         auto *status = dialog.findChild<QLabel *>(QStringLiteral("label_status"));
         auto *next = dialog.findChild<QPushButton *>(QStringLiteral("pushButton_findNext"));
         edit->setText(QStringLiteral("AP-"));
         statuses << status->text();
-        shownInPanel << window.panel()->apInfo().mac;
+        look();
         next->click();
-        shownInPanel << window.panel()->apInfo().mac;
+        look();
         edit->setText(QStringLiteral("127.0.0.4"));
         statuses << status->text();
-        shownInPanel << window.panel()->apInfo().mac;
+        look();
         edit->setText(QStringLiteral("02:aa:00:00:00:02"));
         statuses << status->text();
-        shownInPanel << window.panel()->apInfo().mac;
+        look();
         return int(QDialog::Rejected);
     };
     window.widget->showQueryDialog();
@@ -842,6 +851,7 @@ void TestMainWidgetCommands::queryRoundTrip()
                             QStringLiteral("A total of find: 1 AP"),
                             QStringLiteral("A total of find: 1 AP") }));
     QCOMPARE(shownInPanel, (QList<MAC> { apA, apB, apC, apB }));
+    QCOMPARE(selectedRows, shownInPanel);
 }
 
 void TestMainWidgetCommands::telnetShortcut()
