@@ -13,6 +13,12 @@
 
 namespace norvik::regist {
 
+namespace {
+
+constexpr int LogoHeight = 28;
+
+} // namespace
+
 void setupDialogFrame(QDialog *dialog, QLabel *logo, QLabel *dragStrip, QPushButton *close)
 {
     Resources::ensureLoaded();
@@ -22,10 +28,14 @@ void setupDialogFrame(QDialog *dialog, QLabel *logo, QLabel *dragStrip, QPushBut
 
     const QPixmap picture(
             QDir(ProductProfile::resourceDirectory()).filePath(QStringLiteral("logo.png")));
-    if (!picture.isNull())
-        logo->setPixmap(
-                picture.scaled(logo->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    logo->setScaledContents(true);
+    if (!picture.isNull()) {
+        // The logo is wide: at the message dialog's height, in its own proportions, instead of
+        // squeezed into the square the forms reserve.
+        const QPixmap scaled = picture.scaledToHeight(qMin(logo->maximumHeight(), LogoHeight),
+                                                      Qt::SmoothTransformation);
+        logo->setFixedSize(scaled.size());
+        logo->setPixmap(scaled);
+    }
 
     new FramelessDrag(dialog, [dialog, dragStrip](const QPoint &windowPos) {
         return dragStrip->rect().contains(dragStrip->mapFrom(dialog, windowPos), true);
