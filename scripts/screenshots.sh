@@ -14,7 +14,8 @@ case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 
 command -v Xvfb >/dev/null || { echo "screenshots: Xvfb is missing (bash scripts/setup.sh)" >&2; exit 1; }
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target uishots apsim -j2 >/dev/null
+# The Chinese pictures need the built catalogues, the window its pictures beside the program.
+cmake --build "$build" --target uishots apsim halvard_translations halvard_resource_files -j2 >/dev/null
 
 socket=/tmp/.X11-unix/X${display#:}
 if [ -e "$socket" ]; then

@@ -7,11 +7,15 @@
 #include "ui/basesettingwidget.h"
 #include "ui/batchsummary.h"
 #include "ui/mainwidget.h"
+#include "ui/modalrunner.h"
 #include "ui/rowattribute.h"
 
 #include "support/ui/windowsetup.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace norvik::regist::shots {
 
@@ -26,6 +30,7 @@ APInfo fleetAp(int index, const QString &name)
     info.YPID = QStringLiteral("HVO300");
     info.Svn = 200;
     info.fmVersion = QStringLiteral("V3.0.200");
+    info.softModel = QStringLiteral("HVO300");
     info.has2g = info.has5g = true;
     info.hasChannel2g = info.hasChannel5g = true;
     info.Channel2g = 1 + 5 * (index % 3);
@@ -37,6 +42,60 @@ APInfo fleetAp(int index, const QString &name)
     return info;
 }
 
+const QStringList fleetNames { QStringLiteral("Lobby"),          QStringLiteral("Office-2F-East"),
+                               QStringLiteral("Office-2F-West"), QStringLiteral("Meeting-3F"),
+                               QStringLiteral("Warehouse"),      QStringLiteral("Canteen") };
+
+// Fills the window with the fleet, rated as the LAN it stands for would rate it (the picture's
+// adapter is the loopback one): `offered` APs are offered an update, the others are normal.
+QList<QSharedPointer<AP>> fillFleet(MainWidget &window, const QList<int> &kinds,
+                                    const QList<int> &offered)
+{
+    QList<APInfo> records;
+    for (int i = 0; i < fleetNames.size(); ++i) {
+        records << fleetAp(i, fleetNames.at(i));
+        records.last().kind = kinds.value(i, 24);
+    }
+    window.controller()->setApList(records);
+    QList<QSharedPointer<AP>> aps;
+    for (const APInfo &record : qAsConst(records)) {
+        aps << window.controller()->ap(record.mac);
+        aps.last()->setCondition(offered.contains(aps.size() - 1) ? OperateUpdateOffered
+                                                                  : OperateNormal);
+    }
+    window.onEndScan();
+    window.resize(1065, 651);
+    window.move(20, 20);
+    return aps;
+}
+
+// Checks the rows as the operator's clicks do and shows the panel's form for several APs.
+void checkRows(MainWidget &window, const QList<QSharedPointer<AP>> &aps)
+{
+    for (const QSharedPointer<AP> &ap : aps)
+        window.row(ap->mac())->setChecked(true);
+    APInfo blank;
+    blank.password = QStringLiteral("admin");
+    window.settingWidget()->setApInfo(blank, OperateMultiple);
+    window.onCheckAllStatus(true);
+}
+
+// A message of the window over it, photographed with it.
+bool shootWithMessage(Shooter &shooter, MainWidget &window, const QString &text,
+                      const QString &name)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 5000))
+        return false;
+    BaseDialog message(&window);
+    message.setMessageText(text);
+    message.show();
+    // Below the rows it speaks of, so that they stay in the picture.
+    message.move(window.geometry().topLeft() + QPoint(220, 340));
+    shooter.settle(300);
+    return shooter.shootScreenArea(window.frameGeometry(), name);
+}
+
 // A batch reboot of four checked APs: while three restart and one has not answered yet, and
 // after the last one refused the password, with the tally the window then shows. The APs'
 // answers are played on the AP objects, so that nothing goes on the network.
@@ -44,30 +103,9 @@ const SceneRegistrar batchReboot(QStringLiteral("batchreboot"), [](Shooter &shoo
     QTemporaryDir dir;
     CommunicationCenter center;
     MainWidget window(test::windowSetup(dir.path(), &center));
-    const QStringList names { QStringLiteral("Lobby"),          QStringLiteral("Office-2F-East"),
-                              QStringLiteral("Office-2F-West"), QStringLiteral("Meeting-3F"),
-                              QStringLiteral("Warehouse"),      QStringLiteral("Canteen") };
-    QList<APInfo> records;
-    for (int i = 0; i < names.size(); ++i)
-        records << fleetAp(i, names.at(i));
-    window.controller()->setApList(records);
-    // The picture's adapter is the loopback one: rate the APs as the LAN they stand for would.
-    for (const APInfo &record : records)
-        window.controller()->ap(record.mac)->setCondition(OperateNormal);
-    window.onEndScan();
-    window.resize(1065, 651);
-    window.move(20, 20);
-
-    QList<QSharedPointer<AP>> batch;
-    for (int i = 1; i <= 4; ++i) {
-        const QSharedPointer<AP> ap = window.controller()->ap(records.at(i).mac);
-        window.row(ap->mac())->setChecked(true);
-        batch << ap;
-    }
-    APInfo blank;
-    blank.password = QStringLiteral("admin");
-    window.settingWidget()->setApInfo(blank, OperateMultiple);
-    window.onCheckAllStatus(true);
+    const QList<QSharedPointer<AP>> aps = fillFleet(window, {}, {});
+    const QList<QSharedPointer<AP>> batch = aps.mid(1, 4);
+    checkRows(window, batch);
     for (const QSharedPointer<AP> &ap : batch)
         ap->startAction(ap->info(), APActionReboot);
     for (int i = 0; i < 3; ++i)
@@ -75,17 +113,59 @@ const SceneRegistrar batchReboot(QStringLiteral("batchreboot"), [](Shooter &shoo
     bool ok = shooter.shoot(&window, QStringLiteral("window_batch_reboot_during"));
 
     batch.at(3)->onAPReturnAction(APActionReboot, ResultPasswordError);
-    BaseDialog tally(&window);
     BatchSummary::Tally counts;
     counts.results = { { ResultSuccess, 3 }, { ResultPasswordError, 1 } };
     counts.sent = 4;
-    tally.setMessageText(BatchSummary::text(APActionReboot, counts));
-    tally.show();
-    tally.move(window.geometry().center() - QPoint(180, 120));
-    shooter.settle(300);
-    ok = shooter.shootScreenArea(window.frameGeometry(),
-                                 QStringLiteral("window_batch_reboot_after"))
+    ok = shootWithMessage(shooter, window, BatchSummary::text(APActionReboot, counts),
+                          QStringLiteral("window_batch_reboot_after"))
             && ok;
+    return ok;
+});
+
+// A group upgrade of four checked APs: two relaying APs confirm it, one of kind 23 is sent it
+// without an answer to wait for, and one was not offered an update, so it is left out.
+const SceneRegistrar batchTally(QStringLiteral("batchtally"), [](Shooter &shooter) {
+    QTemporaryDir dir;
+    CommunicationCenter center;
+    MainWidget window(test::windowSetup(dir.path(), &center));
+    const QList<QSharedPointer<AP>> aps
+            = fillFleet(window, { 23, 24, 24, 23, 24, 24 }, { 0, 1, 2, 3 });
+    checkRows(window, aps.mid(1, 4));
+    for (int i = 1; i <= 3; ++i)
+        aps.at(i)->startAction(aps.at(i)->info(), APActionUpgrade);
+    aps.at(1)->onAPReturnAction(APActionUpgrade, ResultSuccess);
+    aps.at(2)->onAPReturnAction(APActionUpgrade, ResultSuccess);
+    BatchSummary::Tally counts;
+    counts.results = { { ResultSuccess, 2 } };
+    counts.sent = 3;
+    counts.notAwaited = 1;
+    counts.notSent = 1;
+    return shootWithMessage(shooter, window, BatchSummary::text(APActionUpgrade, counts),
+                            QStringLiteral("window_batch_tally"));
+});
+
+// Ctrl+F: the query widget over the window, which shows the second of the APs found.
+const SceneRegistrar query(QStringLiteral("query"), [](Shooter &shooter) {
+    QTemporaryDir dir;
+    CommunicationCenter center;
+    MainWidget window(test::windowSetup(dir.path(), &center));
+    fillFleet(window, {}, {});
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 5000))
+        return false;
+    bool ok = false;
+    ModalRunner::setHook([&](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineEditQuery"))
+                ->setText(QStringLiteral("office"));
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButton_findNext"))->click();
+        dialog.show();
+        dialog.move(window.geometry().topLeft() + QPoint(220, 340));
+        shooter.settle(300);
+        ok = shooter.shootScreenArea(window.frameGeometry(), QStringLiteral("window_query"));
+        return int(QDialog::Rejected);
+    });
+    window.showQueryDialog(); // what Ctrl+F runs
+    ModalRunner::setHook({});
     return ok;
 });
 
