@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -31,6 +32,12 @@
 namespace norvik::regist {
 
 namespace {
+
+// Rows whose cell widgets come with the end of the scan besides those in sight, so that a small
+// fleet is complete at once.
+constexpr int RowsBuiltAtOnce = 32;
+// How long one slice of the remaining rows' widgets may hold the event loop.
+constexpr qint64 RowWidgetSliceMs = 25;
 
 QString spriteMax(bool maximised)
 {
@@ -111,6 +118,7 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     new ApListTools(this, setup.historyPath);
     connect(m_table, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
     connect(m_table, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
+    connect(m_table, &TableWidget::rowsInSight, this, &MainWidget::buildRowWidgets);
     connect(this, &MainWidget::queryDataRowAndColumn, this, &MainWidget::onTableWidgetCellClicked);
 
     m_settingWidget = new BaseSettingWidget(m_ui->widget_main);
@@ -311,6 +319,7 @@ void MainWidget::onScanAllAp()
     m_table->clearContents();
     m_table->setRowCount(0);
     m_rowMap.clear();
+    m_rowsWithoutWidgets.clear();
     m_ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
     m_checkAllToggle = false;
     m_ui->label_noApHint->hide();
@@ -332,12 +341,16 @@ void MainWidget::onEndScan()
             added.append(it.value());
     }
     // The table grows once for all new rows and paints once: growing it row by row costs time in
-    // proportion to the rows already there, for every row.
+    // proportion to the rows already there, for every row. The rows' cell widgets (each polished
+    // through the style sheet, about 1 ms a row) follow for the rows in sight and the first few
+    // at once, for the others in slices between events.
     const int first = m_table->rowCount();
     m_table->beginRowBuild();
     m_table->setRowCount(first + added.size());
     for (int i = 0; i < added.size(); ++i) {
-        QSharedPointer<RowAttribute> row(new RowAttribute(m_table, added.at(i), first + i));
+        QSharedPointer<RowAttribute> row(new RowAttribute(m_table, added.at(i), first + i,
+                                                          RowAttribute::CellWidgets::Later));
+        m_rowsWithoutWidgets.append(row);
         connect(row.data(), &RowAttribute::rowUpdateButtonClicked, this, &MainWidget::onUpdateAp);
         connect(row.data(), &RowAttribute::rowCheckboxClicked, this, &MainWidget::onCheckAllStatus);
         connect(row.data(), &RowAttribute::rowStatusChanged, this, &MainWidget::onRowStatusChanged);
@@ -345,11 +358,55 @@ void MainWidget::onEndScan()
                 &MainWidget::onRowLightCodeChanged);
         m_rowMap.insert(added.at(i)->mac(), row);
     }
+    buildWaitingRowWidgets(RowsBuiltAtOnce);
     m_table->endRowBuild();
+    scheduleRowWidgets();
     setToolbarEnabled(true);
     updateCheckAllState();
     if (!m_rowMap.isEmpty())
         m_ui->label_noApHint->hide();
+}
+
+void MainWidget::buildRowWidgets(int first, int last)
+{
+    for (int r = first; r <= last; ++r) {
+        const QTableWidgetItem *mac = m_table->item(r, TableWidget::ColumnMac);
+        if (!mac)
+            continue;
+        if (const QSharedPointer<RowAttribute> row = m_rowMap.value(macFromString(mac->text())))
+            row->buildCellWidgets();
+    }
+}
+
+void MainWidget::buildWaitingRowWidgets(int atLeast)
+{
+    QElapsedTimer slice;
+    slice.start();
+    int built = 0;
+    while (!m_rowsWithoutWidgets.isEmpty()
+           && (built < atLeast || slice.elapsed() < RowWidgetSliceMs)) {
+        const QSharedPointer<RowAttribute> row = m_rowsWithoutWidgets.takeFirst().toStrongRef();
+        if (row && !row->hasCellWidgets()) {
+            row->buildCellWidgets();
+            ++built;
+        }
+    }
+}
+
+void MainWidget::scheduleRowWidgets()
+{
+    if (m_rowWidgetsScheduled || m_rowsWithoutWidgets.isEmpty())
+        return;
+    m_rowWidgetsScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rowWidgetsScheduled = false;
+        if (m_rowsWithoutWidgets.isEmpty())
+            return;
+        m_table->beginRowBuild();
+        buildWaitingRowWidgets(0);
+        m_table->endRowBuild();
+        scheduleRowWidgets();
+    });
 }
 
 void MainWidget::onScanProgress(Controller::ScanPhase phase, int, int scanRemainingMs)

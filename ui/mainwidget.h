@@ -162,6 +162,11 @@ private slots:
 private:
     void setUp(const MainWidgetSetup &setup);
     void setToolbarEnabled(bool enabled);
+    // Makes the cell widgets of the rows from first to last of the table.
+    void buildRowWidgets(int first, int last);
+    // Of the rows still without cell widgets: at least atLeast, then as many as a slice allows.
+    void buildWaitingRowWidgets(int atLeast);
+    void scheduleRowWidgets();
     void updateCheckAllState();
     void retranslate();
     void retranslateMaxButton();
@@ -196,6 +201,9 @@ private:
     QLabel *m_logoCompany = nullptr;
     TableWidget *m_table = nullptr;
     QMap<MAC, QSharedPointer<RowAttribute>> m_rowMap;
+    // Rows whose cell widgets are still to be made, in table order.
+    QList<QWeakPointer<RowAttribute>> m_rowsWithoutWidgets;
+    bool m_rowWidgetsScheduled = false;
     QScopedPointer<Ui::mainWindow> m_ui;
     bool m_checkAllToggle = false;
     Controller *m_controller = nullptr;

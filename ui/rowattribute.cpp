@@ -55,19 +55,51 @@ QString ipv4Address(const QString &text)
 
 } // namespace
 
-RowAttribute::RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int row)
+RowAttribute::RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int row,
+                           CellWidgets widgets)
     : m_row(row), m_table(table), m_ap(ap)
 {
     if (table->rowCount() < row + 1)
         table->setRowCount(row + 1);
 
+    table->setItem(row, TableWidget::ColumnId, makeItem<QTableWidgetItem>());
+    auto *checkItem = makeItem<QTableWidgetItem>();
+    checkItem->setFlags(checkItem->flags() | Qt::ItemIsUserCheckable);
+    table->setItem(row, TableWidget::ColumnCheck, checkItem);
+    const APInfo info = ap->info();
+    table->setItem(row, TableWidget::ColumnName, makeItem<QTableWidgetItem>(info.APName));
+    table->setItem(row, TableWidget::ColumnIp, makeItem<TableWidgetItem>());
+    table->setItem(row, TableWidget::ColumnMac, makeItem<QTableWidgetItem>(macToString(info.mac)));
+    table->setItem(row, TableWidget::ColumnChannel, makeItem<TableWidgetItem>());
+    table->setItem(row, TableWidget::ColumnClient, makeItem<QTableWidgetItem>());
+    table->setItem(row, TableWidget::ColumnDeviceInfo, makeItem<TableWidgetItem>());
+    if (widgets == CellWidgets::Now)
+        buildCellWidgets();
+    fillFromRecord();
+    refreshStatus();
+
+    showResult(ResultSuccess);
+    if (ap->lastResult() == ResultSuccess)
+        setStatus(ap->apStatus());
+
+    connect(ap.data(), &AP::statusChanged, this, &RowAttribute::setStatus);
+    connect(ap.data(), &AP::endAction, this, &RowAttribute::onAPEndAction);
+    m_constructed = true;
+    updateAccessibleTexts();
+}
+
+void RowAttribute::buildCellWidgets()
+{
+    if (m_widgetsBuilt || !m_table)
+        return;
+    m_widgetsBuilt = true;
+
     m_idLabel = new Label;
-    m_idLabel->setText(QString::number(row + 1));
+    m_idLabel->setText(QString::number(m_row + 1));
     m_idLabel->setAlignment(Qt::AlignCenter);
     m_idLabel->setToolTip(tr("Lights Control Location"));
-    m_idLabel->setStyleSheet(IdStyleOff);
-    table->setItem(row, TableWidget::ColumnId, makeItem<QTableWidgetItem>());
-    table->setCellWidget(row, TableWidget::ColumnId, m_idLabel);
+    m_idLabel->setStyleSheet(m_ledState == 2 ? IdStyleOn : IdStyleOff);
+    m_table->setCellWidget(m_row, TableWidget::ColumnId, m_idLabel);
     connect(m_idLabel, &Label::clicked, this, &RowAttribute::onRowIdClicked);
 
     m_checkBoxCell = new QWidget;
@@ -77,22 +109,19 @@ RowAttribute::RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int
     // The table takes the focus and Space checks its current row; a focus stop per row would
     // make the panel hundreds of Tab presses away.
     m_checkBox->setFocusPolicy(Qt::NoFocus);
+    m_checkBox->setEnabled(m_enabled);
+    m_checkBox->setChecked(m_checked);
     layout->addWidget(m_checkBox, 0, Qt::AlignCenter);
-    auto *checkItem = makeItem<QTableWidgetItem>();
-    checkItem->setFlags(checkItem->flags() | Qt::ItemIsUserCheckable);
-    table->setItem(row, TableWidget::ColumnCheck, checkItem);
-    table->setCellWidget(row, TableWidget::ColumnCheck, m_checkBoxCell);
+    m_table->setCellWidget(m_row, TableWidget::ColumnCheck, m_checkBoxCell);
     connect(m_checkBox, &QCheckBox::toggled, this, &RowAttribute::updateAccessibleTexts);
     connect(m_checkBox, &QCheckBox::clicked, this, &RowAttribute::onCheckBoxClicked);
     connect(m_checkBox, &QCheckBox::clicked, this, &RowAttribute::onRowCheckboxClicked);
 
-    const APInfo info = ap->info();
-    table->setItem(row, TableWidget::ColumnName, makeItem<QTableWidgetItem>(info.APName));
-    table->setItem(row, TableWidget::ColumnIp, makeItem<TableWidgetItem>());
     m_ipLabel = new Label;
     m_ipLabel->setAlignment(Qt::AlignCenter);
     m_ipLabel->setTextFormat(Qt::RichText);
-    table->setCellWidget(row, TableWidget::ColumnIp, m_ipLabel);
+    setIpCell(m_ap->info().Ipaddr);
+    m_table->setCellWidget(m_row, TableWidget::ColumnIp, m_ipLabel);
     connect(m_ipLabel, &Label::clicked, this, &RowAttribute::onLabelClicked);
     // The browser gets a URL built from the checked address, never the label's markup.
     connect(m_ipLabel, &QLabel::linkActivated, this, [this] {
@@ -104,20 +133,9 @@ RowAttribute::RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int
         url.setHost(address);
         QDesktopServices::openUrl(url);
     });
-    table->setItem(row, TableWidget::ColumnMac, makeItem<QTableWidgetItem>(macToString(info.mac)));
-    table->setItem(row, TableWidget::ColumnChannel, makeItem<TableWidgetItem>());
-    table->setItem(row, TableWidget::ColumnClient, makeItem<QTableWidgetItem>());
-    table->setItem(row, TableWidget::ColumnDeviceInfo, makeItem<TableWidgetItem>());
-    fillFromRecord();
-    refreshStatus();
 
-    showResult(ResultSuccess);
-    if (ap->lastResult() == ResultSuccess)
-        setStatus(ap->apStatus());
-
-    connect(ap.data(), &AP::statusChanged, this, &RowAttribute::setStatus);
-    connect(ap.data(), &AP::endAction, this, &RowAttribute::onAPEndAction);
-    updateAccessibleTexts();
+    if (m_display == DisplayUpdateOffered)
+        placeUpdateButton();
 }
 
 RowAttribute::~RowAttribute() = default;
@@ -207,7 +225,7 @@ void RowAttribute::setIpCell(const QString &text)
 
 bool RowAttribute::isChecked() const
 {
-    return m_checkBox && m_checkBox->isChecked();
+    return m_checkBox ? m_checkBox->isChecked() : m_checked;
 }
 
 bool RowAttribute::isIdle() const
@@ -217,8 +235,14 @@ bool RowAttribute::isIdle() const
 
 void RowAttribute::setChecked(bool checked)
 {
-    if (!m_checkBox)
+    if (!m_checkBox) {
+        if (!m_ap->isIdle())
+            m_checked = false;
+        else if (m_enabled)
+            m_checked = checked;
+        updateAccessibleTexts();
         return;
+    }
     if (!m_ap->isIdle()) {
         m_checkBox->setChecked(false);
         return;
@@ -277,6 +301,8 @@ void RowAttribute::setStatus(APStatus status)
         m_checkBox->setEnabled(m_enabled);
         if (!m_enabled)
             m_checkBox->setChecked(false);
+    } else if (!m_enabled) {
+        m_checked = false;
     }
     refreshStatusCell(status);
     updateAccessibleTexts();
@@ -317,11 +343,7 @@ void RowAttribute::refreshStatusCell(APStatus status)
 
     if (m_display == DisplayUpdateOffered) {
         item->setText(tr("Update Firmware"));
-        if (!m_buttons) {
-            m_buttons = createButtonsWidget();
-            m_buttons->setEnabled(m_enabled);
-            m_table->setCellWidget(m_row, TableWidget::ColumnDeviceInfo, m_buttons);
-        }
+        placeUpdateButton();
         updateAccessibleTexts();
         return;
     }
@@ -353,6 +375,15 @@ void RowAttribute::refreshStatusCell(APStatus status)
         break;
     }
     updateAccessibleTexts();
+}
+
+void RowAttribute::placeUpdateButton()
+{
+    if (!m_widgetsBuilt || m_buttons || !m_table)
+        return;
+    m_buttons = createButtonsWidget();
+    m_buttons->setEnabled(m_enabled);
+    m_table->setCellWidget(m_row, TableWidget::ColumnDeviceInfo, m_buttons);
 }
 
 ButtonsWidget *RowAttribute::createButtonsWidget()
@@ -458,7 +489,7 @@ void RowAttribute::updateAccessibleTexts()
 {
     // The cell widgets (ID, check box, link) are not exported to assistive technology; the items
     // under them carry what they show. The row itself reads as its AP.
-    if (!m_table || m_row < 0 || m_row >= m_table->rowCount())
+    if (!m_constructed || !m_table || m_row < 0 || m_row >= m_table->rowCount())
         return;
     const APInfo info = m_ap->info();
     if (QTableWidgetItem *id = m_table->item(m_row, TableWidget::ColumnId)) {
@@ -468,7 +499,7 @@ void RowAttribute::updateAccessibleTexts()
     if (QTableWidgetItem *check = m_table->item(m_row, TableWidget::ColumnCheck)) {
         check->setData(Qt::AccessibleTextRole, tr("Check %1").arg(info.APName));
         check->setCheckState(isChecked() ? Qt::Checked : Qt::Unchecked);
-        const bool enabled = m_checkBox && m_checkBox->isEnabled();
+        const bool enabled = m_checkBox ? m_checkBox->isEnabled() : m_enabled;
         check->setFlags(enabled ? check->flags() | Qt::ItemIsEnabled
                                 : check->flags() & ~Qt::ItemIsEnabled);
     }

@@ -39,8 +39,18 @@ public:
         DisplayDeviceInfo,
     };
 
-    RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int row);
+    // When the row's cell widgets are made: with the row, or later by buildCellWidgets(). Until
+    // then the row keeps their state (check mark, LED, enabled) and the items show everything.
+    enum class CellWidgets { Now, Later };
+
+    RowAttribute(TableWidget *table, const QSharedPointer<AP> &ap, int row,
+                 CellWidgets widgets = CellWidgets::Now);
     ~RowAttribute() override;
+
+    // Makes the ID label, the check box cell, the link label and, while an update is offered, the
+    // update button, with the state the row holds; does nothing the second time.
+    void buildCellWidgets();
+    bool hasCellWidgets() const { return m_widgetsBuilt; }
 
     bool isChecked() const;
     bool isIdle() const;
@@ -93,6 +103,7 @@ private:
     void toggleLedIndicator();
     void reportCellClick(int column);
     ButtonsWidget *createButtonsWidget();
+    void placeUpdateButton();
     void updateAccessibleTexts();
 
     QPointer<QCheckBox> m_checkBox;
@@ -106,6 +117,11 @@ private:
     bool m_enabled = true;
     DisplayState m_display = DisplayNone;
     int m_ledState = 0;
+    bool m_widgetsBuilt = false;
+    // The texts for assistive technology are written once the constructor has filled the row.
+    bool m_constructed = false;
+    // The check mark while there is no check box yet.
+    bool m_checked = false;
 };
 
 } // namespace norvik::regist

@@ -1,9 +1,12 @@
 // bench_window [rounds]
 // Times, per fleet size, the step from the end of a scan to a fully drawn AP table in the real main
-// window (MainWidget::onEndScan, then a synchronous repaint), and the same rows as plain table
-// items without cell widgets as the reference. Also the peak memory after the 2000-AP table and the
-// time from launching the program to its shown main window, against an empty Qt window.
+// window (MainWidget::onEndScan, then a synchronous repaint), the longest event-loop turn until
+// every row has its cell widgets, a page down and a row's status change, each with its paint; the
+// same rows as plain table items without cell widgets are the reference. Also the peak memory
+// after the 2000-AP table and the time from launching the program to its shown main window,
+// against an empty Qt window.
 #include "app/application.h"
+#include "core/ap.h"
 #include "core/controller.h"
 #include "protocol/communicationcenter.h"
 #include "ui/mainwidget.h"
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -55,11 +59,37 @@ QList<APInfo> fleet(int count)
     return records;
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
 struct Figures
 {
     double blockMs = 0; // onEndScan: the GUI thread does nothing else meanwhile
     double drawnMs = 0; // block plus the first full paint
+    double completeMs = 0; // until every row has its cell widgets
+    double longestLaterMs = 0; // the longest event-loop turn after the first paint until then
+    double scrollMs = 0; // a page down with its paint (median)
+    double statusMs = 0; // one row's status change with its paint (median)
 };
+
+// Steps the table a page down at a time and repaints it, the median of a few steps.
+double scrollSteps(QTableWidget *table)
+{
+    QList<double> steps;
+    QScrollBar *bar = table->verticalScrollBar();
+    for (int step = 0; step < 8 && bar->value() < bar->maximum(); ++step) {
+        QElapsedTimer clock;
+        clock.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        steps.append(clock.nsecsElapsed() / 1e6);
+    }
+    return median(steps);
+}
 
 Figures windowTable(int count, const QString &appDir, CommunicationCenter *center)
 {
@@ -78,10 +108,43 @@ Figures windowTable(int count, const QString &appDir, CommunicationCenter *cente
     QCoreApplication::processEvents();
     window.repaint();
     figures.drawnMs = clock.nsecsElapsed() / 1e6;
+
+    TableWidget *table = window.table();
+    const auto complete = [table] {
+        for (int row = table->rowCount() - 1; row >= 0; --row) {
+            if (!table->cellWidget(row, TableWidget::ColumnCheck))
+                return false;
+        }
+        return true;
+    };
+    while (!complete()) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        figures.longestLaterMs = qMax(figures.longestLaterMs, turn.nsecsElapsed() / 1e6);
+    }
+    figures.completeMs = clock.nsecsElapsed() / 1e6;
+
+    // A reboot confirmed by rows in sight: the status cell, the check box and the update button
+    // change.
+    QList<double> changes;
+    for (int row = 1; row <= 8; ++row) {
+        const MAC mac = macFromString(table->item(row, TableWidget::ColumnMac)->text());
+        const QSharedPointer<AP> ap = window.controller()->ap(mac);
+        QElapsedTimer change;
+        change.start();
+        ap->startAction(ap->info(), APActionReboot);
+        ap->onAPReturnAction(APActionReboot, ResultSuccess);
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        changes.append(change.nsecsElapsed() / 1e6);
+    }
+    figures.statusMs = median(changes);
+    figures.scrollMs = scrollSteps(table);
     return figures;
 }
 
-double plainTable(int count)
+Figures plainTable(int count)
 {
     QWidget window;
     window.resize(1280, 800);
@@ -90,6 +153,7 @@ double plainTable(int count)
     window.show();
     expose(&window);
     const QList<APInfo> records = fleet(count);
+    Figures figures;
     QElapsedTimer clock;
     clock.start();
     table->setRowCount(count);
@@ -108,13 +172,20 @@ double plainTable(int count)
     }
     QCoreApplication::processEvents();
     window.repaint();
-    return clock.nsecsElapsed() / 1e6;
-}
+    figures.drawnMs = clock.nsecsElapsed() / 1e6;
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+    QList<double> changes;
+    for (int row = 1; row <= 8; ++row) {
+        QElapsedTimer change;
+        change.start();
+        table->item(row, TableWidget::ColumnDeviceInfo)->setText(QStringLiteral("Being restarted"));
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        changes.append(change.nsecsElapsed() / 1e6);
+    }
+    figures.statusMs = median(changes);
+    figures.scrollMs = scrollSteps(table);
+    return figures;
 }
 
 qint64 peakKiB()
@@ -186,26 +257,44 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out << "platform " << QGuiApplication::platformName() << ", " << rounds
         << " rounds, medians in ms\n\n";
-    // Both steps block the GUI thread: the row build is one call, the layout of the cell widgets
-    // one delayed-layout event before the paint.
-    out << "| APs | end of scan to drawn table | row build | layout and first paint | plain-item "
-           "table (reference) | ratio |\n|---|---|---|---|---|---|\n";
+    // The end of the scan builds the rows and the cell widgets of the rows in sight in one block;
+    // the other rows' widgets follow in slices between events.
+    out << "| APs | end of scan to drawn table | end-of-scan block | all cell widgets made | "
+           "longest later block | plain-item table (reference) | ratio drawn/plain |\n"
+           "|---|---|---|---|---|---|---|\n";
+    QList<QString> steps;
     for (int count : { 250, 1000, 2000 }) {
-        QList<double> drawn;
-        QList<double> block;
-        QList<double> plain;
+        QList<double> drawn, block, complete, later, scroll, status, plain, plainScroll,
+                plainStatus;
         for (int round = 0; round < rounds; ++round) {
-            const Figures figures = windowTable(count, appDir.path(), &center);
-            drawn.append(figures.drawnMs);
-            block.append(figures.blockMs);
-            plain.append(plainTable(count));
+            const Figures window = windowTable(count, appDir.path(), &center);
+            drawn.append(window.drawnMs);
+            block.append(window.blockMs);
+            complete.append(window.completeMs);
+            later.append(window.longestLaterMs);
+            scroll.append(window.scrollMs);
+            status.append(window.statusMs);
+            const Figures reference = plainTable(count);
+            plain.append(reference.drawnMs);
+            plainScroll.append(reference.scrollMs);
+            plainStatus.append(reference.statusMs);
         }
-        out << "| " << count << " | " << QString::number(median(drawn), 'f', 0) << " | "
-            << QString::number(median(block), 'f', 0) << " | "
-            << QString::number(median(drawn) - median(block), 'f', 0) << " | "
-            << QString::number(median(plain), 'f', 0) << " | "
-            << QString::number(median(drawn) / median(plain), 'f', 1) << " |" << Qt::endl;
+        const auto ms = [](double value) { return QString::number(value, 'f', 0); };
+        const auto fine = [](double value) { return QString::number(value, 'f', 1); };
+        out << "| " << count << " | " << ms(median(drawn)) << " | " << ms(median(block)) << " | "
+            << ms(median(complete)) << " | " << ms(median(later)) << " | " << ms(median(plain))
+            << " | " << fine(median(drawn) / median(plain)) << " |" << Qt::endl;
+        steps << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
+                         .arg(count)
+                         .arg(fine(median(scroll)), fine(median(plainScroll)),
+                              fine(median(scroll) / median(plainScroll)), fine(median(status)),
+                              fine(median(plainStatus)),
+                              fine(median(status) / median(plainStatus)));
     }
+    out << "\n| APs | page down + paint | plain | ratio | row status change + paint | plain | "
+           "ratio |\n|---|---|---|---|---|---|---|\n";
+    for (const QString &line : qAsConst(steps))
+        out << line << "\n";
     out << "\npeak memory (VmHWM) after the tables above: " << peakKiB() / 1024 << " MiB\n";
 
     QTemporaryDir lockDir;

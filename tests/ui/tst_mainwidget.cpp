@@ -92,6 +92,8 @@ private slots:
     void sortingRenumbers();
     void columnsFitTheTable_data();
     void columnsFitTheTable();
+    void largeScanRowsComplete_data();
+    void largeScanRowsComplete();
     void scanProgressAndNoApHint();
     void dragKeepsWindowReachable_data();
     void dragKeepsWindowReachable();
@@ -435,6 +437,120 @@ void TestMainWidget::columnsFitTheTable()
     QCOMPARE(header->sectionSize(TableWidget::ColumnCheck), 25);
     QCOMPARE(header->sectionSize(TableWidget::ColumnIp),
              header->sectionSize(TableWidget::ColumnName));
+}
+
+// What the operator does right after a scan of a large fleet, before every row has its widgets.
+enum class AfterScan { Nothing, CheckAll, RebootLastRow, SortByNameDescending, ScrollToBottom };
+Q_DECLARE_METATYPE(AfterScan)
+
+void TestMainWidget::largeScanRowsComplete_data()
+{
+    QTest::addColumn<AfterScan>("step");
+    QTest::newRow("nothing") << AfterScan::Nothing;
+    QTest::newRow("check all") << AfterScan::CheckAll;
+    QTest::newRow("last row rebooted") << AfterScan::RebootLastRow;
+    QTest::newRow("sorted by name, descending") << AfterScan::SortByNameDescending;
+    QTest::newRow("scrolled to the bottom") << AfterScan::ScrollToBottom;
+}
+
+// After a scan of many APs every row gets its cell widgets, showing the row's state whatever was
+// done to the rows in the meantime; the rows in sight have theirs at once.
+void TestMainWidget::largeScanRowsComplete()
+{
+    QFETCH(AfterScan, step);
+
+    const int count = 400;
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    TableWidget *table = window->table();
+    table->setFocus();
+    QList<APInfo> aps;
+    for (int i = 0; i < count; ++i) {
+        APInfo ap = test::listedAp(0x020000001000 + MAC(i),
+                                   QStringLiteral("ap-%1").arg(i, 3, 10, QLatin1Char('0')));
+        ap.Ipaddr = QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1);
+        aps.append(ap);
+    }
+    window->controller()->setApList(aps);
+    // More APs than a /24 holds: rated as the LAN they stand for would be.
+    for (const APInfo &ap : qAsConst(aps))
+        window->controller()->ap(ap.mac)->setCondition(OperateNormal);
+    window->onEndScan();
+    QCOMPARE(table->rowCount(), count);
+
+    const auto checkBox = [table](int row) {
+        QWidget *cell = table->cellWidget(row, TableWidget::ColumnCheck);
+        return cell ? cell->findChild<QCheckBox *>() : nullptr;
+    };
+    const auto inSightHaveWidgets = [table, &checkBox] {
+        const QRect sight = table->viewport()->rect();
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (table->visualRect(table->model()->index(r, 0)).intersects(sight)
+                && (!checkBox(r) || !table->cellWidget(r, TableWidget::ColumnId)
+                    || !table->cellWidget(r, TableWidget::ColumnIp)))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(inSightHaveWidgets());
+
+    const MAC lastMac = aps.last().mac;
+    switch (step) {
+    case AfterScan::Nothing:
+        break;
+    case AfterScan::CheckAll:
+        QTest::mouseClick(window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll")),
+                          Qt::LeftButton);
+        break;
+    case AfterScan::RebootLastRow:
+        window->row(lastMac)->setChecked(true);
+        busy(window->controller()->ap(lastMac));
+        break;
+    case AfterScan::SortByNameDescending:
+        table->onHeaderSectionClicked(TableWidget::ColumnName);
+        table->onHeaderSectionClicked(TableWidget::ColumnName);
+        break;
+    case AfterScan::ScrollToBottom:
+        table->scrollToBottom();
+        // Before any event: what comes into sight is complete.
+        QVERIFY(inSightHaveWidgets());
+        break;
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+            checkBox(0) && checkBox(count - 1) &&
+                    [&] {
+                        for (int r = 0; r < count; ++r) {
+                            if (!checkBox(r))
+                                return false;
+                        }
+                        return true;
+                    }(),
+            20000);
+
+    for (int r = 0; r < count; ++r) {
+        const MAC mac = macFromString(table->item(r, TableWidget::ColumnMac)->text());
+        const QSharedPointer<RowAttribute> row = window->row(mac);
+        QVERIFY(row);
+        const QString where = QStringLiteral("row %1").arg(r);
+        QCOMPARE(row->rowIndex(), r);
+        QCOMPARE(qobject_cast<QLabel *>(table->cellWidget(r, TableWidget::ColumnId))->text(),
+                 QString::number(r + 1));
+        const bool rebooted = step == AfterScan::RebootLastRow && mac == lastMac;
+        QVERIFY2(checkBox(r)->isChecked() == (step == AfterScan::CheckAll), qPrintable(where));
+        QCOMPARE(row->isChecked(), checkBox(r)->isChecked());
+        QVERIFY2(checkBox(r)->isEnabled() == !rebooted, qPrintable(where));
+        QCOMPARE(table->item(r, TableWidget::ColumnDeviceInfo)->text(),
+                 rebooted ? QStringLiteral("Being restarted") : QStringLiteral("NX300 2.4.1.5"));
+        auto *link = qobject_cast<QLabel *>(table->cellWidget(r, TableWidget::ColumnIp));
+        QVERIFY(link->text().contains(row->ipText()));
+    }
+    if (step == AfterScan::SortByNameDescending)
+        QCOMPARE(table->item(0, TableWidget::ColumnName)->text(), aps.last().APName);
+    auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
+    QCOMPARE(checkAll->checkState(), step == AfterScan::CheckAll ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(QApplication::focusWidget(), table);
 }
 
 void TestMainWidget::scanProgressAndNoApHint()

@@ -71,6 +71,8 @@ private slots:
     void busyRowCannotBeChecked();
     void cellWidgetsInSight_data();
     void cellWidgetsInSight();
+    void widgetsMadeLater_data();
+    void widgetsMadeLater();
 };
 
 void TestTableWidget::initTestCase()
@@ -519,6 +521,90 @@ void TestTableWidget::cellWidgetsInSight()
     }
     QVERIFY(shownRows > 5);
     QVERIFY(shownRows < count);
+}
+
+// What happens to a row before its cell widgets are made.
+enum class RowEvent { None, LedConfirmed, Checked, CheckedThenRebooted, UpdateOffered, Renumbered };
+Q_DECLARE_METATYPE(RowEvent)
+
+void TestTableWidget::widgetsMadeLater_data()
+{
+    QTest::addColumn<RowEvent>("event");
+    QTest::newRow("nothing") << RowEvent::None;
+    QTest::newRow("LED confirmed on") << RowEvent::LedConfirmed;
+    QTest::newRow("checked") << RowEvent::Checked;
+    QTest::newRow("checked, then rebooted") << RowEvent::CheckedThenRebooted;
+    QTest::newRow("update offered") << RowEvent::UpdateOffered;
+    QTest::newRow("renumbered") << RowEvent::Renumbered;
+}
+
+// Widgets made after the row show the row's state as widgets made with it would: the LED
+// indicator, the check mark and whether it can be checked, the update button, the number.
+void TestTableWidget::widgetsMadeLater()
+{
+    QFETCH(RowEvent, event);
+
+    const APInfo info = record(0x0011223344f1);
+    const QSharedPointer<AP> ap
+            = makeAp(info, event == RowEvent::UpdateOffered ? OperateUpdateOffered : OperateNormal);
+    TableWidget table;
+    table.setRowCount(3);
+    RowAttribute row(&table, ap, 1, RowAttribute::CellWidgets::Later);
+    QVERIFY(!table.cellWidget(1, TableWidget::ColumnCheck));
+    QVERIFY(!row.isChecked());
+
+    switch (event) {
+    case RowEvent::None:
+    case RowEvent::UpdateOffered:
+        break;
+    case RowEvent::LedConfirmed:
+        ap->startAction(info, APActionLedState);
+        ap->onAPReturnAction(APActionLedState, ResultSuccess);
+        break;
+    case RowEvent::Checked:
+        row.setChecked(true);
+        QVERIFY(row.isChecked());
+        QCOMPARE(table.item(1, TableWidget::ColumnCheck)->checkState(), Qt::Checked);
+        break;
+    case RowEvent::CheckedThenRebooted:
+        row.setChecked(true);
+        ap->startAction(info, APActionReboot);
+        ap->onAPReturnAction(APActionReboot, ResultSuccess);
+        QVERIFY(!row.isChecked());
+        row.setChecked(true);
+        QVERIFY(!row.isChecked());
+        break;
+    case RowEvent::Renumbered:
+        row.setRowIndex(2);
+        table.setRowCount(3);
+        break;
+    }
+    const int r = row.rowIndex();
+    row.buildCellWidgets();
+    row.buildCellWidgets();
+
+    auto *id = qobject_cast<Label *>(table.cellWidget(r, TableWidget::ColumnId));
+    QVERIFY(id);
+    QCOMPARE(id->text(), QString::number(r + 1));
+    QCOMPARE(id->styleSheet().contains(QLatin1String("#1C86EE")), event == RowEvent::LedConfirmed);
+    auto *box = table.cellWidget(r, TableWidget::ColumnCheck)->findChild<QCheckBox *>();
+    QVERIFY(box);
+    QCOMPARE(box->isChecked(), event == RowEvent::Checked);
+    QCOMPARE(box->isEnabled(), event != RowEvent::CheckedThenRebooted);
+    auto *link = qobject_cast<Label *>(table.cellWidget(r, TableWidget::ColumnIp));
+    QVERIFY(link);
+    QCOMPARE(link->text(), QStringLiteral("<a href=\"http://192.168.1.10\">192.168.1.10</a>"));
+    QCOMPARE(qobject_cast<ButtonsWidget *>(table.cellWidget(r, TableWidget::ColumnDeviceInfo))
+                     != nullptr,
+             event == RowEvent::UpdateOffered);
+
+    // From now on the widgets are the row's: a click on the box checks it.
+    if (box->isEnabled()) {
+        QSignalSpy checks(&row, &RowAttribute::rowCheckboxClicked);
+        box->click();
+        QCOMPARE(checks.count(), 1);
+        QCOMPARE(row.isChecked(), event != RowEvent::Checked);
+    }
 }
 
 QTEST_MAIN(TestTableWidget)
