@@ -30,7 +30,9 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QVector>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -72,6 +74,7 @@ public:
                 m_longestAt = m_last - m_start;
             }
             m_busiest = qMax(m_busiest, cpu - m_lastCpu);
+            m_gaps.append(gap);
             if (gap > 50000000)
                 ++m_over50;
             m_last = now;
@@ -89,6 +92,7 @@ public:
         m_longestAt = 0;
         m_busiest = 0;
         m_over50 = 0;
+        m_gaps.clear();
     }
     // Where the longest pause began, after the reset; how many pauses exceeded 50 ms.
     double longestAtMs() const { return double(m_longestAt) / 1e6; }
@@ -96,12 +100,26 @@ public:
     QString report() const
     {
         return QStringLiteral("longest stall %1 ms (began %2 ms in), %3 stalls over 50 ms, "
-                              "busiest gap %4 ms CPU")
+                              "gaps p99 %5 ms p99.9 %6 ms, busiest gap %4 ms CPU")
                 .arg(longestMs(), 0, 'f', 1)
                 .arg(longestAtMs(), 0, 'f', 0)
                 .arg(m_over50)
-                .arg(busiestCpuMs(), 0, 'f', 1);
+                .arg(busiestCpuMs(), 0, 'f', 1)
+                .arg(percentileMs(0.99), 0, 'f', 1)
+                .arg(percentileMs(0.999), 0, 'f', 1);
     }
+    // The gap that this share of the gaps since the reset does not exceed.
+    double percentileMs(double share) const
+    {
+        if (m_gaps.isEmpty())
+            return 0;
+        QVector<qint64> sorted = m_gaps;
+        std::sort(sorted.begin(), sorted.end());
+        const int index = qMin(int(share * sorted.size()), sorted.size() - 1);
+        return double(sorted.at(index)) / 1e6;
+    }
+    // Since the last beat: inside a handler, how long its turn of the event loop has run so far.
+    double currentPauseMs() const { return double(m_clock.nsecsElapsed() - m_last) / 1e6; }
     // Including the pause still running now.
     double longestMs() const
     {
@@ -119,6 +137,7 @@ private:
     qint64 m_longestAt = 0;
     qint64 m_busiest = 0;
     int m_over50 = 0;
+    QVector<qint64> m_gaps;
 };
 
 QByteArray spoofedRelayAnswer(int count, const QHostAddress &tool)
@@ -224,6 +243,7 @@ int main(int argc, char *argv[])
     int success = 0;
     int timeout = 0;
     int scans = 0;
+    bool handling = false;
     // Forged APs: 1290 fill a relay answer; the version 1 case of the issue is 500 answers.
     const int count
             = args.value(2, relayMode ? QStringLiteral("1290") : QStringLiteral("500")).toInt();
@@ -286,6 +306,12 @@ int main(int argc, char *argv[])
         });
     } else if (relayMode) {
         QObject::connect(&controller, &Controller::endScan, &app, [&] {
+            if (handling) {
+                // The forged answer is in: the turns that took it, this one included.
+                handling = false;
+                report(QStringLiteral("handling the forged answer (%1 ms)").arg(clock.elapsed()));
+                return;
+            }
             // Once, after the scan's own list is in: the rest of the phase is the reference.
             if (clock.isValid())
                 return;
@@ -298,6 +324,7 @@ int main(int argc, char *argv[])
                 out.flush();
                 heartbeat.reset();
                 clock.start();
+                handling = true;
                 QUdpSocket forger;
                 if (forger.writeDatagram(datagram, controller.localAddress(),
                                          CommunicationCenter::Version2UnicastBindPort)
@@ -330,6 +357,9 @@ int main(int argc, char *argv[])
         QObject::connect(&controller, &Controller::endScan, &app, [&] {
             if (controller.scanPhase() != Controller::CollectingRelayed)
                 return;
+            // This turn began with the end of the listening phase and took in the whole list.
+            out << "end-of-listening turn: " << QString::number(heartbeat.currentPauseMs(), 'f', 1)
+                << " ms\n";
             const int scan = scans;
             QTimer::singleShot(2000, &app, [&, scan] {
                 if (scan != scans)
