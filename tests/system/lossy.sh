@@ -17,12 +17,18 @@ trap 'sysctl -qw net.ipv4.neigh.default.gc_thresh3="$gc3"; rm -f "$config"; tear
 "$SIMLAN" loss 10 || { echo "FAILED: loss rule"; exit 1; }
 mapfile -t macs < <(jq -r '.aps[].mac' "$config")
 
+# The scan before each batch listens long enough for the answers of 1000 APs and two repeats of
+# the discovery pair, and gives relayed APs (none on this LAN) little time; the answer time-outs
+# and the pace of the requests are the product's, which the batch results are about.
+LOSSY_TIMINGS="scanListenMs=5000,scanRelayMs=1000"
+
 # lossy_batch NAME ARGS...: one operation on every AP with the debug log, which names each action
 # answer that reached the tool ("action reply from MAC").
 lossy_batch() {
-    local name="$1"
+    local name="$1" started=$SECONDS
     shift
-    CLI_OUT="$("$SIMLAN" exec-pc env LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= "$HALVARD_CLI" --quiet -v \
+    CLI_OUT="$("$SIMLAN" exec-pc env LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= \
+        HALVARD_TEST_TIMINGS="$LOSSY_TIMINGS" "$HALVARD_CLI" --quiet -v \
         --discovery-repeats 2 --app-dir "$APP" "$@" 2>"$SYSTEM_TMP/$name.log")"
     CLI_RC=$?
     echo "$CLI_OUT" >"$SYSTEM_TMP/$name.out"
@@ -30,7 +36,7 @@ lossy_batch() {
     found=$(grep -vc '  not found$' <<<"$CLI_OUT")
     results=$(grep -cE '  (success|timeout|password error|operation failed|IP conflict)$' <<<"$CLI_OUT")
     timeouts=$(grep -c '  timeout$' <<<"$CLI_OUT")
-    echo "$name: exit $CLI_RC, ${#macs[@]} named, $found found, $results results, $timeouts time-outs"
+    echo "$name: exit $CLI_RC after $((SECONDS - started)) s, ${#macs[@]} named, $found found, $results results, $timeouts time-outs"
     check "$name: every AP found ends with a result or a time-out" test "$results" -eq "$found"
     check "$name: nothing left waiting" bash -c "! grep -q 'no answer' '$SYSTEM_TMP/$name.out'"
     check "$name: every named AP has exactly one line" test "$(wc -l <<<"$CLI_OUT")" -eq "${#macs[@]}"
