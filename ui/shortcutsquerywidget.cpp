@@ -14,6 +14,10 @@ ShortcutsQueryWidget::ShortcutsQueryWidget(const QStringList &words, QWidget *pa
 {
     m_ui->setupUi(this);
     setupDialogFrame(this, m_ui->label_logo, m_ui->label_black, m_ui->pushButton_close);
+    // The status line keeps its height while empty, so that the first count does not make the
+    // dialog jump; the dialog is as tall as its rows, whatever the language's font.
+    m_ui->label_status->setMinimumHeight(m_ui->label_status->fontMetrics().height());
+    resize(width(), minimumSizeHint().height());
 
     m_completer->setFilterMode(Qt::MatchContains);
     m_completer->setCompletionMode(QCompleter::PopupCompletion);

@@ -1,6 +1,7 @@
 #include "ui/shortcutsquerywidget.h"
 
 #include <QCompleter>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +46,7 @@ private slots:
     void stepping_data();
     void stepping();
     void completerOffersInnerMatches();
+    void bodyHasNoSpareBand();
 };
 
 void TestShortcutsQueryWidget::typingAsksTheWindow()
@@ -146,6 +148,35 @@ void TestShortcutsQueryWidget::completerOffersInnerMatches()
     QCOMPARE(completer->currentCompletion(), QStringLiteral("Lobby-East"));
     completer->setCompletionPrefix(QStringLiteral("3c:4d"));
     QCOMPARE(completer->currentCompletion(), QStringLiteral("00:1A:2B:3C:4D:5E"));
+}
+
+// The rows take the height they need and no more, before and after the first count (a status
+// line stretched over the spare height reads as an empty band), and the dialog keeps its height
+// when the count arrives.
+void TestShortcutsQueryWidget::bodyHasNoSpareBand()
+{
+    ShortcutsQueryWidget widget({});
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    auto *status = widget.findChild<QLabel *>(QStringLiteral("label_status"));
+    auto *next = widget.findChild<QPushButton *>(QStringLiteral("pushButton_findNext"));
+    auto *body = widget.findChild<QWidget *>(QStringLiteral("widgetQueryCenter"));
+    auto *grid = widget.findChild<QGridLayout *>(QStringLiteral("gridLayout"));
+    QVERIFY(status && next && body && grid);
+    const int height = widget.height();
+
+    for (const int matches : { -1, 3 }) {
+        if (matches >= 0)
+            widget.setQueryResult(matches, { first, second, third });
+        QApplication::processEvents();
+        const int needed = qMax(status->sizeHint().height(), status->minimumHeight());
+        QVERIFY2(status->height() <= needed,
+                 qPrintable(QStringLiteral("%1 > %2").arg(status->height()).arg(needed)));
+        QVERIFY(status->height() >= status->fontMetrics().height());
+        const int below = body->height() - next->geometry().bottom() - 1;
+        QVERIFY2(below <= grid->contentsMargins().bottom(), qPrintable(QString::number(below)));
+        QCOMPARE(widget.height(), height);
+    }
 }
 
 QTEST_MAIN(TestShortcutsQueryWidget)
