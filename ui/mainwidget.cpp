@@ -118,7 +118,7 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     new ApListTools(this, setup.historyPath);
     connect(m_table, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
     connect(m_table, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
-    connect(m_table, &TableWidget::rowsInSight, this, &MainWidget::buildRowWidgets);
+    connect(m_table, &TableWidget::cellWidgetsWanted, this, &MainWidget::buildRowWidgets);
     connect(this, &MainWidget::queryDataRowAndColumn, this, &MainWidget::onTableWidgetCellClicked);
 
     m_settingWidget = new BaseSettingWidget(m_ui->widget_main);

@@ -119,7 +119,7 @@ void TableWidget::placeCellWidgets()
         int last = rowAt(viewport()->height() - 1);
         if (last < 0)
             last = rowCount() - 1;
-        emit rowsInSight(first, last);
+        emit cellWidgetsWanted(first, last);
         QStyleOptionViewItem option = viewOptions();
         for (int row = first; row <= last; ++row) {
             for (int column = 0; column < columnCount(); ++column) {

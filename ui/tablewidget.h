@@ -39,9 +39,9 @@ public:
 
 signals:
     void sort();
-    // The rows from first to last are in sight and about to be shown: rows whose cell widgets
-    // are made later make them now.
-    void rowsInSight(int first, int last);
+    // The rows from first to last come into sight and need their cell widgets now: rows whose
+    // widgets are made later make them.
+    void cellWidgetsWanted(int first, int last);
 
 public slots:
     void onHeaderSectionClicked(int index);

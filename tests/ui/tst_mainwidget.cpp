@@ -440,7 +440,14 @@ void TestMainWidget::columnsFitTheTable()
 }
 
 // What the operator does right after a scan of a large fleet, before every row has its widgets.
-enum class AfterScan { Nothing, CheckAll, RebootLastRow, SortByNameDescending, ScrollToBottom };
+enum class AfterScan {
+    Nothing,
+    CheckAll,
+    RebootLastRow,
+    SortByNameDescending,
+    ScrollToBottom,
+    SpaceOnLastRowOutOfSight
+};
 Q_DECLARE_METATYPE(AfterScan)
 
 void TestMainWidget::largeScanRowsComplete_data()
@@ -451,6 +458,7 @@ void TestMainWidget::largeScanRowsComplete_data()
     QTest::newRow("last row rebooted") << AfterScan::RebootLastRow;
     QTest::newRow("sorted by name, descending") << AfterScan::SortByNameDescending;
     QTest::newRow("scrolled to the bottom") << AfterScan::ScrollToBottom;
+    QTest::newRow("Space on the last row, out of sight") << AfterScan::SpaceOnLastRowOutOfSight;
 }
 
 // After a scan of many APs every row gets its cell widgets, showing the row's state whatever was
@@ -516,6 +524,14 @@ void TestMainWidget::largeScanRowsComplete()
         // Before any event: what comes into sight is complete.
         QVERIFY(inSightHaveWidgets());
         break;
+    case AfterScan::SpaceOnLastRowOutOfSight:
+        table->setCurrentCell(count - 1, TableWidget::ColumnName);
+        table->scrollToTop();
+        QTest::keyClick(table, Qt::Key_Space);
+        // Checked at once, as the key asked.
+        QVERIFY(window->row(lastMac)->isChecked());
+        QVERIFY(checkBox(count - 1) && checkBox(count - 1)->isChecked());
+        break;
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -538,7 +554,9 @@ void TestMainWidget::largeScanRowsComplete()
         QCOMPARE(qobject_cast<QLabel *>(table->cellWidget(r, TableWidget::ColumnId))->text(),
                  QString::number(r + 1));
         const bool rebooted = step == AfterScan::RebootLastRow && mac == lastMac;
-        QVERIFY2(checkBox(r)->isChecked() == (step == AfterScan::CheckAll), qPrintable(where));
+        const bool checked = step == AfterScan::CheckAll
+                || (step == AfterScan::SpaceOnLastRowOutOfSight && mac == lastMac);
+        QVERIFY2(checkBox(r)->isChecked() == checked, qPrintable(where));
         QCOMPARE(row->isChecked(), checkBox(r)->isChecked());
         QVERIFY2(checkBox(r)->isEnabled() == !rebooted, qPrintable(where));
         QCOMPARE(table->item(r, TableWidget::ColumnDeviceInfo)->text(),
@@ -549,7 +567,10 @@ void TestMainWidget::largeScanRowsComplete()
     if (step == AfterScan::SortByNameDescending)
         QCOMPARE(table->item(0, TableWidget::ColumnName)->text(), aps.last().APName);
     auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
-    QCOMPARE(checkAll->checkState(), step == AfterScan::CheckAll ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(checkAll->checkState(),
+             step == AfterScan::CheckAll                           ? Qt::Checked
+                     : step == AfterScan::SpaceOnLastRowOutOfSight ? Qt::PartiallyChecked
+                                                                   : Qt::Unchecked);
     QCOMPARE(QApplication::focusWidget(), table);
 }
 
