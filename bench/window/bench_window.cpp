@@ -25,6 +25,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 
 using namespace norvik::regist;
 
@@ -91,6 +92,22 @@ double scrollSteps(QTableWidget *table)
     return median(steps);
 }
 
+// Changes the status of the rows 1 to 8 (in sight) one at a time, each with the table's paint;
+// the median.
+double statusChanges(QTableWidget *table, const std::function<void(int row)> &change)
+{
+    QList<double> changes;
+    for (int row = 1; row <= 8; ++row) {
+        QElapsedTimer clock;
+        clock.start();
+        change(row);
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        changes.append(clock.nsecsElapsed() / 1e6);
+    }
+    return median(changes);
+}
+
 Figures windowTable(int count, const QString &appDir, CommunicationCenter *center)
 {
     MainWidget window(test::windowSetup(appDir, center));
@@ -127,19 +144,14 @@ Figures windowTable(int count, const QString &appDir, CommunicationCenter *cente
 
     // A reboot confirmed by rows in sight: the status cell, the check box and the update button
     // change.
-    QList<double> changes;
-    for (int row = 1; row <= 8; ++row) {
-        const MAC mac = macFromString(table->item(row, TableWidget::ColumnMac)->text());
-        const QSharedPointer<AP> ap = window.controller()->ap(mac);
-        QElapsedTimer change;
-        change.start();
-        ap->startAction(ap->info(), APActionReboot);
-        ap->onAPReturnAction(APActionReboot, ResultSuccess);
-        QCoreApplication::processEvents();
-        table->viewport()->repaint();
-        changes.append(change.nsecsElapsed() / 1e6);
-    }
-    figures.statusMs = median(changes);
+    QList<QSharedPointer<AP>> aps;
+    for (int row = 0; row <= 8; ++row)
+        aps.append(window.controller()->ap(
+                macFromString(table->item(row, TableWidget::ColumnMac)->text())));
+    figures.statusMs = statusChanges(table, [&aps](int row) {
+        aps.at(row)->startAction(aps.at(row)->info(), APActionReboot);
+        aps.at(row)->onAPReturnAction(APActionReboot, ResultSuccess);
+    });
     figures.scrollMs = scrollSteps(table);
     return figures;
 }
@@ -174,16 +186,9 @@ Figures plainTable(int count)
     window.repaint();
     figures.drawnMs = clock.nsecsElapsed() / 1e6;
 
-    QList<double> changes;
-    for (int row = 1; row <= 8; ++row) {
-        QElapsedTimer change;
-        change.start();
+    figures.statusMs = statusChanges(table, [table](int row) {
         table->item(row, TableWidget::ColumnDeviceInfo)->setText(QStringLiteral("Being restarted"));
-        QCoreApplication::processEvents();
-        table->viewport()->repaint();
-        changes.append(change.nsecsElapsed() / 1e6);
-    }
-    figures.statusMs = median(changes);
+    });
     figures.scrollMs = scrollSteps(table);
     return figures;
 }
