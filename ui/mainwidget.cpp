@@ -95,6 +95,9 @@ MainWidget::MainWidget(const MainWidgetSetup &setup, QWidget *parent)
 
 MainWidget::~MainWidget()
 {
+    // QWidget's destructor hides the table, which then reports the rows in sight, after our
+    // members are gone: no slot of ours may run by then.
+    m_table->disconnect(this);
     // Rows point into the table; they go first, the cells with the table.
     m_rowMap.clear();
 }
