@@ -1244,6 +1244,18 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
         <source>E-Mail: %1</source>
         <translation>E-Mail: %1</translation>
     </message>
+    <message>
+        <source>Locate the current AP</source>
+        <translation>Aktuellen AP orten</translation>
+    </message>
+    <message>
+        <source>Update the current AP&apos;s firmware</source>
+        <translation>Firmware des aktuellen AP aktualisieren</translation>
+    </message>
+    <message>
+        <source>Space checks the current row, Enter shows it in the settings panel, %1 locates its AP by its LED, %2 updates its firmware.</source>
+        <translation>Leertaste wählt die aktuelle Zeile aus, Eingabe zeigt sie im Einstellungsbereich, %1 ortet ihren AP per LED, %2 aktualisiert seine Firmware.</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::NetworkInterfacesManager</name>
@@ -1320,6 +1332,10 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>%1, %2, %3, %4</source>
         <translation>%1, %2, %3, %4</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>

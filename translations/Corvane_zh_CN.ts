@@ -1243,6 +1243,18 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
         <source>E-Mail: %1</source>
         <translation>电子邮箱：%1</translation>
     </message>
+    <message>
+        <source>Locate the current AP</source>
+        <translation>定位当前AP</translation>
+    </message>
+    <message>
+        <source>Update the current AP&apos;s firmware</source>
+        <translation>升级当前AP的固件</translation>
+    </message>
+    <message>
+        <source>Space checks the current row, Enter shows it in the settings panel, %1 locates its AP by its LED, %2 updates its firmware.</source>
+        <translation>空格键勾选当前行，回车键在设置面板中显示该行，%1 通过LED定位该行的AP，%2 升级其固件。</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::NetworkInterfacesManager</name>
@@ -1319,6 +1331,10 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>%1, %2, %3, %4</source>
         <translation>%1，%2，%3，%4</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
     </message>
 </context>
 <context>

@@ -230,6 +230,21 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
         });
         addAction(action);
     }
+    // The current row's own controls, through the row as their clicks go.
+    m_locateAction = new QAction(this);
+    m_locateAction->setShortcut(RowAttribute::locateKey());
+    connect(m_locateAction, &QAction::triggered, this, [this] {
+        if (const QSharedPointer<RowAttribute> row = currentTableRow())
+            row->clickLocate();
+    });
+    addAction(m_locateAction);
+    m_updateRowAction = new QAction(this);
+    m_updateRowAction->setShortcut(RowAttribute::updateKey());
+    connect(m_updateRowAction, &QAction::triggered, this, [this] {
+        if (const QSharedPointer<RowAttribute> row = currentTableRow())
+            row->clickUpdate();
+    });
+    addAction(m_updateRowAction);
 
     m_drag = new FramelessDrag(this,
                                [this](const QPoint &pos) { return dragArea().contains(pos); });
@@ -368,6 +383,18 @@ void MainWidget::onEndScan()
     updateCheckAllState();
     if (!m_rowMap.isEmpty())
         m_ui->label_noApHint->hide();
+}
+
+QSharedPointer<RowAttribute> MainWidget::currentTableRow()
+{
+    const QTableWidgetItem *mac = m_table->item(m_table->currentRow(), TableWidget::ColumnMac);
+    if (!mac)
+        return {};
+    const QSharedPointer<RowAttribute> row = m_rowMap.value(macFromString(mac->text()));
+    // A row scrolled to by keyboard may not have its cell widgets yet.
+    if (row)
+        row->buildCellWidgets();
+    return row;
 }
 
 void MainWidget::buildRowWidgets(int first, int last)
@@ -612,6 +639,17 @@ void MainWidget::retranslate()
     retranslateMaxButton();
     m_ui->comboBox_language->setAccessibleDescription(tr("Language"));
     m_table->setAccessibleName(tr("Access points"));
+    m_locateAction->setText(tr("Locate the current AP"));
+    m_updateRowAction->setText(tr("Update the current AP's firmware"));
+    const QString locateKey = RowAttribute::locateKey().toString(QKeySequence::NativeText);
+    const QString updateKey = RowAttribute::updateKey().toString(QKeySequence::NativeText);
+    for (QAction *action : { m_locateAction, m_updateRowAction })
+        action->setToolTip(tr("%1 (%2)").arg(
+                action->text(), action->shortcut().toString(QKeySequence::NativeText)));
+    m_table->setAccessibleDescription(
+            tr("Space checks the current row, Enter shows it in the settings panel, %1 locates "
+               "its AP by its LED, %2 updates its firmware.")
+                    .arg(locateKey, updateKey));
     m_ui->label_noApHint->setText(
             tr("No AP answered the scan. Usual causes: another program holds the management ports "
                "(UDP 41985-41998), a firewall drops the answers, or the APs are on another network "

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QAction;
 class QLabel;
 class QTimer;
 class QUrl;
@@ -162,6 +163,8 @@ private slots:
 private:
     void setUp(const MainWidgetSetup &setup);
     void setToolbarEnabled(bool enabled);
+    // The row of the table's current cell, with its cell widgets; null without one.
+    QSharedPointer<RowAttribute> currentTableRow();
     // Makes the cell widgets of the rows from first to last of the table.
     void buildRowWidgets(int first, int last);
     // Of the rows still without cell widgets: at least atLeast, then as many as a slice allows.
@@ -226,6 +229,8 @@ private:
     QString m_deferredSummary; // a batch tally that arrived while the overlay was up
     // The toolbar controls and their keys.
     QList<QPair<QAbstractButton *, QKeySequence>> m_commandKeys;
+    QAction *m_locateAction = nullptr;
+    QAction *m_updateRowAction = nullptr;
 };
 
 } // namespace norvik::regist

@@ -97,7 +97,6 @@ void RowAttribute::buildCellWidgets()
     m_idLabel = new Label;
     m_idLabel->setText(QString::number(m_row + 1));
     m_idLabel->setAlignment(Qt::AlignCenter);
-    m_idLabel->setToolTip(tr("Lights Control Location"));
     m_idLabel->setStyleSheet(m_ledState == 2 ? IdStyleOn : IdStyleOff);
     m_table->setCellWidget(m_row, TableWidget::ColumnId, m_idLabel);
     connect(m_idLabel, &Label::clicked, this, &RowAttribute::onRowIdClicked);
@@ -136,6 +135,7 @@ void RowAttribute::buildCellWidgets()
 
     if (m_display == DisplayUpdateOffered)
         placeUpdateButton();
+    updateToolTips();
 }
 
 RowAttribute::~RowAttribute() = default;
@@ -285,9 +285,36 @@ void RowAttribute::retranslate()
         if (QTableWidgetItem *channel = m_table->item(m_row, TableWidget::ColumnChannel))
             channel->setText(channelText(m_ap->info()));
     }
-    if (m_idLabel)
-        m_idLabel->setToolTip(tr("Lights Control Location"));
+    updateToolTips();
     setStatus(m_ap->apStatus());
+}
+
+void RowAttribute::updateToolTips()
+{
+    const auto withKey = [](const QString &text, const QKeySequence &key) {
+        return tr("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText));
+    };
+    if (m_idLabel)
+        m_idLabel->setToolTip(withKey(tr("Lights Control Location"), locateKey()));
+    if (m_buttons)
+        m_buttons->setToolTip(withKey(tr("Update Firmware"), updateKey()));
+}
+
+bool RowAttribute::clickLocate()
+{
+    if (!m_idLabel || !m_idLabel->isEnabled())
+        return false;
+    onRowIdClicked();
+    return true;
+}
+
+bool RowAttribute::clickUpdate()
+{
+    // The table drops the button later than the row stops offering the update.
+    if (m_display != DisplayUpdateOffered || !m_buttons || !m_buttons->isEnabled())
+        return false;
+    onClickedButtonWidget();
+    return true;
 }
 
 void RowAttribute::setStatus(APStatus status)
@@ -384,6 +411,7 @@ void RowAttribute::placeUpdateButton()
     m_buttons = createButtonsWidget();
     m_buttons->setEnabled(m_enabled);
     m_table->setCellWidget(m_row, TableWidget::ColumnDeviceInfo, m_buttons);
+    updateToolTips();
 }
 
 ButtonsWidget *RowAttribute::createButtonsWidget()

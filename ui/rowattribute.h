@@ -4,6 +4,7 @@
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
 
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
@@ -69,6 +70,14 @@ public:
     int ledState() const { return m_ledState; }
     bool isRowEnabled() const { return m_enabled; }
 
+    // The window's keys for the current row's locate cell (ID) and update button.
+    static QKeySequence locateKey() { return QKeySequence(Qt::CTRL + Qt::Key_I); }
+    static QKeySequence updateKey() { return QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_U); }
+    // What a click on the locate cell or the update button does, for the keys: only while that
+    // control is in the row and enabled. False when there is nothing to click.
+    bool clickLocate();
+    bool clickUpdate();
+
     // The texts and keys the cells show, from an AP record.
     static QString channelText(const APInfo &info);
     static uint channelKey(const APInfo &info);
@@ -105,6 +114,7 @@ private:
     ButtonsWidget *createButtonsWidget();
     void placeUpdateButton();
     void updateAccessibleTexts();
+    void updateToolTips();
 
     QPointer<QCheckBox> m_checkBox;
     QPointer<QWidget> m_checkBoxCell;

@@ -115,6 +115,8 @@ def main():
         check("Scan names its key", "F5" in scan.get_description())
         atspi.press(scan)
         table = atspi.find(main_window, role="table", name="Access points")
+        check("the table names the row keys", all(key in table.get_description()
+                                                   for key in ("Ctrl+I", "Ctrl+Shift+U")))
         # The toolbar is disabled during the scan and enabled again at its end.
         atspi.poll(lambda: not atspi.has_state(scan, Atspi.StateType.ENABLED), 10,
                    "the scan to start")

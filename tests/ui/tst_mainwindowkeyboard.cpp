@@ -5,6 +5,7 @@
 #include "protocol/communicationcenter.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
+#include "ui/buttonswidget.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
 #include "ui/rowattribute.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -45,6 +47,8 @@ private slots:
     void spaceChecksTheCurrentRow();
     void spaceLeavesABusyRowAlone();
     void enterShowsTheRowInThePanel();
+    void rowKeys_data();
+    void rowKeys();
     void windowButtonNames_data();
     void windowButtonNames();
     void rowReadsAsItsAp();
@@ -199,6 +203,102 @@ void TestMainWindowKeyboard::enterShowsTheRowInThePanel()
     QTest::keyClick(table, Qt::Key_Return);
     QCOMPARE(m_window->settingWidget()->apInfo().mac, MAC(0x0200000000a3));
     QVERIFY(!m_window->settingWidget()->isMultiple());
+}
+
+enum class RowState { Normal, Busy, UpdateOffered, UpdateOfferedThenBusy, NoCurrentRow };
+Q_DECLARE_METATYPE(RowState)
+
+void TestMainWindowKeyboard::rowKeys_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<RowState>("state");
+    QTest::addColumn<bool>("acts");
+
+    const QKeySequence locate(Qt::CTRL + Qt::Key_I);
+    const QKeySequence update(Qt::CTRL + Qt::SHIFT + Qt::Key_U);
+    const int id = TableWidget::ColumnId;
+    const int info = TableWidget::ColumnDeviceInfo;
+    QTest::newRow("locate") << locate << id << RowState::Normal << true;
+    // The ID cell answers a click on a busy row too; its key does the same.
+    QTest::newRow("locate, busy row") << locate << id << RowState::Busy << true;
+    QTest::newRow("locate, no current row") << locate << id << RowState::NoCurrentRow << false;
+    QTest::newRow("update offered") << update << info << RowState::UpdateOffered << true;
+    QTest::newRow("update not offered") << update << info << RowState::Normal << false;
+    QTest::newRow("update offered, then busy")
+            << update << info << RowState::UpdateOfferedThenBusy << false;
+    QTest::newRow("update, no current row") << update << info << RowState::NoCurrentRow << false;
+}
+
+// The current row's locate cell and update button have their keys, named in their tooltips; a key
+// does what a click on the control does, with the same messages, and nothing where the row has no
+// usable control.
+void TestMainWindowKeyboard::rowKeys()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, column);
+    QFETCH(RowState, state);
+    QFETCH(bool, acts);
+
+    // Confirmations are declined: the first dialog of each path is what is compared.
+    ModalRunner::setHook([this](QDialog &dialog) {
+        if (auto *message = qobject_cast<BaseDialog *>(&dialog))
+            m_messages << message->messageText();
+        return int(QDialog::Rejected);
+    });
+    const MAC mac = 0x0200000000a2;
+    const QSharedPointer<RowAttribute> bravo = m_window->row(mac);
+    const QSharedPointer<AP> ap = bravo->ap();
+    const bool offered
+            = state == RowState::UpdateOffered || state == RowState::UpdateOfferedThenBusy;
+    ap->setCondition(offered ? OperateUpdateOffered : OperateNormal);
+    bravo->refreshStatus();
+    if (state == RowState::Busy || state == RowState::UpdateOfferedThenBusy)
+        ap->startAction(ap->info(), APActionReboot);
+    TableWidget *table = m_window->table();
+    table->setFocus();
+    if (state == RowState::NoCurrentRow)
+        table->setCurrentCell(-1, -1);
+    else
+        table->setCurrentCell(bravo->rowIndex(), TableWidget::ColumnName);
+    QSignalSpy locates(bravo.data(), &RowAttribute::rowLightCodeChanged);
+    QSignalSpy updates(bravo.data(), &RowAttribute::rowUpdateButtonClicked);
+
+    // A screen reader user hears the key with the table.
+    const QString description
+            = QAccessible::queryAccessibleInterface(table)->text(QAccessible::Description);
+    QVERIFY2(description.contains(keys.toString(QKeySequence::NativeText)),
+             qPrintable(description));
+
+    QTest::keySequence(m_window.data(), keys);
+    const QStringList byKey = m_messages;
+    QCOMPARE(locates.count() + updates.count(), acts ? 1 : 0);
+    if (!acts) {
+        QVERIFY(byKey.isEmpty());
+        return;
+    }
+    if (column == TableWidget::ColumnId) {
+        QCOMPARE(locates.count(), 1);
+        QCOMPARE(locates.at(0).at(0).value<MAC>(), mac);
+        QCOMPARE(locates.at(0).at(1).value<LightControllerCode>(), LightTwinkle);
+    } else {
+        QCOMPARE(updates.count(), 1);
+        QCOMPARE(updates.at(0).at(0).value<MAC>(), mac);
+        // The window's guards and confirmation ran.
+        QVERIFY(!byKey.isEmpty());
+    }
+
+    QWidget *control = table->cellWidget(bravo->rowIndex(), column);
+    QVERIFY(control);
+    QVERIFY2(control->toolTip().contains(keys.toString(QKeySequence::NativeText)),
+             qPrintable(control->toolTip()));
+    m_messages.clear();
+    if (auto *buttons = qobject_cast<ButtonsWidget *>(control))
+        buttons->findChild<QPushButton *>()->click();
+    else
+        QTest::mouseClick(control, Qt::LeftButton);
+    QCOMPARE(locates.count() + updates.count(), 2);
+    QCOMPARE(m_messages, byKey);
 }
 
 void TestMainWindowKeyboard::windowButtonNames_data()
