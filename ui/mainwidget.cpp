@@ -19,6 +19,8 @@
 #include "ui_mainwidget.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -78,6 +80,16 @@ MainWidgetSetup productSetup()
     return setup;
 }
 
+// A plain top-level widget reads as a filler to a screen reader, which then finds no application
+// window to announce or switch to: the window reads as one.
+QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(MainWidget::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 MainWidget::MainWidget(QWidget *parent) : MainWidget(productSetup(), parent) { }
@@ -89,6 +101,11 @@ MainWidget::MainWidget(const MainWidgetSetup &setup, QWidget *parent)
                    this),
       m_maxIcon(isMaximized()), m_ui(new Ui::mainWindow)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&windowAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     Resources::ensureLoaded();
     setUp(setup);
 }

@@ -106,6 +106,9 @@ def main():
         main_window = atspi.poll(lambda: next((w for w in atspi.children(app)
                                                if w.get_name() == "Halvard" and atspi.showing(w)),
                                               None), 20, "the main window")
+        # A screen reader announces and switches to frames; a filler is no window to it.
+        check("the main window reads as a frame (%s)" % main_window.get_role_name(),
+              main_window.get_role() == Atspi.Role.FRAME)
         print("--- the main window as a screen reader reads it")
         for line in atspi.dump(main_window):
             if "list item" not in line:

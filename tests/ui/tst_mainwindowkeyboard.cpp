@@ -52,6 +52,7 @@ private slots:
     void windowButtonNames_data();
     void windowButtonNames();
     void rowReadsAsItsAp();
+    void windowReadsAsAWindow();
 
 private:
     QTemporaryDir m_appDir;
@@ -362,6 +363,19 @@ void TestMainWindowKeyboard::rowReadsAsItsAp()
              QVariant(QStringLiteral("1")));
     QCOMPARE(m_window->table()->item(2, TableWidget::ColumnCheck)->data(Qt::AccessibleTextRole),
              QVariant(QStringLiteral("Check zulu")));
+}
+
+// A screen reader lists the window among the application's windows, under its title.
+void TestMainWindowKeyboard::windowReadsAsAWindow()
+{
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_window.data());
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QVERIFY(!m_window->windowTitle().isEmpty());
+    QCOMPARE(window->text(QAccessible::Name), m_window->windowTitle());
+    // Still the widget's own interface: its children are the window's controls.
+    QVERIFY(window->childCount() > 0);
+    QCOMPARE(window->object(), static_cast<QObject *>(m_window.data()));
 }
 
 QTEST_MAIN(TestMainWindowKeyboard)
