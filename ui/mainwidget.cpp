@@ -248,20 +248,18 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
         addAction(action);
     }
     // The current row's own controls, through the row as their clicks go.
-    m_locateAction = new QAction(this);
-    m_locateAction->setShortcut(RowAttribute::locateKey());
-    connect(m_locateAction, &QAction::triggered, this, [this] {
-        if (const QSharedPointer<RowAttribute> row = currentTableRow())
-            row->clickLocate();
-    });
-    addAction(m_locateAction);
-    m_updateRowAction = new QAction(this);
-    m_updateRowAction->setShortcut(RowAttribute::updateKey());
-    connect(m_updateRowAction, &QAction::triggered, this, [this] {
-        if (const QSharedPointer<RowAttribute> row = currentTableRow())
-            row->clickUpdate();
-    });
-    addAction(m_updateRowAction);
+    const auto rowAction = [this](const QKeySequence &key, bool (RowAttribute::*click)()) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [this, click] {
+            if (const QSharedPointer<RowAttribute> row = currentTableRow())
+                (row.data()->*click)();
+        });
+        addAction(action);
+        return action;
+    };
+    m_locateAction = rowAction(RowAttribute::locateKey(), &RowAttribute::clickLocate);
+    m_updateRowAction = rowAction(RowAttribute::updateKey(), &RowAttribute::clickUpdate);
 
     m_drag = new FramelessDrag(this,
                                [this](const QPoint &pos) { return dragArea().contains(pos); });
