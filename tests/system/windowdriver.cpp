@@ -33,6 +33,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace norvik::regist;
 
@@ -190,7 +191,17 @@ int main(int argc, char **argv)
     const int scanMs = shortened.scanListenMs + shortened.scanRelayMs + 5000;
     const int answerMs = shortened.apAnswerMs + 3000;
     bool ok = true;
-    auto row = [&window](const QString &macText) { return window.row(parseMac(macText)); };
+    // A step on an AP the window does not list ends the run with a message, not a crash.
+    auto row = [&window](const QString &macText) {
+        const auto found = window.row(parseMac(macText));
+        if (!found) {
+            std::fprintf(stderr, "windowdriver: the window lists no row for %s\n",
+                         qPrintable(macText));
+            out.flush();
+            std::_Exit(3);
+        }
+        return found;
+    };
     // The operator's click in a row's check box: the row is checked and the panel shows the
     // multi-AP form.
     // Exactly these rows end up checked.
