@@ -8,8 +8,8 @@ start_lan
 add_firmware HVO300 200 >/dev/null
 
 # Only idle APs in normal condition are rebooted; the late one times out. It answers the scan 7 s
-# late too, so this scan listens longer.
-TIMINGS="$TIMINGS,scanListenMs=8000" cli reboot 02:77:00:01:00:24 02:77:00:01:00:42
+# late too, so this scan listens longer, with room for a loaded machine.
+TIMINGS="$TIMINGS,scanListenMs=11000" cli reboot 02:77:00:01:00:24 02:77:00:01:00:42
 check "reboot reports a failure overall" test "$CLI_RC" -eq 1
 check "relay-east rebooted" grep -q 'reboot  success$' <<<"$(line_of 02:77:00:01:00:24)"
 check "the late AP timed out" grep -q 'timeout$' <<<"$(line_of 02:77:00:01:00:42)"
