@@ -26,6 +26,33 @@ const rows = fs
     return { served: served === 'served', what, name: `${stem}_Stable.web` };
   });
 
+// Percent-decoding of the requested name: decoded once, so an encoded name is the name, while
+// every path that decodes into something other than a plain library name stays refused.
+const PLUS = 'HVAP_HVC120_E-U+2~x_2G5G_R1_B2_X_V2.1.7_20260101_rel_Stable.web';
+const SECRET = 'SECRET-BESIDE-THE-LIBRARY';
+const encodeAll = (text) => [...Buffer.from(text)].map((b) => `%${b.toString(16).padStart(2, '0')}`).join('');
+const decoding = [
+  ['plus as %2B', `/firmwares/self/${PLUS.replace('+', '%2B')}`, 200],
+  ['plus as %2b', `/firmwares/self/${PLUS.replace('+', '%2b')}`, 200],
+  ['every byte encoded', `/firmwares/self/${encodeAll(PLUS)}`, 200],
+  ['query after an encoded name', `/firmwares/self/${PLUS.replace('+', '%2B')}?x=%2f`, 200],
+  ['plus encoded twice', `/firmwares/self/${PLUS.replace('+', '%252B')}`, 404],
+  ['encoded slash to the parent', '/firmwares/self/..%2fsecret.web', 404],
+  ['encoded slash, upper case', '/firmwares/self/..%2Fsecret.web', 404],
+  ['encoded dots and slash', '/firmwares/self/%2e%2e%2fsecret.web', 404],
+  ['double-encoded parent', '/firmwares/self/%252e%252e%252fsecret.web', 404],
+  ['encoded backslash', '/firmwares/self/..%5csecret.web', 404],
+  ['encoded absolute path', '/firmwares/self/%2fetc%2fpasswd', 404],
+  ['encoded dot dot', '/firmwares/self/%2e%2e', 404],
+  ['encoded NUL after the name', `/firmwares/self/${PLUS}%00`, 404],
+  ['encoded NUL inside the name', `/firmwares/self/${PLUS.replace('+', '%00')}`, 404],
+  ['encoded leading dot', '/firmwares/self/%2egitkeep', 404],
+  ['overlong UTF-8 dots and slash', '/firmwares/self/%c0%ae%c0%ae%c0%afsecret.web', 404],
+  ['malformed escape', `/firmwares/self/${PLUS.replace('+', '%zz')}`, 404],
+  ['truncated escape', `/firmwares/self/${PLUS}%2`, 404],
+];
+
+let root;
 let dir;
 let server;
 let port;
@@ -43,7 +70,10 @@ function get(target) {
 }
 
 before(async () => {
-  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'firmwarenames-'));
+  root = fs.mkdtempSync(path.join(os.tmpdir(), 'firmwarenames-'));
+  dir = path.join(root, 'build_firmwares');
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(root, 'secret.web'), SECRET);
   for (const row of rows) {
     fs.writeFileSync(path.join(dir, row.name), `image of ${row.what}`);
   }
@@ -55,7 +85,7 @@ before(async () => {
 after(async () => {
   server.closeAllConnections();
   await new Promise((resolve) => server.close(resolve));
-  fs.rmSync(dir, { recursive: true, force: true });
+  fs.rmSync(root, { recursive: true, force: true });
 });
 
 test('the table holds names of both kinds', () => {
@@ -64,21 +94,37 @@ test('the table holds names of both kinds', () => {
 
 for (const row of rows) {
   test(`${row.what}: ${row.served ? 'downloaded' : '404'}`, async () => {
-    // An AP asks for the path the tool tells it, the name as it is; where that cannot travel in a
-    // request line, a client would have to encode it.
+    // An AP asks for the path the tool tells it, the name as it is, or encoded by a client that
+    // escapes more than it must; a name that cannot travel in a request line has to be encoded.
     const raw = `/firmwares/self/${row.name}`;
     const targets = [`/firmwares/self/${encodeURIComponent(row.name)}`];
     if (/^[\x21-\x7e]+$/.test(raw)) {
       targets.unshift(raw);
     }
-    const reply = await get(targets[0]);
-    assert.equal(reply.status, row.served ? 200 : 404, targets[0]);
-    if (row.served) {
-      assert.equal(reply.body, `image of ${row.what}`);
-      return;
-    }
     for (const target of targets) {
-      assert.equal((await get(target)).status, 404, target);
+      const reply = await get(target);
+      assert.equal(reply.status, row.served ? 200 : 404, target);
+      if (row.served) {
+        assert.equal(reply.body, `image of ${row.what}`, target);
+      }
     }
+  });
+}
+
+test('the plus row is in the table', () => {
+  assert.ok(rows.some((r) => r.served && r.name === PLUS));
+});
+
+for (const [what, target, status] of decoding) {
+  test(`decoding: ${what}: ${status}`, async () => {
+    const reply = await get(target);
+    assert.equal(reply.status, status, target);
+    if (status === 200) {
+      assert.equal(reply.body, 'image of dash plus tilde');
+    } else {
+      assert.ok(!reply.body.includes(SECRET));
+    }
+    // The server survives every request.
+    assert.equal((await get(`/firmwares/self/${PLUS}`)).status, 200);
   });
 }

@@ -2,9 +2,10 @@
 
 // Downloads of the firmware library: GET and HEAD of /firmwares/self/<file name>.
 //
-// The raw request target is matched against a strict file-name pattern before anything is decoded, and
-// the name must then appear as a regular file in the directory listing, so that no encoding trick
-// (%2e%2e, %2f, backslashes, absolute paths, NUL bytes) can reach a path outside the firmware directory.
+// The name is percent-decoded exactly once (a client may send "+" as %2B), then matched against a strict
+// file-name pattern that has no room for "/", "\", "%" or NUL, and must then appear as a regular file in
+// the directory listing, so that no encoding trick (%2e%2e, %2f, backslashes, absolute paths, NUL bytes,
+// double encoding) can reach a path outside the firmware directory.
 
 const express = require('express');
 const fs = require('fs');
@@ -24,7 +25,12 @@ function fileNameOf(rawUrl) {
   if (!target.startsWith(PREFIX)) {
     return null;
   }
-  const name = target.slice(PREFIX.length);
+  let name;
+  try {
+    name = decodeURIComponent(target.slice(PREFIX.length));
+  } catch {
+    return null; // malformed escape
+  }
   return NAME_PATTERN.test(name) ? name : null;
 }
 
