@@ -5,6 +5,7 @@
 #include "app/translatormanager.h"
 #include "common/applicationidentity.h"
 #include "common/timings.h"
+#include "protocol/communicationcenter.h"
 #include "ui/basedialog.h"
 #include "ui/mainwidget.h"
 #include "ui/resources.h"
@@ -41,10 +42,19 @@ Application::~Application()
 int Application::claimInstance()
 {
     if (!m_instanceLock)
-        m_instanceLock = new InstanceLock(ApplicationIdentity::applicationName());
+        m_instanceLock = new InstanceLock(ApplicationIdentity::applicationName(),
+                                          InstanceLock::defaultPlaces(),
+                                          { CommunicationCenter::Version2MulticastBindPort,
+                                            CommunicationCenter::Version2UnicastBindPort,
+                                            CommunicationCenter::Version1MulticastPort,
+                                            CommunicationCenter::Version1UnicastPort });
     if (m_instanceLock->acquire(timings().instanceLockWaitMs))
         return 0;
-    BaseDialog::showMessage(nullptr, tr("There's already a program running!"));
+    QString text = tr("There's already a program running!");
+    const QString holder = m_instanceLock->holder().describe();
+    if (!holder.isEmpty())
+        text += QLatin1Char('\n') + holder;
+    BaseDialog::showMessage(nullptr, text);
     return -1;
 }
 

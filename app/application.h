@@ -19,7 +19,8 @@ public:
     ~Application() override;
 
     // Takes the single-instance lock, waiting at most the lock time. 0 when this process is the
-    // one instance; otherwise "There's already a program running!" has been shown and the exit
+    // one instance; otherwise "There's already a program running!" has been shown, followed by
+    // the process that holds the lock or the management ports where it is known, and the exit
     // code is -1.
     int claimInstance();
     // Creates the main window without parent and shows it.

@@ -132,6 +132,29 @@
     </message>
 </context>
 <context>
+    <name>InstanceLock</name>
+    <message>
+        <source>Process %1 holds the lock.</source>
+        <translation>Prozess %1 hält die Sperre.</translation>
+    </message>
+    <message>
+        <source>Process %1 (%2) holds the lock.</source>
+        <translation>Prozess %1 (%2) hält die Sperre.</translation>
+    </message>
+    <message>
+        <source>Port %1 is in use by process %2 (%3) of user %4.</source>
+        <translation>Port %1 wird von Prozess %2 (%3) des Benutzers %4 belegt.</translation>
+    </message>
+    <message>
+        <source>Port %1 is in use by user %2.</source>
+        <translation>Port %1 wird vom Benutzer %2 belegt.</translation>
+    </message>
+    <message>
+        <source>Port %1 is in use by another program.</source>
+        <translation>Port %1 wird von einem anderen Programm belegt.</translation>
+    </message>
+</context>
+<context>
     <name>NeighbourTable</name>
     <message>
         <source>This batch addresses %1 APs directly, but the system&apos;s neighbour table holds at most %2 entries (%3). Requests beyond it may be dropped by the system and those APs end with a time-out. Raise the limit, for example: sysctl -w %3=%4</source>

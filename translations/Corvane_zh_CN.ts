@@ -132,6 +132,29 @@
     </message>
 </context>
 <context>
+    <name>InstanceLock</name>
+    <message>
+        <source>Process %1 holds the lock.</source>
+        <translation>进程 %1 持有该锁。</translation>
+    </message>
+    <message>
+        <source>Process %1 (%2) holds the lock.</source>
+        <translation>进程 %1（%2）持有该锁。</translation>
+    </message>
+    <message>
+        <source>Port %1 is in use by process %2 (%3) of user %4.</source>
+        <translation>端口 %1 正被用户 %4 的进程 %2（%3）占用。</translation>
+    </message>
+    <message>
+        <source>Port %1 is in use by user %2.</source>
+        <translation>端口 %1 正被用户 %2 占用。</translation>
+    </message>
+    <message>
+        <source>Port %1 is in use by another program.</source>
+        <translation>端口 %1 正被其他程序占用。</translation>
+    </message>
+</context>
+<context>
     <name>NeighbourTable</name>
     <message>
         <source>This batch addresses %1 APs directly, but the system&apos;s neighbour table holds at most %2 entries (%3). Requests beyond it may be dropped by the system and those APs end with a time-out. Raise the limit, for example: sysctl -w %3=%4</source>

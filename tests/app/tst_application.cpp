@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/instancelock.h"
 #include "common/applicationidentity.h"
+#include "support/appeernetwork.h"
 #include "ui/basedialog.h"
 #include "ui/modalrunner.h"
 
@@ -8,27 +9,42 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace norvik::regist;
 
 // The test drives copies of itself: "--hold-lock" plays a running first instance (it takes the lock
 // and waits), "--second" starts up as the program does and reports how the instance check ended.
+// As root the suite and its copies run in a network of their own, where it may hold the management
+// ports itself.
 class TestApplication : public QObject
 {
     Q_OBJECT
+
+public:
+    TestApplication(bool ownNetwork, const QString &whyNot)
+        : m_ownNetwork(ownNetwork), m_whyNot(whyNot)
+    {
+    }
 
 private slots:
     void initTestCase();
     void secondInstanceIsRefusedAfterTheWait();
     void lockIsFreeOnceTheHolderIsKilled();
     void holderEndingDuringTheWaitLetsTheSecondStart();
+    void heldManagementPortRefusesTheStart_data();
+    void heldManagementPortRefusesTheStart();
     void identityAndStyleSheet();
 
 private:
     QProcess *start(const QString &mode);
+    bool m_ownNetwork = false;
+    QString m_whyNot;
     QTemporaryDir m_tmp;
 };
 
@@ -41,8 +57,8 @@ QProcess *TestApplication::start(const QString &mode)
 {
     auto *process = new QProcess(this);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // A private temp directory: the lock file never meets a real instance of the tool.
-    environment.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+    // A private runtime folder: the lock file never meets a real instance of the tool.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp.path());
     process->setProcessEnvironment(environment);
     process->start(QCoreApplication::applicationFilePath(), { mode });
     return process;
@@ -76,8 +92,12 @@ void TestApplication::secondInstanceIsRefusedAfterTheWait()
     QVERIFY2(elapsed >= 2900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 255); // -1 as the shell sees it
-    QCOMPARE(second->readAllStandardOutput().trimmed(),
-             QByteArray("message: There's already a program running!"));
+    // The refused user learns which process to look for.
+    QCOMPARE(QString::fromUtf8(second->readAllStandardOutput().trimmed()),
+             QStringLiteral(
+                     "message: There's already a program running!\nProcess %1 (tst_application) "
+                     "holds the lock.")
+                     .arg(first->processId()));
     QCOMPARE(first->state(), QProcess::Running);
     first->kill();
     first->waitForFinished();
@@ -115,6 +135,43 @@ void TestApplication::holderEndingDuringTheWaitLetsTheSecondStart()
     QCOMPARE(second->readAllStandardOutput().trimmed(), QByteArray("claimed"));
 }
 
+void TestApplication::heldManagementPortRefusesTheStart_data()
+{
+    QTest::addColumn<quint16>("port");
+    QTest::newRow("version 2 multicast") << quint16(41997);
+    QTest::newRow("version 1 unicast") << quint16(41986);
+}
+
+// Another user's copy holds no lock this user can see, but it holds the management ports.
+void TestApplication::heldManagementPortRefusesTheStart()
+{
+    QFETCH(quint16, port);
+    if (!m_ownNetwork)
+        QSKIP(qPrintable(QStringLiteral("the management ports of the host stay untouched: ")
+                         + m_whyNot));
+    QUdpSocket held;
+    QVERIFY(held.bind(QHostAddress::AnyIPv4, port,
+                      QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+
+    QProcess *second = start(QStringLiteral("--second"));
+    QVERIFY(second->waitForFinished(15000));
+    QCOMPARE(second->exitCode(), 255);
+    const struct passwd *user = ::getpwuid(::getuid());
+    QVERIFY(user);
+    QCOMPARE(QString::fromUtf8(second->readAllStandardOutput().trimmed()),
+             QStringLiteral(
+                     "message: There's already a program running!\nPort %1 is in use by process %2 "
+                     "(tst_application) of user %3.")
+                     .arg(port)
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QString::fromLocal8Bit(user->pw_name)));
+
+    held.close();
+    QProcess *third = start(QStringLiteral("--second"));
+    QVERIFY(third->waitForFinished(15000));
+    QCOMPARE(third->readAllStandardOutput().trimmed(), QByteArray("claimed"));
+}
+
 void TestApplication::identityAndStyleSheet()
 {
     QProcess *child = start(QStringLiteral("--identity"));
@@ -130,7 +187,7 @@ namespace {
 
 int holdLock()
 {
-    InstanceLock lock(ApplicationIdentity::applicationName());
+    InstanceLock lock(ApplicationIdentity::applicationName(), InstanceLock::defaultPlaces(), {});
     if (!lock.acquire(0))
         return 2;
     QTextStream(stdout) << "held" << Qt::endl;
@@ -175,8 +232,10 @@ int main(int argc, char *argv[])
         return startAsSecond(argc, argv);
     if (mode == "--identity")
         return printIdentity(argc, argv);
+    QString whyNot;
+    const bool ownNetwork = test::enterPrivateLoopbackNetwork(&whyNot);
     QApplication app(argc, argv);
-    TestApplication test;
+    TestApplication test(ownNetwork, whyNot);
     return QTest::qExec(&test, argc, argv);
 }
 
