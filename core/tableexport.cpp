@@ -7,8 +7,25 @@
 
 namespace norvik::regist {
 
-QString TableExport::csvField(const QString &text)
+namespace {
+
+bool startsAFormula(const QString &text)
 {
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.at(0);
+    return first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-')
+            || first == QLatin1Char('@') || first == QLatin1Char('\t')
+            || first == QLatin1Char('\r');
+}
+
+} // namespace
+
+QString TableExport::csvField(const QString &input, Reader reader)
+{
+    const QString text = reader == Reader::Spreadsheet && startsAFormula(input)
+            ? QLatin1Char('\'') + input
+            : input;
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
         && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
@@ -17,20 +34,20 @@ QString TableExport::csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString TableExport::csv(const ExportTable &table)
+QString TableExport::csv(const ExportTable &table, Reader reader)
 {
-    const auto line = [](const QStringList &fields) -> QString {
-        QStringList quoted;
-        for (const QString &field : fields)
-            quoted.append(csvField(field));
-        return quoted.join(QLatin1Char(',')) + QLatin1String("\r\n");
-    };
-    QString out = line(table.headers);
+    QStringList headers;
+    for (const QString &header : table.headers)
+        headers.append(csvField(header, reader));
+    QString out = headers.join(QLatin1Char(',')) + QLatin1String("\r\n");
     for (const QVariantList &row : table.rows) {
         QStringList fields;
-        for (const QVariant &value : row)
-            fields.append(value.toString());
-        out += line(fields);
+        for (const QVariant &value : row) {
+            // A number cannot hold a formula, and -3 is to stay a number in the spreadsheet.
+            const bool text = value.userType() == QMetaType::QString;
+            fields.append(csvField(value.toString(), text ? reader : Reader::Script));
+        }
+        out += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
     }
     return out;
 }
@@ -51,7 +68,7 @@ QByteArray TableExport::fileBytes(const ExportTable &table, Format format)
 {
     if (format == Json)
         return QJsonDocument(json(table)).toJson(QJsonDocument::Indented);
-    return QByteArray("\xEF\xBB\xBF") + csv(table).toUtf8();
+    return QByteArray("\xEF\xBB\xBF") + csv(table, Reader::Spreadsheet).toUtf8();
 }
 
 TableExport::Format TableExport::formatForFile(const QString &fileName)

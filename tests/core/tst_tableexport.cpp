@@ -26,6 +26,8 @@ class TestTableExport : public QObject
 private slots:
     void csvFields_data();
     void csvFields();
+    void formulaCells_data();
+    void formulaCells();
     void rowsKeepTheirOrderAndTypes();
     void files_data();
     void files();
@@ -57,6 +59,66 @@ void TestTableExport::csvFields()
     QFETCH(QString, field);
     const QString csv = TableExport::csv(twoColumns({ { cell, 3 } }));
     QCOMPARE(csv, QStringLiteral("AP Name,Client\r\n") + field + QStringLiteral(",3\r\n"));
+}
+
+void TestTableExport::formulaCells_data()
+{
+    QTest::addColumn<QVariant>("cell");
+    QTest::addColumn<QString>("forSpreadsheet"); // the field in a file
+    QTest::addColumn<QString>("forScript"); // the field on standard output
+
+    QTest::newRow("equals") << QVariant(QStringLiteral("=1+1")) << QStringLiteral("'=1+1")
+                            << QStringLiteral("=1+1");
+    QTest::newRow("plus") << QVariant(QStringLiteral("+1")) << QStringLiteral("'+1")
+                          << QStringLiteral("+1");
+    QTest::newRow("minus, a command") << QVariant(QStringLiteral("-2+3+cmd|' /C calc'!A0"))
+                                      << QStringLiteral("'-2+3+cmd|' /C calc'!A0")
+                                      << QStringLiteral("-2+3+cmd|' /C calc'!A0");
+    QTest::newRow("at") << QVariant(QStringLiteral("@SUM(1)")) << QStringLiteral("'@SUM(1)")
+                        << QStringLiteral("@SUM(1)");
+    QTest::newRow("tab") << QVariant(QStringLiteral("\t=1")) << QStringLiteral("'\t=1")
+                         << QStringLiteral("\t=1");
+    // The apostrophe goes inside the quotes.
+    QTest::newRow("carriage return") << QVariant(QStringLiteral("\r=1"))
+                                     << QStringLiteral("\"'\r=1\"") << QStringLiteral("\"\r=1\"");
+    QTest::newRow("formula with quotes and a comma")
+            << QVariant(QStringLiteral("=HYPERLINK(\"http://x\",\"a,b\")"))
+            << QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"a,b\"\")\"")
+            << QStringLiteral("\"=HYPERLINK(\"\"http://x\"\",\"\"a,b\"\")\"");
+    QTest::newRow("sign inside") << QVariant(QStringLiteral("lobby=east"))
+                                 << QStringLiteral("lobby=east") << QStringLiteral("lobby=east");
+    QTest::newRow("space first") << QVariant(QStringLiteral(" =1")) << QStringLiteral(" =1")
+                                 << QStringLiteral(" =1");
+    QTest::newRow("negative number stays a number")
+            << QVariant(-3) << QStringLiteral("-3") << QStringLiteral("-3");
+    QTest::newRow("empty") << QVariant(QString()) << QString() << QString();
+}
+
+// AP names come from the devices: a file for a spreadsheet must not carry a live formula, the
+// output for scripts and JSON keep the value.
+void TestTableExport::formulaCells()
+{
+    QFETCH(QVariant, cell);
+    QFETCH(QString, forSpreadsheet);
+    QFETCH(QString, forScript);
+    const ExportTable table = twoColumns({ { cell, 3 } });
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("aps.csv"));
+    QString error;
+    QVERIFY2(TableExport::writeFile(path, table, TableExport::Csv, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll().mid(3)),
+             QStringLiteral("AP Name,Client\r\n") + forSpreadsheet + QStringLiteral(",3\r\n"));
+
+    QCOMPARE(TableExport::csv(table, TableExport::Reader::Script),
+             QStringLiteral("AP Name,Client\r\n") + forScript + QStringLiteral(",3\r\n"));
+
+    const QJsonDocument json
+            = QJsonDocument::fromJson(TableExport::fileBytes(table, TableExport::Json));
+    QCOMPARE(json.array().at(0).toObject().value(QStringLiteral("name")).toVariant().toString(),
+             cell.toString());
 }
 
 void TestTableExport::rowsKeepTheirOrderAndTypes()

@@ -181,6 +181,10 @@ void TestCli::reports()
             QStringLiteral("00:1A:2B:3C:4D:5E,10.0.0.5,lobby,24,,4000000000,,normal,")));
     QVERIFY(csv.contains(
             QStringLiteral("00:1A:2B:3C:4D:5F,10.0.0.5,\"say \"\"hi\"\", twice\nplease\",24,")));
+    // Standard output is for scripts: a name that a spreadsheet would run stays as the AP gave it.
+    ApRow formula = plain;
+    formula.info.APName = QStringLiteral("=1+1");
+    QVERIFY(formatCsv({ formula }).contains(QStringLiteral(",10.0.0.5,=1+1,24,")));
 
     // JSON: a parseable array carrying the values, not their texts.
     const QJsonArray array

@@ -84,6 +84,7 @@ private slots:
     void csvFollowsTheTable_data();
     void csvFollowsTheTable();
     void jsonCarriesValues();
+    void formulaNameIsExportedAsText();
     void windowOperationsAreRecorded();
 
 private:
@@ -208,6 +209,39 @@ void TestApListTools::jsonCarriesValues()
     QCOMPARE(array.at(1).toObject().value(QStringLiteral("clients")).toInt(), 4);
     QCOMPARE(array.at(2).toObject().value(QStringLiteral("name")).toString(),
              QString::fromUtf8("大厅, east"));
+}
+
+// A device may call itself anything: the spreadsheet file keeps the name a text, JSON keeps it.
+void TestApListTools::formulaNameIsExportedAsText()
+{
+    const QString formula = QStringLiteral("=HYPERLINK(\"http://evil.example\",\"open\")");
+    QList<APInfo> aps = fleet();
+    aps.append(test::listedAp(0x0200000000a4, formula, Secret));
+    m_window->controller()->setApList(aps);
+    m_window->onEndScan();
+    QCOMPARE(m_window->table()->rowCount(), 4);
+
+    const QString csvPath = m_dir->filePath(QStringLiteral("aps.csv"));
+    {
+        SaveAnswer answer(csvPath);
+        m_tools->exportApList();
+    }
+    const QString text = QString::fromUtf8(readFile(csvPath).mid(3));
+    QVERIFY2(text.contains(
+                     QStringLiteral(",\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"open\"\")\",")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral(",\"=HYPERLINK")), qPrintable(text));
+
+    const QString jsonPath = m_dir->filePath(QStringLiteral("aps.json"));
+    {
+        SaveAnswer answer(jsonPath);
+        m_tools->exportApList();
+    }
+    const QJsonArray array = QJsonDocument::fromJson(readFile(jsonPath)).array();
+    QStringList names;
+    for (const QJsonValue &row : array)
+        names << row.toObject().value(QStringLiteral("name")).toString();
+    QVERIFY2(names.contains(formula), qPrintable(names.join(QLatin1Char('|'))));
 }
 
 void TestApListTools::windowOperationsAreRecorded()

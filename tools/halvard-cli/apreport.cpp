@@ -110,7 +110,8 @@ QString formatJson(const QList<ApRow> &rows)
 
 QString formatCsv(const QList<ApRow> &rows)
 {
-    return TableExport::csv(scanTable(rows));
+    // Standard output is for scripts: the values as the APs gave them.
+    return TableExport::csv(scanTable(rows), TableExport::Reader::Script);
 }
 
 } // namespace norvik::regist::cli

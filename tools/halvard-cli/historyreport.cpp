@@ -55,7 +55,8 @@ int printHistory(const Options &options, QTextStream &out, QTextStream &err)
         out << QString::fromUtf8(TableExport::fileBytes(table, TableExport::Json));
         break;
     case OutputFormat::Csv:
-        out << TableExport::csv(table);
+        // Standard output is for scripts: the values unchanged. A file is for a spreadsheet.
+        out << TableExport::csv(table, TableExport::Reader::Script);
         break;
     case OutputFormat::Table: {
         QList<QStringList> lines { table.headers };
