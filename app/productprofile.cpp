@@ -1,6 +1,6 @@
 #include "app/productprofile.h"
 
-#include "protocol/apinfo.h"
+#include "common/devicedefaults.h"
 
 #include <QCoreApplication>
 #include <QSettings>

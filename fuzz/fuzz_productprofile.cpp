@@ -3,7 +3,7 @@
 #include "fuzzsupport.h"
 
 #include "app/productprofile.h"
-#include "protocol/apinfo.h"
+#include "common/devicedefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,18 +9,6 @@
 namespace norvik::regist {
 
 namespace {
-QString &managementPasswordStore()
-{
-    static QString password = QStringLiteral("vodez");
-    return password;
-}
-
-QString &acHostStore()
-{
-    static QString host = QStringLiteral("ac.norvik.example");
-    return host;
-}
-
 // The members of one radio band, so that both bands share one reader and one reset.
 struct Band
 {
@@ -131,26 +119,6 @@ QList<APInfo> readApList(const QJsonObject &object)
     return list;
 }
 } // namespace
-
-QString defaultManagementPassword()
-{
-    return managementPasswordStore();
-}
-
-void setDefaultManagementPassword(const QString &password)
-{
-    managementPasswordStore() = password;
-}
-
-QString defaultAcHost()
-{
-    return acHostStore();
-}
-
-void setDefaultAcHost(const QString &host)
-{
-    acHostStore() = host;
-}
 
 APInfo::APInfo() : password(defaultManagementPassword()), acHost(defaultAcHost()) { }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/devicedefaults.h"
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
 
@@ -9,16 +10,6 @@
 #include <QString>
 
 namespace norvik::regist {
-
-// The management password an AP has out of the box (and after a factory reset). Kept in one
-// place and replaceable from the product settings instead of being fixed in every user.
-QString defaultManagementPassword();
-void setDefaultManagementPassword(const QString &password);
-
-// The AC host a record starts with until an AC registration succeeds; replaceable like the
-// password.
-QString defaultAcHost();
-void setDefaultAcHost(const QString &host);
 
 // One AP as the tool knows it: identity, network and radio settings, firmware, AC registration,
 // status. A plain value, copied member by member.
