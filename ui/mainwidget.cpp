@@ -1,7 +1,6 @@
 #include "ui/mainwidget.h"
 
 #include "app/productprofile.h"
-#include "app/switchlanguagecomobobox.h"
 #include "common/timings.h"
 #include "core/neighbourtable.h"
 #include "core/operationhistory.h"
@@ -14,6 +13,7 @@
 #include "ui/messager.h"
 #include "ui/resources.h"
 #include "ui/rowattribute.h"
+#include "ui/switchlanguagecombobox.h"
 #include "ui/tablewidget.h"
 
 #include "ui_mainwidget.h"
@@ -177,7 +177,7 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     setImageButtonStyle(m_ui->pushButton_min, QStringLiteral(":/minmize.png"), 3);
     setImageButtonStyle(m_ui->pushButton_max, spriteMax(isMaximized()), 3);
     setImageButtonStyle(m_ui->pushButton_close, QStringLiteral(":/close.png"), 3);
-    m_languageSwitch = new SwitchLanguageComoboBox(m_ui->comboBox_language, this);
+    m_languageSwitch = new SwitchLanguageComboBox(m_ui->comboBox_language, this);
     connect(m_ui->pushButton_max, &QPushButton::clicked, this, &MainWidget::onMaxButtonClicked);
     connect(m_ui->pushButton_about, &QPushButton::clicked, this, &MainWidget::showAboutDialog);
     connect(m_ui->pushButton_min, &QPushButton::clicked, this, &QWidget::showMinimized);

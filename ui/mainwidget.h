@@ -40,7 +40,7 @@ class CommunicationCenter;
 class FramelessDrag;
 class Messager;
 class RowAttribute;
-class SwitchLanguageComoboBox;
+class SwitchLanguageComboBox;
 class TableWidget;
 
 // What the main window is built on. The product uses the defaults; tests replace the network side
@@ -214,7 +214,7 @@ private:
     QScopedPointer<Messager> m_messager;
     bool m_batch = false;
 
-    SwitchLanguageComoboBox *m_languageSwitch = nullptr;
+    SwitchLanguageComboBox *m_languageSwitch = nullptr;
     FramelessDrag *m_drag = nullptr;
     QPoint m_pressGlobal;
     ResizeZone m_pressZone = ZoneNone;

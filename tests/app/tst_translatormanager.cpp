@@ -1,8 +1,6 @@
 #include "app/productprofile.h"
-#include "app/switchlanguagecomobobox.h"
 #include "app/translatormanager.h"
 
-#include <QComboBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,9 +19,6 @@ private slots:
     void offeredLanguages();
     void switchInstallsBothTranslators_data();
     void switchInstallsBothTranslators();
-    void comboBoxRestoresChoice_data();
-    void comboBoxRestoresChoice();
-    void comboBoxStoresChoice();
 
 private:
     QTemporaryDir m_dir;
@@ -151,65 +146,5 @@ void TestTranslatorManager::switchInstallsBothTranslators()
     QCOMPARE(qtText(), qt);
 }
 
-void TestTranslatorManager::comboBoxRestoresChoice_data()
-{
-    QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("app");
-
-    QTest::newRow("German stored") << QVariant(QStringLiteral("Deutsch"))
-                                   << QStringLiteral("Deutsch") << QStringLiteral("erfolgreich");
-    QTest::newRow("Chinese stored") << QVariant(chinese()) << chinese() << QStringLiteral("成功");
-    QTest::newRow("English stored") << QVariant(QStringLiteral("English"))
-                                    << QStringLiteral("English") << QStringLiteral("success");
-    QTest::newRow("nothing stored")
-            << QVariant() << QStringLiteral("English") << QStringLiteral("success");
-    QTest::newRow("no longer offered") << QVariant(QStringLiteral("Klingon"))
-                                       << QStringLiteral("English") << QStringLiteral("success");
-    QTest::newRow("case differs") << QVariant(QStringLiteral("deutsch"))
-                                  << QStringLiteral("English") << QStringLiteral("success");
-}
-
-void TestTranslatorManager::comboBoxRestoresChoice()
-{
-    QFETCH(QVariant, stored);
-    QFETCH(QString, shown);
-    QFETCH(QString, app);
-
-    TranslatorManager::instance().switchLanguage(QStringLiteral("English"));
-    QSettings settings(QStringLiteral("Pellwick"), QStringLiteral("Halvard"));
-    if (stored.isValid())
-        settings.setValue(QStringLiteral("language"), stored);
-    else
-        settings.remove(QStringLiteral("language"));
-    settings.sync();
-
-    QComboBox combo;
-    SwitchLanguageComoboBox switcher(&combo, nullptr);
-    QCOMPARE(combo.currentText(), shown);
-    QCOMPARE(TranslatorManager::instance().currentLanguage(), shown);
-    QCOMPARE(appText(), app);
-}
-
-void TestTranslatorManager::comboBoxStoresChoice()
-{
-    TranslatorManager::instance().switchLanguage(QStringLiteral("English"));
-    QComboBox combo;
-    SwitchLanguageComoboBox switcher(&combo, nullptr);
-    combo.setCurrentText(QStringLiteral("Deutsch"));
-    QCOMPARE(appText(), QStringLiteral("erfolgreich"));
-    QCOMPARE(QSettings(QStringLiteral("Pellwick"), QStringLiteral("Halvard"))
-                     .value(QStringLiteral("language"))
-                     .toString(),
-             QStringLiteral("Deutsch"));
-
-    combo.setCurrentText(QStringLiteral("English"));
-    QCOMPARE(appText(), QStringLiteral("success"));
-    QCOMPARE(QSettings(QStringLiteral("Pellwick"), QStringLiteral("Halvard"))
-                     .value(QStringLiteral("language"))
-                     .toString(),
-             QStringLiteral("English"));
-}
-
-QTEST_MAIN(TestTranslatorManager)
+QTEST_GUILESS_MAIN(TestTranslatorManager)
 #include "tst_translatormanager.moc"

@@ -1,4 +1,4 @@
-#include "app/switchlanguagecomobobox.h"
+#include "ui/switchlanguagecombobox.h"
 
 #include "app/translatormanager.h"
 
@@ -18,7 +18,7 @@ const QString LanguageKey = QStringLiteral("language");
 
 } // namespace
 
-SwitchLanguageComoboBox::SwitchLanguageComoboBox(QComboBox *comboBox, QObject *parent)
+SwitchLanguageComboBox::SwitchLanguageComboBox(QComboBox *comboBox, QObject *parent)
     : QObject(parent), m_comboBox(comboBox)
 {
     TranslatorManager &manager = TranslatorManager::instance();
@@ -42,7 +42,7 @@ SwitchLanguageComoboBox::SwitchLanguageComoboBox(QComboBox *comboBox, QObject *p
     manager.switchLanguage(language);
 }
 
-void SwitchLanguageComoboBox::onCurrentIndexChanged(const QString &text)
+void SwitchLanguageComboBox::onCurrentIndexChanged(const QString &text)
 {
     userSettings().setValue(LanguageKey, text);
 }

@@ -10,13 +10,13 @@ namespace norvik::regist {
 
 // Fills the main window's language combo box with the offered languages, switches the translators
 // when the user picks one and remembers the choice under "language" in the user settings.
-class SwitchLanguageComoboBox final : public QObject
+class SwitchLanguageComboBox final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY(SwitchLanguageComoboBox)
+    Q_DISABLE_COPY(SwitchLanguageComboBox)
 
 public:
-    SwitchLanguageComoboBox(QComboBox *comboBox, QObject *parent);
+    SwitchLanguageComboBox(QComboBox *comboBox, QObject *parent);
 
 private slots:
     void onCurrentIndexChanged(const QString &text);
