@@ -2,8 +2,8 @@
 
 #include "fuzzsupport.h"
 
-#include "app/productprofile.h"
 #include "common/devicedefaults.h"
+#include "settings/productprofile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ui/basedialog.h"
 
-#include "app/productprofile.h"
+#include "settings/productprofile.h"
 #include "ui/framelessdrag.h"
 #include "ui/imagebutton.h"
 #include "ui/modalrunner.h"

@@ -1,7 +1,7 @@
 #include "ui/basesettingwidget.h"
 
-#include "app/productprofile.h"
 #include "protocol/protocolmetatypes.h"
+#include "settings/productprofile.h"
 #include "ui/basedialog.h"
 #include "ui/changepassworddialog.h"
 #include "ui/inputrules.h"

@@ -1,6 +1,6 @@
 #include "ui/dialogframe.h"
 
-#include "app/productprofile.h"
+#include "settings/productprofile.h"
 #include "ui/framelessdrag.h"
 #include "ui/imagebutton.h"
 #include "ui/resources.h"

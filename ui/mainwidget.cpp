@@ -1,10 +1,10 @@
 #include "ui/mainwidget.h"
 
-#include "app/productprofile.h"
 #include "common/timings.h"
 #include "core/neighbourtable.h"
 #include "core/operationhistory.h"
 #include "protocol/communicationcenter.h"
+#include "settings/productprofile.h"
 #include "ui/aplisttools.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"

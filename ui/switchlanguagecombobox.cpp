@@ -1,6 +1,6 @@
 #include "ui/switchlanguagecombobox.h"
 
-#include "app/translatormanager.h"
+#include "settings/translatormanager.h"
 
 #include <QComboBox>
 #include <QSettings>

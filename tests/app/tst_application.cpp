@@ -1,6 +1,6 @@
 #include "app/application.h"
-#include "app/instancelock.h"
 #include "common/applicationidentity.h"
+#include "settings/instancelock.h"
 #include "support/appeernetwork.h"
 #include "ui/basedialog.h"
 #include "ui/modalrunner.h"

@@ -8,10 +8,10 @@
 // batchset=MAC+MAC/SSID/CHANNEL (the panel's Apply for the checked rows).
 // HALVARD_WINDOW_WEBSERVER=1 starts the firmware web server with the window, as the product does.
 // Each waits until the window has shown the outcome.
-#include "app/productprofile.h"
 #include "common/timings.h"
 #include "core/controller.h"
 #include "protocol/mac.h"
+#include "settings/productprofile.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/mainwidget.h"

@@ -1,7 +1,7 @@
 // Shows every dialog and the settings panel at once, without running them modally, for the
 // AT-SPI reader of tst_atspi_dialogs. Runs until it is ended.
 //     a11ydialogs [--lang en|zh_CN]
-#include "app/translatormanager.h"
+#include "settings/translatormanager.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/changepassworddialog.h"

@@ -1,7 +1,7 @@
 #include "scene.h"
 
-#include "app/productprofile.h"
-#include "app/translatormanager.h"
+#include "settings/productprofile.h"
+#include "settings/translatormanager.h"
 #include "ui/resources.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/instancelock.h"
+#include "settings/instancelock.h"
 
 #include <QDir>
 #include <QFile>

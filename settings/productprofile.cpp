@@ -1,4 +1,4 @@
-#include "app/productprofile.h"
+#include "settings/productprofile.h"
 
 #include "common/devicedefaults.h"
 

@@ -1,5 +1,5 @@
-#include "app/productprofile.h"
-#include "app/translatormanager.h"
+#include "settings/productprofile.h"
+#include "settings/translatormanager.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

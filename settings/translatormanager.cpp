@@ -1,6 +1,6 @@
-#include "app/translatormanager.h"
+#include "settings/translatormanager.h"
 
-#include "app/productprofile.h"
+#include "settings/productprofile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "app/productprofile.h"
 #include "protocol/apinfo.h"
+#include "settings/productprofile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
