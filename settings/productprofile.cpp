@@ -12,10 +12,10 @@ namespace norvik::regist {
 
 namespace {
 
-const char *const channels2gAll = "1,2,3,4,5,6,7,8,9,10,11,12,13";
-const char *const channels2gEnglish = "1,2,3,4,5,6,7,8,9,10,11";
-const char *const channels5gAll = "149,153,157,161";
-const char *const channels5gEnglish = "36,40,44,48,149,153,157,161";
+const char *const Channels2gAll = "1,2,3,4,5,6,7,8,9,10,11,12,13";
+const char *const Channels2gEnglish = "1,2,3,4,5,6,7,8,9,10,11";
+const char *const Channels5gAll = "149,153,157,161";
+const char *const Channels5gEnglish = "36,40,44,48,149,153,157,161";
 
 // A value with commas comes back from QSettings as a list; a text value is the list joined again.
 QString textValue(const QSettings &settings, const QString &key, const QString &fallback)
@@ -78,9 +78,9 @@ void ProductProfile::loadFile(const QString &path)
     m_englishOnly = settings.value(QStringLiteral("Language"), 0).toInt() == 1;
     m_acServiceMode = settings.value(QStringLiteral("AC_SERVICE"), 0).toInt();
     m_channels2g = channelList(settings.value(QStringLiteral("Channel2G")).toStringList(),
-                               m_englishOnly ? channels2gEnglish : channels2gAll, { 0 });
+                               m_englishOnly ? Channels2gEnglish : Channels2gAll, { 0 });
     m_channels5g = channelList(settings.value(QStringLiteral("Channel5G")).toStringList(),
-                               m_englishOnly ? channels5gEnglish : channels5gAll, { 0, 165 });
+                               m_englishOnly ? Channels5gEnglish : Channels5gAll, { 0, 165 });
     m_copyRight = textValue(settings, QStringLiteral("CopyRight"), QString());
     m_email = textValue(settings, QStringLiteral("Email"), QString());
     m_managementPassword
