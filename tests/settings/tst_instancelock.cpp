@@ -70,6 +70,7 @@ private slots:
     void lockFileIsClosedToOtherUsers();
     void placeIsChosen_data();
     void placeIsChosen();
+    void userOutsideTheGroupUsesTheRuntimeFolder();
     void secondHolderIsToldWhichProcessHoldsTheLock();
     void heldPortRefuses_data();
     void heldPortRefuses();
@@ -169,6 +170,42 @@ void TestInstanceLock::placeIsChosen()
     QVERIFY(!QFileInfo::exists(target));
     // Without a lock file the start is not refused: the port check is what is left.
     QVERIFY(lock.acquire(0));
+}
+
+// The package's lock file is closed to users outside its group: such a user still starts, with a
+// lock of their own (the port check keeps the copies apart), rather than running unprotected or
+// not at all.
+void TestInstanceLock::userOutsideTheGroupUsesTheRuntimeFolder()
+{
+    if (::getuid() != 0)
+        QSKIP("Only root can play another user");
+    const QDir tmp(m_tmp->path());
+    QVERIFY(tmp.mkpath(QStringLiteral("state")) && tmp.mkpath(QStringLiteral("runtime")));
+    QCOMPARE(::chmod(QFile::encodeName(m_tmp->path()).constData(), 0755), 0);
+    const QString runtime = tmp.filePath(QStringLiteral("runtime"));
+    QCOMPARE(::chown(QFile::encodeName(runtime).constData(), NobodyUid, NobodyUid), 0);
+    InstanceLock::Places places;
+    places.stateDirectory = tmp.filePath(QStringLiteral("state"));
+    places.runtimeDirectory = runtime;
+    {
+        InstanceLock packaged(LockName, places, {}); // as postinst leaves it: 0640, root's group
+    }
+    QCOMPARE(permissionBits(tmp.filePath(QStringLiteral("state/")) + LockName), 0640);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(NobodyUid) != 0 || ::setuid(NobodyUid) != 0)
+            ::_exit(2);
+        InstanceLock lock(LockName, places, {});
+        if (lock.path() != QDir(runtime).filePath(LockName))
+            ::_exit(3);
+        ::_exit(lock.acquire(0) ? 0 : 4);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(permissionBits(QDir(runtime).filePath(LockName)), 0600);
 }
 
 void TestInstanceLock::secondHolderIsToldWhichProcessHoldsTheLock()
