@@ -72,8 +72,9 @@ void RebootScheduleDialog::onRecHourChanged(const QString &text)
 
 void RebootScheduleDialog::onOkClicked()
 {
-    // An AP given an empty hour count would reboot on an undefined schedule.
-    if (m_ui->radioButton_recHour->isChecked() && m_ui->lineEdit_recHour->text().isEmpty()) {
+    // An AP given an empty or out-of-range hour count would reboot on an undefined schedule; the
+    // validator lets such counts stand as unfinished input, so only here are they refused.
+    if (m_ui->radioButton_recHour->isChecked() && !m_ui->lineEdit_recHour->hasAcceptableInput()) {
         BaseDialog::showMessage(this, tr("Please enter the reciprocal hour (1-240)."));
         return;
     }

@@ -66,6 +66,11 @@ void TestRebootScheduleDialog::schedule_data()
     QTest::newRow("every N hours without N is refused")
             << "radioButton_recHour" << -1 << -1 << -1 << QStringLiteral("") << false
             << QJsonObject();
+    // The validator keeps these as intermediate input: only OK can refuse them.
+    for (const char *hours : { "241", "999" })
+        QTest::addRow("every %s hours is refused", hours)
+                << "radioButton_recHour" << -1 << -1 << -1 << QString::fromLatin1(hours) << false
+                << QJsonObject();
     QTest::newRow("an unused empty count is sent as it is")
             << "radioButton_disable" << -1 << -1 << -1 << QStringLiteral("") << true
             << object(R"({"hour":"0","minute":"0","mode":"0","recHour":"","week":"255"})");
@@ -103,6 +108,8 @@ void TestRebootScheduleDialog::schedule()
     child<QPushButton>(dialog, "pushButton_ok")->click();
     QCOMPARE(done.count(), accepted ? 1 : 0);
     QCOMPARE(messages.size(), accepted ? 0 : 1);
+    if (!accepted)
+        QCOMPARE(messages.first(), QStringLiteral("Please enter the reciprocal hour (1-240)."));
     if (accepted)
         QCOMPARE(dialog.scheduleJson(), json);
 }
