@@ -206,6 +206,8 @@ void AP::confirmPending()
         break;
     case APActionQuickSetting:
         applyConfirmedSettings(m_pendingInfo, true);
+        // A new name too is the AP's only once it has confirmed it.
+        m_info.APName = m_pendingInfo.APName;
         backToNormal();
         break;
     case APActionReboot:

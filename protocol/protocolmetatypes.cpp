@@ -3,6 +3,7 @@
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
+#include "protocol/settingschange.h"
 
 #include <QList>
 #include <QMetaType>
@@ -32,6 +33,8 @@ void registerProtocolMetaTypes()
         qRegisterMetaType<ActionOperate>();
         qRegisterMetaType<ActionOperate>("ActionOperate");
         qRegisterMetaType<QNetworkInterface>("QNetworkInterface");
+        qRegisterMetaType<SettingsChange>();
+        qRegisterMetaType<SettingsChange>("SettingsChange");
         return true;
     }();
     Q_UNUSED(registered)

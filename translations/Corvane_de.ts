@@ -462,6 +462,10 @@
         <source>%1 is not valid.</source>
         <translation>%1 ist ungültig.</translation>
     </message>
+    <message>
+        <source>The %1 wireless password was cleared: that network becomes open to everyone. Apply anyway?</source>
+        <translation>Das WLAN-Passwort für %1 wurde gelöscht: dieses Netz wird für jeden offen. Trotzdem übernehmen?</translation>
+    </message>
 </context>
 <context>
     <name>TableExport</name>

@@ -462,6 +462,10 @@
         <source>%1 is not valid.</source>
         <translation>%1无效。</translation>
     </message>
+    <message>
+        <source>The %1 wireless password was cleared: that network becomes open to everyone. Apply anyway?</source>
+        <translation>%1 无线密码已被清空：该网络将对所有人开放。仍要应用吗？</translation>
+    </message>
 </context>
 <context>
     <name>TableExport</name>

@@ -9,6 +9,7 @@
 #include "ui_basesettingwidget.h"
 
 #include <QCoreApplication>
+#include <QPair>
 #include <QRegExp>
 #include <QRegExpValidator>
 
@@ -62,7 +63,7 @@ struct BaseSettingWidget::Band
     QComboBox *power;
     QString ssidName; // message label, not translated
     QString keyName;
-    QString ssidKey, wlanKey, channelKey, powerKey;
+    QString bandName; // "2.4G" or "5G", not translated
 
     void setVisible(bool visible) const
     {
@@ -81,24 +82,22 @@ struct BaseSettingWidget::Band
 
 BaseSettingWidget::Band BaseSettingWidget::band2g() const
 {
-    return { m_ui->labelSSID2g,           m_ui->lineEditSSID2g,
-             m_ui->labelSSIDEncrypt2g,    m_ui->lineEditSSIDPassword2g,
-             m_ui->labelChannel2g,        m_ui->comboBoxChannel2g,
-             m_ui->labelTxPowe2G,         m_ui->comboBoxTxPower2G,
-             QStringLiteral("2G SSID"),   QObject::tr("2G SSID wireless password"),
-             QStringLiteral("Ssid2g"),    QStringLiteral("WlanKey2g"),
-             QStringLiteral("Channel2g"), QStringLiteral("TxPower2g") };
+    return { m_ui->labelSSID2g,         m_ui->lineEditSSID2g,
+             m_ui->labelSSIDEncrypt2g,  m_ui->lineEditSSIDPassword2g,
+             m_ui->labelChannel2g,      m_ui->comboBoxChannel2g,
+             m_ui->labelTxPowe2G,       m_ui->comboBoxTxPower2G,
+             QStringLiteral("2G SSID"), QObject::tr("2G SSID wireless password"),
+             QStringLiteral("2.4G") };
 }
 
 BaseSettingWidget::Band BaseSettingWidget::band5g() const
 {
-    return { m_ui->labelSSID5g,           m_ui->lineEditSSID5g,
-             m_ui->labelSSIDEncrypt5g,    m_ui->lineEditSSIDPassword5g,
-             m_ui->labelChannel5g,        m_ui->comboBoxChannel5g,
-             m_ui->labelTxPowe5G,         m_ui->comboBoxTxPower5G,
-             QStringLiteral("5G SSID"),   QObject::tr("5G SSID wireless password"),
-             QStringLiteral("Ssid5g"),    QStringLiteral("WlanKey5g"),
-             QStringLiteral("Channel5g"), QStringLiteral("TxPower5g") };
+    return { m_ui->labelSSID5g,         m_ui->lineEditSSID5g,
+             m_ui->labelSSIDEncrypt5g,  m_ui->lineEditSSIDPassword5g,
+             m_ui->labelChannel5g,      m_ui->comboBoxChannel5g,
+             m_ui->labelTxPowe5G,       m_ui->comboBoxTxPower5G,
+             QStringLiteral("5G SSID"), QObject::tr("5G SSID wireless password"),
+             QStringLiteral("5G") };
 }
 
 BaseSettingWidget::BaseSettingWidget(QWidget *parent)
@@ -204,6 +203,7 @@ void BaseSettingWidget::setApInfo(const APInfo &info, ActionOperate operate)
         return;
     }
     m_multiple = operate == OperateMultiple;
+    m_hasRecord = !m_multiple;
     m_apInfo = info;
 
     if (operate == OperateMultiple) {
@@ -340,8 +340,19 @@ void BaseSettingWidget::clearAll()
     m_multiple = false;
 }
 
+void BaseSettingWidget::showNoAp()
+{
+    clearAll();
+    // Without a record nothing can be compared with it: a blank field would read as a cleared
+    // value.
+    m_apInfo = APInfo();
+    m_hasRecord = false;
+    m_operate = OperateBusy;
+    setEnabled(false);
+}
+
 bool BaseSettingWidget::addAddress(QLineEdit *field, const QString &label, const QString &recorded,
-                                   const QString &key, QJsonObject &json)
+                                   std::optional<QString> &change)
 {
     if (field->text().isEmpty())
         return true;
@@ -349,13 +360,13 @@ bool BaseSettingWidget::addAddress(QLineEdit *field, const QString &label, const
     if (report(inputrules::ipAddressError(field->text(), label, &address)) != -1)
         return false;
     if (address != recorded)
-        json.insert(key, address);
+        change = address;
     return true;
 }
 
 bool BaseSettingWidget::addBand(const Band &band, const QString &recordedSsid,
                                 const QString &recordedKey, int recordedChannel, int recordedPower,
-                                QJsonObject &json)
+                                SettingsChange::Band &change)
 {
     const QString ssid = band.ssid->text();
     if (ssid.isEmpty()) {
@@ -365,52 +376,68 @@ bool BaseSettingWidget::addBand(const Band &band, const QString &recordedSsid,
         // Only a changed name is checked: an AP may already carry one the rule refuses.
         if (report(inputrules::ssidError(ssid, band.ssidName)) != -1)
             return false;
-        json.insert(band.ssidKey, ssid);
+        change.ssid = ssid;
     }
 
+    // The field starts with the recorded key: empty against a recorded key is the operator's
+    // clearing, empty against none (as in the form for several APs) is no change.
     const QString key = band.key->text();
     if (key.isEmpty()) {
         if (!recordedKey.isEmpty())
-            json.insert(band.wlanKey, QString());
+            change.key = QString();
     } else if (key != recordedKey) {
         if (report(inputrules::keyError(key, band.keyName)) != -1)
             return false;
-        json.insert(band.wlanKey, key);
+        change.key = key;
     }
 
     const int channel = selectedData(band.channel, defaultChannel);
     if (channel != defaultChannel && channel != recordedChannel)
-        json.insert(band.channelKey, QString::number(channel));
+        change.channel = channel;
 
     const int power = selectedData(band.power, defaultPower);
     if (power != defaultPower && power != recordedPower)
-        json.insert(band.powerKey, QString::number(power));
+        change.txPower = power;
+    return true;
+}
+
+bool BaseSettingWidget::confirmOpenBands(const SettingsChange &change)
+{
+    const QList<QPair<QString, SettingsChange::Band>> bands {
+        { band2g().bandName, change.band2g }, { band5g().bandName, change.band5g }
+    };
+    for (const auto &band : bands) {
+        if (band.second.key && band.second.key->isEmpty()
+            && !BaseDialog::confirm(
+                    this,
+                    QObject::tr("The %1 wireless password was cleared: that network becomes open "
+                                "to everyone. Apply anyway?")
+                            .arg(band.first)))
+            return false;
+    }
     return true;
 }
 
 void BaseSettingWidget::onApplyButtonClicked()
 {
-    if (checkManagePassword() != -1)
+    if (!showsAp() || checkManagePassword() != -1)
         return;
-    QJsonObject json;
-    json.insert(QStringLiteral("AuthPassword"), managePassword());
-
+    SettingsChange change;
     const APInfo &r = m_apInfo;
-    if (!addAddress(m_ui->lineEditIp, QObject::tr("Ip address"), r.Ipaddr, QStringLiteral("Ipaddr"),
-                    json)
-        || !addAddress(m_ui->lineEditGateway, QObject::tr("Gateway"), r.Gateway,
-                       QStringLiteral("Gateway"), json)
-        || !addAddress(m_ui->lineEditDns1, QStringLiteral("DNS1"), r.Dns1, QStringLiteral("Dns1"),
-                       json))
+    if (!addAddress(m_ui->lineEditIp, QObject::tr("Ip address"), r.Ipaddr, change.ipaddr)
+        || !addAddress(m_ui->lineEditGateway, QObject::tr("Gateway"), r.Gateway, change.gateway)
+        || !addAddress(m_ui->lineEditDns1, QStringLiteral("DNS1"), r.Dns1, change.dns1))
         return;
 
-    if (!addBand(band2g(), r.Ssid2g, r.WlanKey2g, r.Channel2g, r.TxPower2g, json)
-        || !addBand(band5g(), r.Ssid5g, r.WlanKey5g, r.Channel5g, r.TxPower5g, json))
+    if (!addBand(band2g(), r.Ssid2g, r.WlanKey2g, r.Channel2g, r.TxPower2g, change.band2g)
+        || !addBand(band5g(), r.Ssid5g, r.WlanKey5g, r.Channel5g, r.TxPower5g, change.band5g))
         return;
 
-    if (m_operate != OperateMultiple)
-        json.insert(QStringLiteral("APName"), m_ui->lineEditAPName->text());
-    emit confirmSetToAp(json, m_operate);
+    if (!m_multiple && m_ui->lineEditAPName->text() != r.APName)
+        change.apName = m_ui->lineEditAPName->text();
+    if (!confirmOpenBands(change))
+        return;
+    emit confirmSetToAp(change, m_operate);
 }
 
 bool BaseSettingWidget::addCloudAcFields(QJsonObject &json)
@@ -445,6 +472,8 @@ bool BaseSettingWidget::addCloudAcFields(QJsonObject &json)
 
 void BaseSettingWidget::onRegisterButtonClicked()
 {
+    if (!showsAp())
+        return;
     QJsonObject json;
     if (m_serverType == ServerType::Gateway) {
         const QString host = m_ui->lineEditACIp->text();
@@ -461,6 +490,8 @@ void BaseSettingWidget::onRegisterButtonClicked()
 
 void BaseSettingWidget::onCancellationButtonClicked()
 {
+    if (!showsAp())
+        return;
     QJsonObject json;
     if (m_serverType == ServerType::Gateway) {
         m_ui->lineEditACIp->clear();
@@ -475,7 +506,7 @@ void BaseSettingWidget::onCancellationButtonClicked()
 
 void BaseSettingWidget::emitLight(LightControllerCode code)
 {
-    if (checkManagePassword() != -1)
+    if (!showsAp() || checkManagePassword() != -1)
         return;
     m_apInfo.password = managePassword();
     QJsonObject json;
@@ -496,6 +527,8 @@ void BaseSettingWidget::onLightOff()
 
 void BaseSettingWidget::onModifyButtonClicked()
 {
+    if (!showsAp())
+        return;
     ChangePasswordDialog dialog(managePassword(), this);
     if (ModalRunner::run(dialog) != QDialog::Accepted)
         return;
@@ -509,7 +542,8 @@ void BaseSettingWidget::onModifyButtonClicked()
 
 void BaseSettingWidget::onNameChange(const QString &text)
 {
-    m_apInfo.APName = text;
+    // The record keeps the name the AP has: the new one is taken on the AP's confirmation, and
+    // Apply sends it only as long as it differs.
     emit apNameChanged(m_apInfo.mac, text);
 }
 

@@ -3,6 +3,7 @@
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
+#include "protocol/settingschange.h"
 #include "services/servicetypes.h"
 
 #include <QJsonObject>
@@ -22,8 +23,8 @@ class base_setting;
 namespace norvik::regist {
 
 // The settings panel beside the AP table: shows the selected AP (or a blank form for several),
-// checks every entry and hands the changed keys to the main window as a JSON object. It sends
-// nothing itself.
+// checks every entry and hands what the operator changed to the main window. It sends nothing
+// itself, and with no AP shown it hands over nothing at all.
 class BaseSettingWidget final : public QWidget
 {
     Q_OBJECT
@@ -47,10 +48,14 @@ public:
     ActionOperate operate() const { return m_operate; }
     ServerType serverType() const { return m_serverType; }
     void clearAll();
+    // No AP shown: empty, disabled, without a record; no button hands anything over.
+    void showNoAp();
+    // An AP's record (or several APs' form) is shown and its buttons may hand changes over.
+    bool showsAp() const { return m_multiple || m_hasRecord; }
     void retranslate();
 
 signals:
-    void confirmSetToAp(const QJsonObject &json, ActionOperate operate);
+    void confirmSetToAp(const SettingsChange &change, ActionOperate operate);
     void registAC(const QJsonObject &json, ActionOperate operate, ServerType type);
     void cancellationAC(const QJsonObject &json, ActionOperate operate, ServerType type);
     void apNameChanged(MAC mac, const QString &name);
@@ -83,11 +88,13 @@ private:
     void fillFromRecord();
     // -1 when error is empty, otherwise the result of the message shown with it.
     int report(const QString &error);
-    // Address fields: false when the rule failed; a changed address is inserted under key.
+    // Address fields: false when the rule failed; a changed address is set in `change`.
     bool addAddress(QLineEdit *field, const QString &label, const QString &recorded,
-                    const QString &key, QJsonObject &json);
+                    std::optional<QString> &change);
     bool addBand(const Band &band, const QString &recordedSsid, const QString &recordedKey,
-                 int recordedChannel, int recordedPower, QJsonObject &json);
+                 int recordedChannel, int recordedPower, SettingsChange::Band &change);
+    // A band whose key the operator cleared becomes open: false unless the operator agrees.
+    bool confirmOpenBands(const SettingsChange &change);
     // The AC fields of a cloud AC request; false when a rule failed.
     bool addCloudAcFields(QJsonObject &json);
     void emitLight(LightControllerCode code);
@@ -96,6 +103,7 @@ private:
     APInfo m_apInfo;
     ActionOperate m_operate = OperateBusy;
     bool m_multiple = false;
+    bool m_hasRecord = false; // m_apInfo is the record of the AP shown
     ServerType m_serverType = ServerType::Gateway;
     QList<int> m_channels2g;
     QList<int> m_channels5g;

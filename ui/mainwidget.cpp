@@ -165,7 +165,6 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     connect(m_settingWidget, &BaseSettingWidget::registAC, this, &MainWidget::onRegistAC);
     connect(m_settingWidget, &BaseSettingWidget::cancellationAC, this,
             &MainWidget::onCancellationAC);
-    connect(m_settingWidget, &BaseSettingWidget::apNameChanged, this, &MainWidget::onApNameChanged);
     connect(m_settingWidget, &BaseSettingWidget::modifyApPassword, this,
             &MainWidget::onModifyApPassword);
     connect(m_settingWidget, &BaseSettingWidget::lightStatusChanged, this,
@@ -202,6 +201,7 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     connect(m_controller, &Controller::endGroupOperate, this, &MainWidget::applySuccessDialog);
     connect(m_controller, &Controller::acServiceMsg, this, &MainWidget::onAcServiceMsg);
     connect(m_controller, &Controller::apReturnAction, this, &MainWidget::onApActionReturn);
+    connect(m_controller, &Controller::apReturnAction, this, &MainWidget::onApConfirmed);
     connect(m_controller, &Controller::ipChanged, this, &MainWidget::onAPIPChanged);
     connect(m_interfaces, &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,
             &MainWidget::onCurrentNetworkInterfaceChanged);
@@ -347,7 +347,8 @@ void MainWidget::onScanAllAp()
 {
     if (checkNetwork() != -1)
         return;
-    m_settingWidget->clearAll();
+    // The AP shown may not come back; the panel waits for the operator's next choice.
+    m_settingWidget->showNoAp();
     m_controller->setNetworkInterface(m_interfaces->currentInterface());
     m_table->clearContents();
     m_table->setRowCount(0);
@@ -394,6 +395,11 @@ void MainWidget::onEndScan()
     buildWaitingRowWidgets(RowsBuiltAtOnce);
     m_table->endRowBuild();
     scheduleRowWidgets();
+    // Rows come in batches while the scan goes on: only an AP that is no longer listed leaves
+    // the panel.
+    if (m_settingWidget->showsAp() && !m_settingWidget->isMultiple()
+        && !m_controller->contains(m_settingWidget->apInfo().mac))
+        m_settingWidget->showNoAp();
     setToolbarEnabled(true);
     updateCheckAllState();
     if (!m_rowMap.isEmpty())
@@ -539,12 +545,10 @@ void MainWidget::onTableWidgetCellClicked(int row, int column)
     const MAC mac = macFromString(macItem->text(), &ok);
     if (column != TableWidget::ColumnCheck) {
         const QSharedPointer<AP> ap = ok ? m_controller->ap(mac) : QSharedPointer<AP>();
-        if (ap) {
+        if (ap)
             m_settingWidget->setApInfo(ap->info(), ap->condition());
-        } else {
-            m_settingWidget->clearAll();
-            m_settingWidget->setEnabled(false);
-        }
+        else
+            m_settingWidget->showNoAp();
         return;
     }
     APInfo record;
@@ -589,8 +593,25 @@ void MainWidget::onAPIPChanged(MAC mac)
 
 void MainWidget::onRowStatusChanged(MAC mac, APStatus status)
 {
-    if (m_settingWidget->apInfo().mac == mac)
+    // Only the AP the panel shows; a panel without an AP stays disabled.
+    if (m_settingWidget->showsAp() && !m_settingWidget->isMultiple()
+        && m_settingWidget->apInfo().mac == mac)
         m_settingWidget->setEnabled(status == StatusNormal);
+}
+
+void MainWidget::onApConfirmed(MAC mac, APAction action, ActionResult res)
+{
+    if (res != ResultSuccess
+        || (action != APActionQuickSetting && action != APActionModifyPassword
+            && action != APActionSetNetwork))
+        return;
+    const QSharedPointer<AP> ap = m_controller->ap(mac);
+    if (!ap || m_settingWidget->isMultiple() || !m_settingWidget->showsAp()
+        || m_settingWidget->apInfo().mac != mac)
+        return;
+    // What the AP took is the panel's new reference: a second Apply sends only what differs
+    // from it.
+    m_settingWidget->setApInfo(ap->info(), ap->condition());
 }
 
 void MainWidget::showMessager()

@@ -6,6 +6,7 @@
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
 #include "protocol/networkinterfacesmanager.h"
+#include "protocol/settingschange.h"
 #include "services/servicetypes.h"
 
 #include <QJsonObject>
@@ -120,10 +121,9 @@ public slots:
     void onResetAll();
     void onUpdateAll();
     void onCheckAllStatus(bool toggled);
-    void onConfirmSetToAp(const QJsonObject &json, ActionOperate operation);
+    void onConfirmSetToAp(const SettingsChange &change, ActionOperate operation);
     void setAPNewIp(const QJsonObject &json);
     void onModifyApPassword(const QJsonObject &json, ActionOperate operation);
-    void onApNameChanged(MAC mac, const QString &name);
     void onRegistAC(const QJsonObject &json, ActionOperate operation, ServerType type);
     void onCancellationAC(const QJsonObject &json, ActionOperate operation, ServerType type);
     void onAPLightControl(const QJsonObject &json, ActionOperate operation);
@@ -140,6 +140,8 @@ public slots:
     void onRebootSchedule();
     void onAPIPChanged(MAC mac);
     void onRowStatusChanged(MAC mac, APStatus status);
+    // The panel takes what the AP it shows has confirmed.
+    void onApConfirmed(MAC mac, APAction action, ActionResult res);
     void onRowLightCodeChanged(MAC mac, LightControllerCode code);
     void adjustLogoCompanyPicture();
     void showQueryDialog();

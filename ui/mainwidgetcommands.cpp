@@ -225,16 +225,18 @@ void MainWidget::onRebootSchedule()
         BaseDialog::confirm(this, error);
 }
 
-void MainWidget::onConfirmSetToAp(const QJsonObject &json, ActionOperate operation)
+void MainWidget::onConfirmSetToAp(const SettingsChange &change, ActionOperate operation)
 {
     if (checkNetwork() != -1 || checkPassword() != -1)
         return;
+    QJsonObject json = change.toJson();
+    json.insert(QStringLiteral("AuthPassword"), m_settingWidget->managePassword());
     m_batch = operation == OperateMultiple;
     const QString password = m_settingWidget->managePassword();
     QString error;
     bool sent;
     if (operation == OperateIpRepeated || operation == OperateDifferentSegment) {
-        sent = m_controller->changeApIp(json.value(QStringLiteral("Ipaddr")).toString(),
+        sent = m_controller->changeApIp(change.ipaddr.value_or(QString()),
                                         m_settingWidget->apInfo().mac, password, &error);
     } else {
         const QList<MAC> targets = panelTargets(operation);
@@ -364,12 +366,6 @@ void MainWidget::onAPLightControl(const QJsonObject &json, ActionOperate operati
     endBatch();
     if (!sent)
         BaseDialog::showMessage(this, error);
-}
-
-void MainWidget::onApNameChanged(MAC mac, const QString &name)
-{
-    if (const QSharedPointer<AP> ap = m_controller->ap(mac))
-        ap->setName(name);
 }
 
 void MainWidget::onRowLightCodeChanged(MAC mac, LightControllerCode code)

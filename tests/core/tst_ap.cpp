@@ -253,7 +253,10 @@ void TestAP::answeredAction()
     QCOMPARE(info.Ipaddr, ipaddr);
     QCOMPARE(info.Mask, mask);
     QCOMPARE(info.acHost, acHost);
-    QCOMPARE(info.APName, QStringLiteral("hall")); // a confirmation never renames
+    // Only a confirmed quick setting renames: the name is the AP's once it took it.
+    const bool renamed
+            = action == APActionQuickSetting && answerAction == action && res == ResultSuccess;
+    QCOMPARE(info.APName, renamed ? QStringLiteral("renamed") : QStringLiteral("hall"));
     QCOMPARE(p.ipChanged.count(), ipChanges);
     if (ipChanges)
         QCOMPARE(p.ipChanged.at(0).at(0).value<MAC>(), kMac);

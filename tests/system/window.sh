@@ -71,6 +71,18 @@ check "schedule: every 12 hours on the answering AP" \
 check "schedule: an AP offered an update is left alone" \
     test "$(ap_state 02:77:00:01:00:22 .rebootSchedule.mode)" = null
 
+# A scan leaves no live panel behind: an AP shown before the scan, then after it a password typed
+# into the panel and Apply, Register and Modify pressed. No AP may receive any request for it.
+actions_received() { sleep 0.3; jq '[.aps[].actionsReceived] | add' "$SIMLAN_STATE_DIR/apsim-state.json"; }
+received_before=$(actions_received)
+window scan show=02:77:00:01:00:24 scan typeapply=vodez
+check "panel after a scan: every step ended" test "$WINDOW_RC" -eq 0
+check "panel after a scan: disabled" said_after typeapply= "panel enabled: no"
+check "panel after a scan: no AP received any request" test "$(actions_received)" = "$received_before"
+check "panel after a scan: the AP shown before kept its name and SSID" \
+    test "$(ap_state 02:77:00:01:00:24 '.record.APName + "/" + .record.Ssid2g')" = relay-east/window-2g
+check "panel after a scan: no message, no question" test "$(step_output typeapply= | grep -c '^message: ')" -eq 0
+
 # A second session of the window: address, password and factory reset of one AP, telnet of another.
 window scan \
     ip=02:77:00:01:00:24/10.77.1.22 \

@@ -5,7 +5,9 @@
 // led=MAC/CODE, ledall=BUTTON, ac=MAC/HOST, schedule=MAC+MAC/HOURS, telnet=ADDRESS/BUTTON,
 // upgradeall=MAC+MAC, update=MAC (the row's own button), upload=FILE (Ctrl+O), offered=MAC (is
 // the row's update offered?), query=TEXT (Ctrl+F, then Next and Last to either end),
-// batchset=MAC+MAC/SSID/CHANNEL (the panel's Apply for the checked rows).
+// batchset=MAC+MAC/SSID/CHANNEL (the panel's Apply for the checked rows), show=MAC (a click in
+// the row's name), typeapply=PASSWORD (types into the panel's password field, then presses Apply,
+// Register and Modify, whatever the panel shows).
 // HALVARD_WINDOW_WEBSERVER=1 starts the firmware web server with the window, as the product does.
 // Each waits until the window has shown the outcome.
 #include "common/timings.h"
@@ -311,6 +313,26 @@ int main(int argc, char **argv)
                     channel->findData(argument.section(QLatin1Char('/'), 1).toInt()));
             panel->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
             done = waitForMessage(QStringLiteral("Batch quick setting:"), from, answerMs);
+        } else if (command == QLatin1String("show")) {
+            window.onTableWidgetCellClicked(row(value)->rowIndex(), TableWidget::ColumnName);
+            out << "panel shows: " << macToString(shownInPanel()) << '\n';
+            done = shownInPanel() == parseMac(value);
+        } else if (command == QLatin1String("typeapply")) {
+            BaseSettingWidget *panel = window.settingWidget();
+            auto *field = panel->findChild<QLineEdit *>(QStringLiteral("lineEditManagePassword"));
+            out << "panel enabled: " << (panel->isEnabled() ? "yes" : "no") << '\n';
+            // Keys, as the operator types: a disabled field takes none.
+            field->selectAll();
+            QTest::keyClicks(field, value);
+            newPassword = value + QLatin1Char('2');
+            out << "password field: " << field->text() << '\n';
+            // A disabled button takes no click.
+            for (const char *button :
+                 { "pushButton_apply", "pushButton_register", "pushButtonModify" })
+                panel->findChild<QPushButton *>(QLatin1String(button))->click();
+            // Whatever went out has its answer by then.
+            QTest::qWait(answerMs);
+            done = true;
         } else if (command == QLatin1String("reboot")) {
             checkRows({ value });
             window.findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();

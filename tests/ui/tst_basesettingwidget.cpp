@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -116,6 +117,8 @@ private slots:
     void modifyPassword_data();
     void modifyPassword();
     void lightAndName();
+    void declinedOpenBandSendsNothing();
+    void noApShownHandsNothingOver();
     void retranslateKeepsSelections();
     void passwordDialog_data();
     void passwordDialog();
@@ -255,10 +258,12 @@ void TestBaseSettingWidget::apply_data()
     const APInfo ap = sampleAp();
     const QStringList none;
     const QString ssidEmpty = QStringLiteral("SSID is empty to indicate that SSID is not modified");
+    const QString openQuestion
+            = QStringLiteral("The %1 wireless password was cleared: that network becomes open to "
+                             "everyone. Apply anyway?");
 
     QTest::newRow("nothing changed")
-            << ap << 5 << QVariantMap() << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1"})") << none;
+            << ap << 5 << QVariantMap() << true << object(R"({"AuthPassword":"admin"})") << none;
     QTest::newRow("changed keys only")
             << ap << 5
             << fields({ { "lineEditSSID2g", QStringLiteral("lobby") },
@@ -269,14 +274,24 @@ void TestBaseSettingWidget::apply_data()
             << true << object(R"({"AuthPassword":"admin","APName":"Lobby AP","Ssid2g":"lobby",
                           "Channel2g":"0","TxPower5g":"50","Gateway":"192.168.1.254"})")
             << none;
-    QTest::newRow("emptied key opens the band")
+    QTest::newRow("emptied key opens the band, once the operator agrees")
             << ap << 5 << fields({ { "lineEditSSIDPassword2g", QString() } }) << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1","WlanKey2g":""})") << none;
+            << object(R"({"AuthPassword":"admin","WlanKey2g":""})")
+            << QStringList { openQuestion.arg(QStringLiteral("2.4G")) };
+    QTest::newRow("both keys emptied: asked per band")
+            << ap << 5
+            << fields({ { "lineEditSSIDPassword2g", QString() },
+                        { "lineEditSSIDPassword5g", QString() } })
+            << true << object(R"({"AuthPassword":"admin","WlanKey2g":"","WlanKey5g":""})")
+            << QStringList { openQuestion.arg(QStringLiteral("2.4G")),
+                             openQuestion.arg(QStringLiteral("5G")) };
+    QTest::newRow("unchanged name not sent, a cleared one is")
+            << ap << 5 << fields({ { "lineEditAPName", QString() } }) << true
+            << object(R"({"AuthPassword":"admin","APName":""})") << none;
     APInfo open = ap;
     open.WlanKey5g.clear();
     QTest::newRow("empty key of an open band sends nothing")
-            << open << 5 << QVariantMap() << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1"})") << none;
+            << open << 5 << QVariantMap() << true << object(R"({"AuthPassword":"admin"})") << none;
     QTest::newRow("short new key refused")
             << ap << 5
             << fields({ { "lineEditSSIDPassword5g", QStringLiteral("1234567") },
@@ -285,15 +300,13 @@ void TestBaseSettingWidget::apply_data()
             << QStringList { QStringLiteral("5G SSID wireless password can't less than eight") };
     APInfo weakKey = ap;
     weakKey.WlanKey2g = QStringLiteral("abc");
-    QTest::newRow("unchanged key never checked")
-            << weakKey << 5 << QVariantMap() << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1"})") << none;
+    QTest::newRow("unchanged key never checked") << weakKey << 5 << QVariantMap() << true
+                                                 << object(R"({"AuthPassword":"admin"})") << none;
     APInfo oddSsid = ap;
     oddSsid.Ssid2g = QStringLiteral("cafe;bar");
     QTest::newRow("unchanged odd SSID does not block an IP fix")
             << oddSsid << 1 << fields({ { "lineEditIp", QStringLiteral("192.168.1.21") } }) << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1","Ipaddr":"192.168.1.21"})")
-            << none;
+            << object(R"({"AuthPassword":"admin","Ipaddr":"192.168.1.21"})") << none;
     QTest::newRow("changed odd SSID refused")
             << ap << 5 << fields({ { "lineEditSSID2g", QStringLiteral("cafe;bar") } }) << false
             << QJsonObject()
@@ -302,12 +315,12 @@ void TestBaseSettingWidget::apply_data()
                        "the following special character: !@#^&*()+_-={}[]|:.?") };
     QTest::newRow("Chinese SSID") << ap << 5
                                   << fields({ { "lineEditSSID5g", QStringLiteral("办公室") } })
-                                  << true << object(R"({"AuthPassword":"admin","APName":"AP-1",
+                                  << true << object(R"({"AuthPassword":"admin",
                                                 "Ssid5g":"办公室"})")
                                   << none;
     QTest::newRow("address normalised")
             << ap << 5 << fields({ { "lineEditIp", QStringLiteral("192.168.01.09") } }) << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1","Ipaddr":"192.168.1.9"})") << none;
+            << object(R"({"AuthPassword":"admin","Ipaddr":"192.168.1.9"})") << none;
     QTest::newRow("unspecified address")
             << ap << 5 << fields({ { "lineEditIp", QStringLiteral("0.0.0.0") } }) << false
             << QJsonObject()
@@ -324,7 +337,7 @@ void TestBaseSettingWidget::apply_data()
             << fields({ { "lineEditIp", QString() },
                         { "lineEditGateway", QString() },
                         { "lineEditDns1", QString() } })
-            << true << object(R"({"AuthPassword":"admin","APName":"AP-1"})") << none;
+            << true << object(R"({"AuthPassword":"admin"})") << none;
     QTest::newRow("empty manage password")
             << ap << 5 << fields({ { "lineEditManagePassword", QString() } }) << false
             << QJsonObject()
@@ -334,28 +347,27 @@ void TestBaseSettingWidget::apply_data()
             << fields({ { "comboBoxChannel2g", -1 },
                         { "comboBoxTxPower2G", 0 },
                         { "comboBoxChannel5g", -1 } })
-            << true << object(R"({"AuthPassword":"admin","APName":"AP-1"})") << none;
+            << true << object(R"({"AuthPassword":"admin"})") << none;
     APInfo autoChannel = ap;
     autoChannel.Channel2g = 0;
     QTest::newRow("Auto on an AP already on Auto")
             << autoChannel << 5 << fields({ { "comboBoxChannel2g", 0 } }) << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1"})") << none;
+            << object(R"({"AuthPassword":"admin"})") << none;
     APInfo oddChannel = ap;
     oddChannel.Channel2g = 13;
     QTest::newRow("channel the list lacks is not sent as Auto")
-            << oddChannel << 5 << QVariantMap() << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1"})") << none;
+            << oddChannel << 5 << QVariantMap() << true << object(R"({"AuthPassword":"admin"})")
+            << none;
     QTest::newRow("no channel selection counts as Default")
             << ap << 5 << fields({ { "comboBoxChannel2g", -2 } }) << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1"})") << none;
+            << object(R"({"AuthPassword":"admin"})") << none;
     APInfo only2g = ap;
     only2g.has5g = false;
     only2g.Ssid5g.clear();
     only2g.WlanKey5g.clear();
     QTest::newRow("empty SSID notice, then processing goes on")
             << only2g << 5 << fields({ { "lineEditSSID2g", QStringLiteral("new") } }) << true
-            << object(R"({"AuthPassword":"admin","APName":"AP-1","Ssid2g":"new"})")
-            << QStringList { ssidEmpty };
+            << object(R"({"AuthPassword":"admin","Ssid2g":"new"})") << QStringList { ssidEmpty };
     QTest::newRow("several APs: no name, no address, lists at Default")
             << ap << 4 << fields({ { "lineEditSSID2g", QStringLiteral("fleet") } }) << true
             << object(R"({"AuthPassword":"admin","Ssid2g":"fleet"})") << QStringList { ssidEmpty };
@@ -395,7 +407,10 @@ void TestBaseSettingWidget::apply()
     QCOMPARE(answers.messages, messages);
     QCOMPARE(spy.count(), emitted ? 1 : 0);
     if (emitted) {
-        QCOMPARE(spy.at(0).at(0).value<QJsonObject>(), json);
+        // The members as the request carries them, with the password the window adds.
+        QJsonObject sent = spy.at(0).at(0).value<SettingsChange>().toJson();
+        sent.insert(QStringLiteral("AuthPassword"), panel.managePassword());
+        QCOMPARE(sent, json);
         QCOMPARE(spy.at(0).at(1).value<ActionOperate>(), ActionOperate(operate));
     }
     QCOMPARE(panel.apInfo().Ipaddr, shown.Ipaddr);
@@ -539,10 +554,68 @@ void TestBaseSettingWidget::lightAndName()
     QCOMPARE(named.count(), 1);
     QCOMPARE(named.at(0).at(0).value<MAC>(), sampleAp().mac);
     QCOMPARE(named.at(0).at(1).toString(), QStringLiteral("AP-1X"));
-    QCOMPARE(panel.apInfo().APName, QStringLiteral("AP-1X"));
+    // The record keeps the name the AP has until the AP confirms the new one.
+    QCOMPARE(panel.apInfo().APName, QStringLiteral("AP-1"));
     // Text set by the program is not a user edit.
     panel.setApInfo(sampleAp(), OperateNormal);
     QCOMPARE(named.count(), 1);
+}
+
+void TestBaseSettingWidget::declinedOpenBandSendsNothing()
+{
+    QStringList questions;
+    ModalRunner::setHook([&questions](QDialog &dialog) {
+        questions << static_cast<BaseDialog &>(dialog).messageText();
+        return int(QDialog::Rejected);
+    });
+    const auto restore = qScopeGuard([] { ModalRunner::setHook({}); });
+    BaseSettingWidget panel(channels2g, channels5g, 0);
+    panel.setApInfo(sampleAp(), OperateNormal);
+    edit(panel,
+         fields({ { "lineEditSSIDPassword5g", QString() },
+                  { "lineEditSSID5g", QStringLiteral("renamed") } }));
+    QSignalSpy spy(&panel, &BaseSettingWidget::confirmSetToAp);
+    child<QPushButton>(panel, "pushButton_apply")->click();
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().startsWith(QLatin1String("The 5G wireless password was cleared")),
+             qPrintable(questions.first()));
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestBaseSettingWidget::noApShownHandsNothingOver()
+{
+    DialogAnswers answers;
+    answers.passwords = QStringList { QStringLiteral("admin"), QStringLiteral("n3w") };
+    BaseSettingWidget panel(channels2g, channels5g, 2);
+    panel.setApInfo(sampleAp(), OperateNormal);
+    panel.showNoAp();
+    QVERIFY(!panel.isEnabled());
+    QVERIFY(!panel.showsAp());
+    QCOMPARE(panel.apInfo().mac, APInfo().mac);
+    QVERIFY(child<QLineEdit>(panel, "lineEditSSIDPassword2g")->text().isEmpty());
+
+    // Even reached without the (disabled) buttons, with a password typed in.
+    panel.setManagePassword(QStringLiteral("admin"));
+    child<QLineEdit>(panel, "lineEditACIp")->setText(QStringLiteral("10.1.1.1"));
+    QSignalSpy applied(&panel, &BaseSettingWidget::confirmSetToAp);
+    QSignalSpy registered(&panel, &BaseSettingWidget::registAC);
+    QSignalSpy cancelled(&panel, &BaseSettingWidget::cancellationAC);
+    QSignalSpy modified(&panel, &BaseSettingWidget::modifyApPassword);
+    QSignalSpy light(&panel, &BaseSettingWidget::lightStatusChanged);
+    panel.onApplyButtonClicked();
+    panel.onRegisterButtonClicked();
+    panel.onCancellationButtonClicked();
+    panel.onModifyButtonClicked();
+    panel.onLightOn();
+    QCOMPARE(applied.count() + registered.count() + cancelled.count() + modified.count()
+                     + light.count(),
+             0);
+    QCOMPARE(answers.messages, QStringList());
+
+    // Showing an AP again makes it live.
+    panel.setApInfo(sampleAp(), OperateNormal);
+    panel.onApplyButtonClicked();
+    QCOMPARE(applied.count(), 1);
 }
 
 void TestBaseSettingWidget::retranslateKeepsSelections()

@@ -89,6 +89,8 @@ private slots:
     void batchPassword_data();
     void batchPassword();
     void panelFollowsCellClicks();
+    void noApShownLeavesNoLivePanel_data();
+    void noApShownLeavesNoLivePanel();
     void sortingRenumbers();
     void columnsFitTheTable_data();
     void columnsFitTheTable();
@@ -358,6 +360,73 @@ void TestMainWidget::panelFollowsCellClicks()
                       cellCentre(window->row(0x0200000000a3)->rowIndex(), TableWidget::ColumnName));
     QVERIFY(!panel->isMultiple());
     QCOMPARE(panel->apInfo().mac, MAC(0x0200000000a3));
+}
+
+void TestMainWidget::noApShownLeavesNoLivePanel_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("scan started") << "scan";
+    QTest::newRow("scan ended without the AP") << "vanished at scan end";
+    QTest::newRow("cell of an AP no longer listed") << "vanished row";
+    QTest::newRow("language switch after a scan started") << "scan, language";
+    QTest::newRow("the AP of before turns normal after a scan started") << "scan, row status";
+}
+
+void TestMainWidget::noApShownLeavesNoLivePanel()
+{
+    QFETCH(QString, path);
+
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    QList<ListedAp> aps = fleet();
+    loadFleet(*window, aps);
+    const MAC shown = 0x0200000000a2;
+    window->onTableWidgetCellClicked(window->row(shown)->rowIndex(), TableWidget::ColumnName);
+    BaseSettingWidget *panel = window->settingWidget();
+    QCOMPARE(panel->apInfo().mac, shown);
+    QVERIFY(panel->isEnabled());
+    DialogLog dialogs;
+
+    QTranslator translator;
+    const auto removeTranslator
+            = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    if (path.startsWith(QLatin1String("scan")))
+        window->onScanAllAp();
+    if (path == QLatin1String("vanished at scan end")) {
+        window->controller()->setApList({ record(aps.at(0)) });
+        window->onEndScan();
+    } else if (path == QLatin1String("vanished row")) {
+        const int row = window->row(shown)->rowIndex();
+        window->controller()->setApList({ record(aps.at(0)) });
+        window->onTableWidgetCellClicked(row, TableWidget::ColumnName);
+    } else if (path.endsWith(QLatin1String("language"))) {
+        QVERIFY(translator.load(QStringLiteral(RETEXT_QM)));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        QTRY_COMPARE(window->findChild<QPushButton *>(QStringLiteral("pushButton_scan"))->text(),
+                     QStringLiteral("[Scan]"));
+    } else if (path.endsWith(QLatin1String("row status"))) {
+        loadFleet(*window, aps);
+        emit window->row(shown)->rowStatusChanged(shown, StatusNormal);
+    }
+
+    QVERIFY(!panel->isEnabled());
+    QVERIFY(!panel->showsAp());
+    // The operator types a password and presses every button of the panel; a program that
+    // reaches the panel's slots directly gets nothing either.
+    QSignalSpy applied(panel, &BaseSettingWidget::confirmSetToAp);
+    QSignalSpy registered(panel, &BaseSettingWidget::registAC);
+    QSignalSpy modified(panel, &BaseSettingWidget::modifyApPassword);
+    panel->setManagePassword(QStringLiteral("admin"));
+    for (QPushButton *button : panel->findChildren<QPushButton *>())
+        button->click();
+    panel->onApplyButtonClicked();
+    panel->onRegisterButtonClicked();
+    panel->onCancellationButtonClicked();
+    QCOMPARE(applied.count() + registered.count() + modified.count(), 0);
+    QCOMPARE(window->controller()->ap(shown) ? window->controller()->ap(shown)->pendingAction()
+                                             : APActionNone,
+             APActionNone);
 }
 
 void TestMainWidget::sortingRenumbers()

@@ -163,6 +163,8 @@ private slots:
     void batchReportsByItsTally();
     void panelActions_data();
     void panelActions();
+    void takenOnlyOnConfirmation_data();
+    void takenOnlyOnConfirmation();
     void resultMessages_data();
     void resultMessages();
     void acWaitAlwaysEnds_data();
@@ -415,12 +417,11 @@ void TestMainWidgetCommands::batchReportsByItsTally()
 
     BaseSettingWidget *panel = window.panel();
     const QJsonObject password { { QStringLiteral("AuthPassword"), QStringLiteral("admin") } };
-    if (command == QLatin1String("settings"))
-        emit panel->confirmSetToAp(
-                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
-                              { QStringLiteral("Ssid2g"), QStringLiteral("n") } },
-                OperateMultiple);
-    else if (command == QLatin1String("password"))
+    if (command == QLatin1String("settings")) {
+        SettingsChange change;
+        change.band2g.ssid = QStringLiteral("n");
+        emit panel->confirmSetToAp(change, OperateMultiple);
+    } else if (command == QLatin1String("password"))
         emit panel->modifyApPassword(
                 QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
                               { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") } },
@@ -477,23 +478,23 @@ void TestMainWidgetCommands::panelActions()
     Dialogs dialogs;
     const auto op = ActionOperate(operation);
     BaseSettingWidget *panel = window.panel();
-    if (signal == QLatin1String("apply"))
-        emit panel->confirmSetToAp(
-                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("p4ss") },
-                              { QStringLiteral("Ipaddr"), QStringLiteral("127.0.0.9") },
-                              { QStringLiteral("APName"), QStringLiteral("n") } },
-                op);
-    else if (signal == QLatin1String("password"))
+    if (signal == QLatin1String("apply")) {
+        SettingsChange change;
+        change.ipaddr = QStringLiteral("127.0.0.9");
+        change.apName = QStringLiteral("n");
+        emit panel->confirmSetToAp(change, op);
+    } else if (signal == QLatin1String("password")) {
         emit panel->modifyApPassword(
                 QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("p4ss") },
                               { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") },
                               { QStringLiteral("Action"), QStringLiteral("QuickSetting") } },
                 op);
-    else
+    } else {
         emit panel->lightStatusChanged(
                 QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("p4ss") },
                               { QStringLiteral("Ledstate"), QStringLiteral("2") } },
                 op);
+    }
     QCOMPARE(window.pending(APAction(action)), targets);
     const QString expected
             = action == APActionModifyPassword ? QStringLiteral("n3w") : QStringLiteral("p4ss");
@@ -501,6 +502,54 @@ void TestMainWidgetCommands::panelActions()
         QCOMPARE(window.ap(mac)->pendingInfo().password, expected);
     if (action == APActionSetNetwork)
         QCOMPARE(window.ap(apB)->pendingInfo().Ipaddr, QStringLiteral("127.0.0.9"));
+}
+
+void TestMainWidgetCommands::takenOnlyOnConfirmation_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<ActionResult>("answer");
+    QTest::addColumn<QString>("password"); // in the AP's record and the panel after the answer
+    QTest::addColumn<QString>("name"); // in the AP's record and its row after the answer
+
+    QTest::newRow("new name confirmed") << "name" << ResultSuccess << "stored-2"
+                                        << "ap-2X";
+    QTest::newRow("new name refused") << "name" << ResultOperationFailed << "stored-2"
+                                      << "ap-2";
+}
+
+void TestMainWidgetCommands::takenOnlyOnConfirmation()
+{
+    QFETCH(QString, change);
+    QFETCH(ActionResult, answer);
+    QFETCH(QString, password);
+    QFETCH(QString, name);
+
+    Window window(lab);
+    window.show(apB, QStringLiteral("stored-2"));
+    BaseSettingWidget *panel = window.panel();
+    Dialogs dialogs;
+    const APAction action = APActionQuickSetting;
+    QVERIFY(change == QLatin1String("name"));
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("lineEditAPName"));
+    QTest::keyClicks(field, QStringLiteral("X"));
+    // What Apply hands over (the loopback address of this fixture fails Apply's own rule).
+    SettingsChange renamed;
+    renamed.apName = field->text();
+    emit panel->confirmSetToAp(renamed, OperateNormal);
+    QCOMPARE(window.pending(action), QList<MAC> { apB });
+    // Sent, not yet answered: the record and the panel still hold what the AP has.
+    QCOMPARE(window.ap(apB)->info().password, QStringLiteral("stored-2"));
+    QCOMPARE(window.ap(apB)->info().APName, QStringLiteral("ap-2"));
+    QCOMPARE(panel->managePassword(), QStringLiteral("stored-2"));
+
+    window.controller()->onApActionReturn(apB, action, answer);
+    QCOMPARE(window.ap(apB)->info().password, password);
+    QCOMPARE(panel->managePassword(), password);
+    QCOMPARE(window.ap(apB)->info().APName, name);
+    QCOMPARE(window.widget->table()
+                     ->item(window.widget->row(apB)->rowIndex(), TableWidget::ColumnName)
+                     ->text(),
+             name);
 }
 
 void TestMainWidgetCommands::resultMessages_data()

@@ -252,6 +252,7 @@ QJsonObject SimAp::stateObject() const
     state.insert(QStringLiteral("telnetEnabled"), telnetEnabled);
     state.insert(QStringLiteral("upgrading"), upgrading);
     state.insert(QStringLiteral("upgradesDone"), upgradesDone);
+    state.insert(QStringLiteral("actionsReceived"), actionsReceived);
     state.insert(QStringLiteral("lastDownloadMd5"), lastDownloadMd5);
     return state;
 }

@@ -47,6 +47,7 @@ struct SimAp
     qint64 deafUntilMs = 0;
     QString lastDownloadMd5;
     int upgradesDone = 0;
+    int actionsReceived = 0; // JSON requests for one of the password actions, answered or not
 
     QString ip() const { return fields.value(QStringLiteral("Ipaddr")); }
     quint32 ipv4() const;

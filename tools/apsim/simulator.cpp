@@ -481,6 +481,10 @@ void Simulator::handleJson(int index, const QJsonObject &request, const Source &
         answerRecord(index, Scan, from, 0, extra);
         return;
     }
+    if (passwordActions().contains(action)) {
+        ++m_config.aps[index].actionsReceived;
+        emit stateChanged();
+    }
     if (ap.silent) {
         logEvent(index, QStringLiteral("silent: leaves %1 unanswered").arg(action));
         return;
