@@ -185,8 +185,14 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
         newInfo.password = newPassword;
         // A slot of an earlier AP's signals may have changed the list meanwhile.
         if (const APPointer ap = m_apMap.value(target.mac)) {
-            ap->setPassword(newPassword);
+            // A new password is the AP's only once it confirms it (the pending record carries
+            // it); until then the record keeps the one the AP has. An AP that answers no
+            // action (nothing pending) is taken at its word.
+            if (kind.password == RequestKind::OperatorPassword)
+                ap->setPassword(password);
             ap->startAction(newInfo, kind.apAction, true);
+            if (kind.password == RequestKind::NewPassword && ap->pendingAction() == APActionNone)
+                ap->setPassword(newPassword);
         }
         request.insert(EnvelopeKey::ApMac, macToString(target.mac));
         center->sendVersion2Unicast(target.Ipaddr, request,

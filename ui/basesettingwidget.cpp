@@ -536,8 +536,8 @@ void BaseSettingWidget::onModifyButtonClicked()
     json.insert(QStringLiteral("AuthPassword"), dialog.oldPassword());
     json.insert(QStringLiteral("ModifyPassword"), dialog.newPassword());
     json.insert(QStringLiteral("Action"), QStringLiteral("QuickSetting"));
+    // The field keeps the password the AP has: the new one comes with the AP's confirmation.
     emit modifyApPassword(json, m_operate);
-    setManagePassword(dialog.newPassword());
 }
 
 void BaseSettingWidget::onNameChange(const QString &text)

@@ -606,8 +606,15 @@ void MainWidget::onApConfirmed(MAC mac, APAction action, ActionResult res)
             && action != APActionSetNetwork))
         return;
     const QSharedPointer<AP> ap = m_controller->ap(mac);
-    if (!ap || m_settingWidget->isMultiple() || !m_settingWidget->showsAp()
-        || m_settingWidget->apInfo().mac != mac)
+    if (!ap)
+        return;
+    if (m_settingWidget->isMultiple()) {
+        // The form for several APs shows the password the batch rule gives.
+        if (action == APActionModifyPassword)
+            m_settingWidget->setManagePassword(batchPassword());
+        return;
+    }
+    if (!m_settingWidget->showsAp() || m_settingWidget->apInfo().mac != mac)
         return;
     // What the AP took is the panel's new reference: a second Apply sends only what differs
     // from it.

@@ -366,8 +366,11 @@ void TestControllerOperations::requestFamily()
         const bool receives = receivers.contains(fleetAp.name);
         const bool waits = receives && fleetAp.kind == 24;
         QCOMPARE(ap->pendingAction(), waits ? apAction : APActionNone);
+        // A new password waits for the AP's confirmation where one is awaited.
         if (receives)
-            QCOMPARE(ap->info().password, storedPassword);
+            QCOMPARE(ap->info().password,
+                     waits && apAction == APActionModifyPassword ? defaultManagementPassword()
+                                                                 : storedPassword);
         else
             QCOMPARE(ap->info().password, defaultManagementPassword());
     }

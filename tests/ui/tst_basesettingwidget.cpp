@@ -506,7 +506,7 @@ void TestBaseSettingWidget::modifyPassword_data()
     QTest::newRow("accepted")
             << QStringList { QStringLiteral("admin"), QStringLiteral("n3w") }
             << object(R"({"AuthPassword":"admin","ModifyPassword":"n3w","Action":"QuickSetting"})")
-            << "n3w";
+            << "admin"; // the new one comes with the AP's confirmation
     QTest::newRow("cancelled") << QStringList() << QJsonObject() << "admin";
 }
 

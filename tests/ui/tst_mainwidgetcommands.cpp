@@ -511,6 +511,10 @@ void TestMainWidgetCommands::takenOnlyOnConfirmation_data()
     QTest::addColumn<QString>("password"); // in the AP's record and the panel after the answer
     QTest::addColumn<QString>("name"); // in the AP's record and its row after the answer
 
+    QTest::newRow("new password confirmed") << "password" << ResultSuccess << "n3w"
+                                            << "ap-2";
+    QTest::newRow("new password refused") << "password" << ResultPasswordError << "stored-2"
+                                          << "ap-2";
     QTest::newRow("new name confirmed") << "name" << ResultSuccess << "stored-2"
                                         << "ap-2X";
     QTest::newRow("new name refused") << "name" << ResultOperationFailed << "stored-2"
@@ -528,14 +532,26 @@ void TestMainWidgetCommands::takenOnlyOnConfirmation()
     window.show(apB, QStringLiteral("stored-2"));
     BaseSettingWidget *panel = window.panel();
     Dialogs dialogs;
-    const APAction action = APActionQuickSetting;
-    QVERIFY(change == QLatin1String("name"));
-    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("lineEditAPName"));
-    QTest::keyClicks(field, QStringLiteral("X"));
-    // What Apply hands over (the loopback address of this fixture fails Apply's own rule).
-    SettingsChange renamed;
-    renamed.apName = field->text();
-    emit panel->confirmSetToAp(renamed, OperateNormal);
+    dialogs.user = [](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_old"))
+                ->setText(QStringLiteral("stored-2"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_new"))
+                ->setText(QStringLiteral("n3w"));
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+        return dialog.result();
+    };
+    APAction action = APActionModifyPassword;
+    if (change == QLatin1String("password")) {
+        panel->findChild<QPushButton *>(QStringLiteral("pushButtonModify"))->click();
+    } else {
+        action = APActionQuickSetting;
+        auto *field = panel->findChild<QLineEdit *>(QStringLiteral("lineEditAPName"));
+        QTest::keyClicks(field, QStringLiteral("X"));
+        // What Apply hands over (the loopback address of this fixture fails Apply's own rule).
+        SettingsChange renamed;
+        renamed.apName = field->text();
+        emit panel->confirmSetToAp(renamed, OperateNormal);
+    }
     QCOMPARE(window.pending(action), QList<MAC> { apB });
     // Sent, not yet answered: the record and the panel still hold what the AP has.
     QCOMPARE(window.ap(apB)->info().password, QStringLiteral("stored-2"));
