@@ -41,13 +41,13 @@ Application::~Application()
 
 int Application::claimInstance()
 {
+    // Every copy of the tool (the command-line front end too) binds the port of the version 2
+    // answers, and no AP does: the other management ports are the APs' as well, and an AP simulator
+    // on this machine holds them without being a copy of the tool.
     if (!m_instanceLock)
         m_instanceLock = new InstanceLock(ApplicationIdentity::applicationName(),
                                           InstanceLock::defaultPlaces(),
-                                          { CommunicationCenter::Version2MulticastBindPort,
-                                            CommunicationCenter::Version2UnicastBindPort,
-                                            CommunicationCenter::Version1MulticastPort,
-                                            CommunicationCenter::Version1UnicastPort });
+                                          { CommunicationCenter::Version2MulticastBindPort });
     if (m_instanceLock->acquire(timings().instanceLockWaitMs))
         return 0;
     QString text = tr("There's already a program running!");

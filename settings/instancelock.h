@@ -13,7 +13,7 @@ namespace norvik::regist {
 //   package's state folder, which only root and the group halvard may open;
 // - otherwise (or for a user outside that group): the same in the user's private runtime folder
 //   (XDG_RUNTIME_DIR), which alone would serialise one user's copies only;
-// - and in every case the management ports must be free: another user's copy holds them.
+// - and in every case the ports the caller names must be free: another user's copy holds them.
 // The kernel releases the lock and the ports when the process ends, however it ends.
 class InstanceLock final
 {

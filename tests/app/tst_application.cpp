@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "common/applicationidentity.h"
+#include "protocol/communicationcenter.h"
 #include "settings/instancelock.h"
 #include "support/appeernetwork.h"
 #include "ui/basedialog.h"
@@ -138,27 +139,43 @@ void TestApplication::holderEndingDuringTheWaitLetsTheSecondStart()
 void TestApplication::heldManagementPortRefusesTheStart_data()
 {
     QTest::addColumn<quint16>("port");
-    QTest::newRow("version 2 multicast") << quint16(41997);
-    QTest::newRow("version 1 unicast") << quint16(41986);
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("refused");
+
+    // Another user's copy holds no lock this user can see, but it holds the tool's ports.
+    QTest::newRow("the tool's version 2 answer port")
+            << CommunicationCenter::Version2MulticastBindPort << QStringLiteral("0.0.0.0") << true;
+    // The ports the APs use as well: an AP simulator on this machine is no copy of the tool.
+    QTest::newRow("simulated APs' version 1 group port")
+            << CommunicationCenter::Version1MulticastPort << QStringLiteral("0.0.0.0") << false;
+    QTest::newRow("simulated AP on a loopback address")
+            << CommunicationCenter::Version2UnicastBindPort << QStringLiteral("127.0.0.2") << false;
 }
 
-// Another user's copy holds no lock this user can see, but it holds the management ports.
 void TestApplication::heldManagementPortRefusesTheStart()
 {
     QFETCH(quint16, port);
+    QFETCH(QString, address);
+    QFETCH(bool, refused);
     if (!m_ownNetwork)
         QSKIP(qPrintable(QStringLiteral("the management ports of the host stay untouched: ")
                          + m_whyNot));
     QUdpSocket held;
-    QVERIFY(held.bind(QHostAddress::AnyIPv4, port,
+    QVERIFY(held.bind(QHostAddress(address), port,
                       QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
 
     QProcess *second = start(QStringLiteral("--second"));
     QVERIFY(second->waitForFinished(15000));
+    const QString output = QString::fromUtf8(second->readAllStandardOutput().trimmed());
+    if (!refused) {
+        QCOMPARE(output, QStringLiteral("claimed"));
+        QCOMPARE(second->exitCode(), 0);
+        return;
+    }
     QCOMPARE(second->exitCode(), 255);
     const struct passwd *user = ::getpwuid(::getuid());
     QVERIFY(user);
-    QCOMPARE(QString::fromUtf8(second->readAllStandardOutput().trimmed()),
+    QCOMPARE(output,
              QStringLiteral(
                      "message: There's already a program running!\nPort %1 is in use by process %2 "
                      "(tst_application) of user %3.")
