@@ -17,6 +17,16 @@ bool answersActions(int kind)
     return kind != KindRequest && kind != KindReply;
 }
 
+// An answer names the request it answers; a password change and an address change by
+// multicast travel as "QuickSetting" and are answered so.
+bool answersPending(APAction answer, APAction pending)
+{
+    if (answer == pending)
+        return true;
+    return answer == APActionQuickSetting
+            && (pending == APActionModifyPassword || pending == APActionSetNetwork);
+}
+
 int answerWaitMs(APAction action)
 {
     return action == APActionUpgrade ? timings().apUpgradeAnswerMs : timings().apAnswerMs;
@@ -107,16 +117,16 @@ void AP::onRequestSent()
     // already runs starts over: its request left only now.
     if (m_pendingAction == APActionNone || !answersActions(m_info.kind))
         return;
-    if (!m_awaitingDeparture && !m_timer.isActive())
+    if (!m_awaitingDeparture && !m_answerTimer.isActive())
         return;
     m_awaitingDeparture = false;
-    startTimerFor(answerWaitMs(m_pendingAction));
+    startAnswerTimer(answerWaitMs(m_pendingAction));
 }
 
 void AP::startAnswerWait(APAction action)
 {
     if (!m_awaitingDeparture)
-        startTimerFor(answerWaitMs(action));
+        startAnswerTimer(answerWaitMs(action));
 }
 
 void AP::startActionWithAnswer(APAction action)
@@ -177,13 +187,20 @@ void AP::onAPReturnAction(APAction action, ActionResult res)
         return;
     if (action == APActionGetDeviceCfg && res == ResultSuccess) {
         // A record refresh says nothing about another action still waiting for its answer, so
-        // that action keeps its timer and can still time out.
+        // that action keeps its timer and can still time out. The fresh record has told the
+        // AP's status: a busy period ends here.
         if (m_pendingAction == APActionNone)
-            stopTimer();
+            m_busyTimer.stop();
         emit endAction(mac(), action, res);
         return;
     }
-    stopTimer();
+    if (m_pendingAction != APActionNone && !answersPending(action, m_pendingAction)) {
+        // An answer to some other request: the pending action keeps waiting for its own.
+        emit endAction(mac(), action, res);
+        return;
+    }
+    stopAnswerTimer();
+    const APAction awaited = m_pendingAction;
     m_lastResult = res;
     if (res == ResultSuccess)
         confirmPending();
@@ -191,6 +208,8 @@ void AP::onAPReturnAction(APAction action, ActionResult res)
         refuseUpgrade();
     m_pendingAction = APActionNone;
     emit endAction(mac(), action, res);
+    if (awaited != APActionNone)
+        emit actionAnswered(mac(), awaited, res);
 }
 
 void AP::confirmPending()
@@ -246,44 +265,60 @@ void AP::onACServiceFinished(ServiceResult res, ServiceInterface iface, const QS
         m_info.acHost = acHost;
     emit endAction(mac(), APActionAcService, m_lastResult);
     emit finishedACService(res);
-    m_pendingAction = APActionNone;
-    backToNormal();
+    if (m_pendingAction == APActionAcService)
+        m_pendingAction = APActionNone;
+    // The HTTP call says nothing about a restart under way.
+    if (!m_busyTimer.isActive())
+        backToNormal();
+    if (res == ServiceResult::NoAnswer)
+        emit actionTimedOut(mac(), APActionAcService);
+    else
+        emit actionAnswered(mac(), APActionAcService, m_lastResult);
 }
 
 void AP::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_timer.timerId()) {
+    if (event->timerId() == m_busyTimer.timerId()) {
+        m_busyTimer.stop();
+        // After the busy period the status clears silently; idle waits for a fresh record.
+        m_info.apStatus = StatusNormal;
+        return;
+    }
+    if (event->timerId() != m_answerTimer.timerId()) {
         QObject::timerEvent(event);
         return;
     }
-    stopTimer();
-    if (m_pendingAction != APActionNone) {
-        const APAction action = m_pendingAction;
-        m_lastResult = ResultTimeout;
-        m_pendingAction = APActionNone;
-        if (action == APActionUpgrade) {
-            m_condition = OperateUpdateOffered; // offer the update again
-            emit upgradeTimeOut(mac());
-        }
-        qCDebug(lcCore) << "no answer in time from" << macToString(mac()) << "for action"
-                        << int(action);
-        emit endAction(mac(), action, ResultTimeout);
-        backToNormal();
+    stopAnswerTimer();
+    if (m_pendingAction == APActionNone)
         return;
+    const APAction action = m_pendingAction;
+    m_lastResult = ResultTimeout;
+    m_pendingAction = APActionNone;
+    if (action == APActionUpgrade) {
+        m_condition = OperateUpdateOffered; // offer the update again
+        emit upgradeTimeOut(mac());
     }
-    // After the busy period the status clears silently; idle waits for a fresh record.
-    m_info.apStatus = StatusNormal;
+    qCDebug(lcCore) << "no answer in time from" << macToString(mac()) << "for action"
+                    << int(action);
+    emit endAction(mac(), action, ResultTimeout);
+    // Only the upgrade made the AP busy by itself; any other silent action leaves a busy AP
+    // (restarting, or busy by its record) as busy as it was.
+    if (action == APActionUpgrade || m_idle)
+        backToNormal();
+    emit actionTimedOut(mac(), action);
 }
 
-void AP::startTimerFor(int ms)
+void AP::startAnswerTimer(int ms)
 {
-    // One timer per AP: a new wait replaces the old one instead of leaving it running.
-    m_timer.start(ms, Qt::CoarseTimer, this);
+    // One answer wait per AP: a new wait replaces the old one instead of leaving it running.
+    m_answerTimer.start(ms, Qt::CoarseTimer, this);
+    m_answerDeadline.setRemainingTime(ms, Qt::CoarseTimer);
 }
 
-void AP::stopTimer()
+void AP::stopAnswerTimer()
 {
-    m_timer.stop();
+    m_answerTimer.stop();
+    m_answerDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
 void AP::changeStatus(APStatus status)
@@ -306,7 +341,7 @@ void AP::enterBusy(APAction action)
 {
     changeStatus(busyStatusFor(action));
     m_idle = false;
-    startTimerFor(timings().apBusyMs);
+    m_busyTimer.start(timings().apBusyMs, Qt::CoarseTimer, this);
 }
 
 } // namespace norvik::regist

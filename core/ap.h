@@ -6,6 +6,7 @@
 #include "services/servicetypes.h"
 
 #include <QBasicTimer>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QSharedPointer>
@@ -45,7 +46,10 @@ public:
     APAction pendingAction() const { return m_pendingAction; }
     APInfo pendingInfo() const { return m_pendingInfo; }
     // True while the answer timer or the busy period runs.
-    bool isTimerRunning() const { return m_timer.isActive(); }
+    bool isTimerRunning() const { return m_answerTimer.isActive() || m_busyTimer.isActive(); }
+    // When the wait for the pending action's answer ends; forever while its request is still
+    // queued or nothing is awaited.
+    QDeadlineTimer answerDeadline() const { return m_answerDeadline; }
 
     void setName(const QString &text) { m_info.APName = text; }
     void setPassword(const QString &text) { m_info.password = text; }
@@ -73,6 +77,10 @@ signals:
     // Emitted only on a change, while apStatus() still reports the previous status.
     void statusChanged(APStatus status);
     void endAction(MAC mac, APAction action, ActionResult res);
+    // The action the AP waited for (the pending action, or an AC request) ended: by an answer,
+    // whatever action name the answer carried, or without one in time. Emitted after endAction.
+    void actionAnswered(MAC mac, APAction awaited, ActionResult res);
+    void actionTimedOut(MAC mac, APAction awaited);
     void upgradeTimeOut(MAC mac);
     void ipChanged(MAC mac);
     void finishedACService(ServiceResult res);
@@ -86,8 +94,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void startTimerFor(int ms);
-    void stopTimer();
+    void startAnswerTimer(int ms);
+    void stopAnswerTimer();
     // Sets the status and emits statusChanged when it differs from the current one.
     void changeStatus(APStatus status);
     void backToNormal();
@@ -108,7 +116,11 @@ private:
     QSharedPointer<HttpService> m_acService;
     bool m_idle = true;
     bool m_awaitingDeparture = false;
-    QBasicTimer m_timer;
+    // The answer wait and the busy period run apart: no answer wait may end or shorten a busy
+    // period.
+    QBasicTimer m_answerTimer;
+    QDeadlineTimer m_answerDeadline { QDeadlineTimer::Forever };
+    QBasicTimer m_busyTimer;
 };
 
 } // namespace norvik::regist
