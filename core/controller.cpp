@@ -118,19 +118,67 @@ void Controller::updateLocalNetmask()
     }
 }
 
-CommunicationCenter::SentHandler Controller::answerWaitsFromDeparture(const QList<MAC> &macs) const
+CommunicationCenter::SentHandler Controller::answerWaitsFromDeparture(const QList<MAC> &macs,
+                                                                      const JobPointer &job) const
 {
     QList<QPointer<AP>> aps;
     for (MAC mac : macs) {
         if (const APPointer ap = m_apMap.value(mac))
             aps << QPointer<AP>(ap.data());
     }
-    return [aps](bool) {
+    return [aps, macs, job = QPointer<Job>(job.data())](bool) {
         for (const QPointer<AP> &ap : aps) {
             if (ap)
                 ap->onRequestSent();
         }
+        if (job) {
+            for (MAC mac : macs)
+                job->markSent(mac);
+        }
     };
+}
+
+JobPointer Controller::newJob(APAction kind, Job::Scope scope)
+{
+    // Deleted from the event loop: a follower may drop the last reference inside a signal of it.
+    return JobPointer(new Job(m_nextJobId++, kind, scope), &QObject::deleteLater);
+}
+
+void Controller::startJob(const JobPointer &job)
+{
+    m_lastJob = job;
+    m_runningJobs.insert(job->id(), job);
+    connect(job.data(), &Job::finished, this, [this, id = job->id()] { m_runningJobs.remove(id); });
+    job->begin();
+    emit jobStarted(job);
+}
+
+Job::NotSentReason Controller::notReadyReason(MAC mac) const
+{
+    const APPointer ap = m_apMap.value(mac);
+    if (!ap)
+        return Job::ApUnknown;
+    return ap->isIdle() ? Job::NotInNormalCondition : Job::ApBusy;
+}
+
+Job::NotSentReason Controller::notUpgradedReason(MAC mac) const
+{
+    const APPointer ap = m_apMap.value(mac);
+    if (!ap)
+        return Job::ApUnknown;
+    if (!ap->isIdle() || ap->pendingAction() != APActionNone)
+        return Job::ApBusy;
+    return ap->condition() == OperateUpdateOffered ? Job::NoFittingFirmware : Job::NoUpdateOffered;
+}
+
+void Controller::addStarted(Job *job, MAC mac, AP *ap, bool hadPending)
+{
+    // An AP that already waited for another answer keeps waiting for that one: the answer it
+    // gives cannot be told apart, so this job does not claim it.
+    if (ap && !hadPending && Job::awaits(*ap, job->kind()))
+        job->addAwaited(ap, true);
+    else
+        job->addNotAwaited(mac);
 }
 
 QString Controller::localAddressText() const
@@ -181,7 +229,11 @@ void Controller::lightControlAll(LightControllerCode code)
     updateLocalNetmask();
     m_center->sendVersion2Binary(m_localAddress, m_localNetmask, quint8(code));
     // Every AP hears it; none answers.
+    const JobPointer job = newJob(APActionLedState, Job::Batch);
+    for (auto it = m_apMap.cbegin(); it != m_apMap.cend(); ++it)
+        job->addNotAwaited(it.key());
     emit operationStarted(APActionLedState, m_apMap.keys());
+    startJob(job);
 }
 
 bool Controller::scan()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ap.h"
+#include "core/job.h"
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/communicationcenter.h"
@@ -104,6 +105,11 @@ public:
     // One LED state for every AP at once.
     void lightControlAll(LightControllerCode code);
 
+    // Every operation call that sends something makes a job and announces it by jobStarted
+    // before it returns; lastJob is the one the latest such call made.
+    JobPointer lastJob() const { return m_lastJob; }
+    QList<JobPointer> runningJobs() const { return m_runningJobs.values(); }
+
     FirmwareManager *firmwareManager() const { return m_firmwareManager; }
     CommunicationCenter *communicationCenter() const { return m_center; }
 
@@ -172,6 +178,9 @@ signals:
     void operationStarted(norvik::regist::APAction action,
                           const QList<norvik::regist::MAC> &targets);
     void ipChanged(MAC mac);
+    // An operation call made this job; emitted before the call returns and before
+    // endGroupOperate.
+    void jobStarted(norvik::regist::JobPointer job);
     // A batch is about to address more APs by unicast than the neighbour table holds.
     void neighbourTableShort(int addresses, int capacity);
 
@@ -208,8 +217,19 @@ private:
     APPointer createAp(const APInfo &info, bool withAcService);
     void attach(AP *ap, bool withAcService);
     QString localAddressText() const;
-    // For a request queued for these APs: their answer waits start when it leaves.
-    CommunicationCenter::SentHandler answerWaitsFromDeparture(const QList<MAC> &macs) const;
+    // For a request queued for these APs: their answer waits start when it leaves, and the job
+    // (if any) marks them sent.
+    CommunicationCenter::SentHandler answerWaitsFromDeparture(const QList<MAC> &macs,
+                                                              const JobPointer &job = {}) const;
+    JobPointer newJob(APAction kind, Job::Scope scope);
+    // The job has all its APs: it is kept until it ends, and announced.
+    void startJob(const JobPointer &job);
+    // Why a chosen AP was left out of an operation on ready APs, and of an upgrade.
+    Job::NotSentReason notReadyReason(MAC mac) const;
+    Job::NotSentReason notUpgradedReason(MAC mac) const;
+    // After ap->startAction for job's kind: followed when the AP took the action (it had none
+    // pending before), otherwise sent without an awaited answer.
+    static void addStarted(Job *job, MAC mac, AP *ap, bool hadPending);
 
     // ---- configuration operations ----
     struct RequestKind;
@@ -235,10 +255,13 @@ private:
     };
     QMap<QString, FirmwareGroup> groupByFirmware(const QList<APInfo> &selected) const;
     void startUpgradeAction(MAC mac, const QString &password);
-    void upgradeVersion1(const QList<APInfo> &selected);
-    void upgradeByMulticast(const QList<APInfo> &selected, const QString &password);
-    void upgradeThroughProxies(const QList<APInfo> &selected, const QString &password);
-    void sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk, const QString &password);
+    void upgradeVersion1(const QList<APInfo> &selected, const JobPointer &job);
+    void upgradeByMulticast(const QList<APInfo> &selected, const QString &password,
+                            const JobPointer &job);
+    void upgradeThroughProxies(const QList<APInfo> &selected, const QString &password,
+                               const JobPointer &job);
+    void sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk, const QString &password,
+                        const JobPointer &job);
 
     APMap m_history;
     APMap m_apMap;
@@ -268,6 +291,9 @@ private:
     QNetworkInterface m_networkInterface;
     // Proxy AP -> the other APs whose upgrade it relays.
     QMap<MAC, QList<MAC>> m_upgradeGroups;
+    quint64 m_nextJobId = 1;
+    JobPointer m_lastJob;
+    QHash<quint64, JobPointer> m_runningJobs;
 };
 
 } // namespace norvik::regist

@@ -174,6 +174,8 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
         if (addresses > capacity)
             emit neighbourTableShort(addresses, capacity);
     }
+    const bool batchScope = batch || kind.selection == RequestKind::Ready;
+    const JobPointer job = newJob(kind.apAction, batchScope ? Job::Batch : Job::SingleAp);
     CommunicationCenter *center = m_center;
     QList<MAC> sentTo;
     for (const APInfo &target : targets) {
@@ -184,7 +186,9 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
         }
         newInfo.password = newPassword;
         // A slot of an earlier AP's signals may have changed the list meanwhile.
-        if (const APPointer ap = m_apMap.value(target.mac)) {
+        const APPointer ap = m_apMap.value(target.mac);
+        const bool hadPending = ap && ap->pendingAction() != APActionNone;
+        if (ap) {
             // A new password is the AP's only once it confirms it (the pending record carries
             // it); until then the record keeps the one the AP has. An AP that answers no
             // action (nothing pending) is taken at its word.
@@ -194,12 +198,20 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
             if (kind.password == RequestKind::NewPassword && ap->pendingAction() == APActionNone)
                 ap->setPassword(newPassword);
         }
+        addStarted(job.data(), target.mac, ap.data(), hadPending);
         request.insert(EnvelopeKey::ApMac, macToString(target.mac));
         center->sendVersion2Unicast(target.Ipaddr, request,
-                                    answerWaitsFromDeparture({ target.mac }));
+                                    answerWaitsFromDeparture({ target.mac }, job));
         sentTo.append(target.mac);
     }
+    if (batchScope) {
+        for (MAC mac : macs) {
+            if (!sentTo.contains(mac))
+                job->addNotSent(mac, notReadyReason(mac));
+        }
+    }
     emit operationStarted(kind.apAction, sentTo);
+    startJob(job);
     if (batch || kind.alwaysEndGroup)
         emit endGroupOperate();
     return true;
@@ -264,10 +276,14 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
     APInfo newInfo = info;
     newInfo.Ipaddr = newIp;
     newInfo.password = password;
+    const JobPointer job = newJob(APActionSetNetwork, Job::SingleAp);
+    const bool hadPending = ap->pendingAction() != APActionNone;
     ap->setPassword(password);
     ap->startAction(newInfo, APActionSetNetwork, true);
-    m_center->sendVersion2Multicast(request, answerWaitsFromDeparture({ mac }));
+    addStarted(job.data(), mac, ap.data(), hadPending);
+    m_center->sendVersion2Multicast(request, answerWaitsFromDeparture({ mac }, job));
     emit operationStarted(APActionSetNetwork, { mac });
+    startJob(job);
     return true;
 }
 
@@ -280,14 +296,23 @@ bool Controller::acService(const QJsonObject &json, const QList<MAC> &macs, cons
         setError(error, NoActionableAp);
         return false;
     }
+    const JobPointer job = newJob(APActionAcService, batch ? Job::Batch : Job::SingleAp);
     QList<MAC> sentTo;
     for (const APInfo &target : targets) {
         if (const APPointer ap = m_apMap.value(target.mac)) {
             ap->startACService(json, type);
+            job->addAwaited(ap.data(), false);
             sentTo.append(target.mac);
         }
     }
+    if (batch) {
+        for (MAC mac : macs) {
+            if (!sentTo.contains(mac))
+                job->addNotSent(mac, notReadyReason(mac));
+        }
+    }
     emit operationStarted(APActionAcService, sentTo);
+    startJob(job);
     return true;
 }
 

@@ -131,23 +131,35 @@ bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
             idleBefore.append(mac);
     }
 
-    upgradeVersion1(version1);
-    upgradeByMulticast(multicast, password);
-    upgradeThroughProxies(proxied, password);
+    QHash<MAC, Job::NotSentReason> notSent;
+    for (const MAC mac : macs)
+        notSent.insert(mac, notUpgradedReason(mac));
+
+    const JobPointer job = newJob(APActionUpgrade, Job::Batch);
+    upgradeVersion1(version1, job);
+    upgradeByMulticast(multicast, password, job);
+    upgradeThroughProxies(proxied, password, job);
 
     // The selected APs that one of the paths has just sent on their way.
     QList<MAC> started;
     for (const MAC mac : qAsConst(idleBefore)) {
         const APPointer ap = m_apMap.value(mac);
-        if (ap && (ap->pendingAction() == APActionUpgrade || !ap->isIdle()))
+        if (ap && (ap->pendingAction() == APActionUpgrade || !ap->isIdle())) {
             started.append(mac);
+            addStarted(job.data(), mac, ap.data(), false);
+        }
+    }
+    for (const MAC mac : macs) {
+        if (!started.contains(mac))
+            job->addNotSent(mac, notSent.value(mac));
     }
     emit operationStarted(APActionUpgrade, started);
+    startJob(job);
     emit endGroupOperate();
     return true;
 }
 
-void Controller::upgradeVersion1(const QList<APInfo> &selected)
+void Controller::upgradeVersion1(const QList<APInfo> &selected, const JobPointer &job)
 {
     QMap<QString, QString> urlByAddress; // a later AP with the same address replaces the URL
     for (const APInfo &info : selected) {
@@ -170,11 +182,12 @@ void Controller::upgradeVersion1(const QList<APInfo> &selected)
                 ap->startAction(ap->info(), APActionUpgrade, true);
         }
         center->sendVersion1Unicast(it.key(), V1Upgrade, version1Command(it.value()),
-                                    answerWaitsFromDeparture(atAddress));
+                                    answerWaitsFromDeparture(atAddress, job));
     }
 }
 
-void Controller::upgradeByMulticast(const QList<APInfo> &selected, const QString &password)
+void Controller::upgradeByMulticast(const QList<APInfo> &selected, const QString &password,
+                                    const JobPointer &job)
 {
     const QMap<QString, FirmwareGroup> groups = groupByFirmware(selected);
     QJsonObject request = upgradeRequest(password);
@@ -191,11 +204,12 @@ void Controller::upgradeByMulticast(const QList<APInfo> &selected, const QString
         request.insert(EnvelopeKey::ApMacList, macTexts);
         for (MAC mac : qAsConst(macs))
             startUpgradeAction(mac, password);
-        center->sendVersion2Multicast(request, answerWaitsFromDeparture(macs));
+        center->sendVersion2Multicast(request, answerWaitsFromDeparture(macs, job));
     }
 }
 
-void Controller::upgradeThroughProxies(const QList<APInfo> &selected, const QString &password)
+void Controller::upgradeThroughProxies(const QList<APInfo> &selected, const QString &password,
+                                       const JobPointer &job)
 {
     if (selected.isEmpty())
         return;
@@ -212,13 +226,13 @@ void Controller::upgradeThroughProxies(const QList<APInfo> &selected, const QStr
             const QList<APInfo> chunk = records.mid(first, ProxyChunkSize);
             for (const APInfo &info : chunk)
                 startUpgradeAction(info.mac, password);
-            sendProxyChunk(request, chunk, password);
+            sendProxyChunk(request, chunk, password, job);
         }
     }
 }
 
 void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk,
-                                const QString &password)
+                                const QString &password, const JobPointer &job)
 {
     QJsonArray members;
     QList<MAC> relayed;
@@ -236,7 +250,7 @@ void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk
     QList<MAC> macs;
     for (const APInfo &info : chunk)
         macs << info.mac;
-    m_center->sendVersion2Unicast(proxy.Ipaddr, request, answerWaitsFromDeparture(macs));
+    m_center->sendVersion2Unicast(proxy.Ipaddr, request, answerWaitsFromDeparture(macs, job));
 }
 
 bool Controller::upgradeOne(const APInfo &info, const QString &password)
@@ -253,14 +267,18 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
         if (ap)
             ap->setPassword(password);
     }
+    const JobPointer job = newJob(APActionUpgrade, Job::SingleAp);
+    const bool hadPending = ap && ap->pendingAction() != APActionNone;
     if (ap)
         ap->startAction(newInfo, APActionUpgrade, true);
+    addStarted(job.data(), info.mac, ap.data(), hadPending);
     emit operationStarted(APActionUpgrade, { info.mac });
+    startJob(job);
 
     CommunicationCenter *center = m_center;
     if (info.kind == KindVersion1) {
         center->sendVersion1Unicast(info.Ipaddr, V1Upgrade, version1Command(url),
-                                    answerWaitsFromDeparture({ info.mac }));
+                                    answerWaitsFromDeparture({ info.mac }, job));
         return true;
     }
     QJsonObject request = upgradeRequest(password);
@@ -268,10 +286,11 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
     request.insert(MagicIdKey, md5);
     if (info.kind == KindRequest || info.kind == KindReply) {
         request.insert(EnvelopeKey::ApMacList, QJsonArray { macToString(info.mac) });
-        center->sendVersion2Multicast(request, answerWaitsFromDeparture({ info.mac }));
+        center->sendVersion2Multicast(request, answerWaitsFromDeparture({ info.mac }, job));
     } else if (info.kind == KindProxyReply) {
         request.insert(EnvelopeKey::ApMac, macToString(info.mac));
-        center->sendVersion2Unicast(info.Ipaddr, request, answerWaitsFromDeparture({ info.mac }));
+        center->sendVersion2Unicast(info.Ipaddr, request,
+                                    answerWaitsFromDeparture({ info.mac }, job));
     }
     return true;
 }
