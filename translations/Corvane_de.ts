@@ -1364,6 +1364,10 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
+    <message>
+        <source>Lights Control Location waits until the AP is idle</source>
+        <translation>Leuchtensteuerung wartet, bis der AP bereit ist</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::ShortcutsQueryWidget</name>

@@ -1363,6 +1363,10 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
         <source>%1 (%2)</source>
         <translation>%1（%2）</translation>
     </message>
+    <message>
+        <source>Lights Control Location waits until the AP is idle</source>
+        <translation>AP 空闲后才能进行灯光控制定位</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::ShortcutsQueryWidget</name>

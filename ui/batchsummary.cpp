@@ -17,63 +17,72 @@ BatchSummary::~BatchSummary() = default;
 
 bool BatchSummary::start(const QList<QSharedPointer<AP>> &sent, APAction action, int notSent)
 {
-    stop();
-    ++m_batch;
-    m_action = action;
-    m_tally.notSent = qMax(0, notSent);
+    const JobPointer job(new Job(0, action, Job::Batch), &QObject::deleteLater);
     for (const QSharedPointer<AP> &ap : sent) {
-        if (!ap || m_pending.contains(ap->mac()))
+        if (!ap)
             continue;
-        ++m_tally.sent;
         // Kinds 22 and 23 never answer what they are sent: their AP object does not wait.
-        if (action != APActionAcService && ap->pendingAction() != action) {
-            ++m_tally.notAwaited;
-            continue;
-        }
-        m_pending << ap->mac();
-        m_connections << connect(ap.data(), &AP::endAction, this, &BatchSummary::onEndAction);
+        if (Job::awaits(*ap, action))
+            job->addAwaited(ap.data(), false);
+        else
+            job->addNotAwaited(ap->mac());
     }
-    if (m_tally.sent == 0 && m_tally.notSent == 0) {
-        stop();
+    job->begin();
+    return followJob(job, qMax(0, notSent));
+}
+
+bool BatchSummary::follow(const JobPointer &job)
+{
+    return followJob(job, 0);
+}
+
+bool BatchSummary::followJob(const JobPointer &job, int extraNotSent)
+{
+    stop();
+    if (!job || (job->targets().isEmpty() && extraNotSent == 0))
         return false;
-    }
+    m_job = job;
+    m_extraNotSent = extraNotSent;
     m_running = true;
     m_tableFullsBefore = NeighbourTable::tableFulls(m_statisticsFile);
-    if (m_pending.isEmpty()) {
+    if (job->hasEnded()) {
         // Not from inside the operation that is still sending: the caller may show it modally.
-        // A batch started meanwhile replaces this one and reports for itself.
-        QTimer::singleShot(0, this, [this, batch = m_batch] {
-            if (batch == m_batch)
+        QTimer::singleShot(0, this, [this, followed = job.data()] {
+            if (m_job.data() == followed)
                 finish();
         });
+    } else {
+        connect(job.data(), &Job::finished, this, &BatchSummary::finish);
     }
     return true;
 }
 
 void BatchSummary::stop()
 {
-    for (const QMetaObject::Connection &connection : qAsConst(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-    m_pending.clear();
-    m_tally = Tally();
+    if (m_job)
+        disconnect(m_job.data(), nullptr, this, nullptr);
     m_running = false;
 }
 
-void BatchSummary::onEndAction(MAC mac, APAction action, ActionResult res)
+BatchSummary::Tally BatchSummary::tally(const Job &job)
 {
-    if (action != m_action || !m_pending.removeOne(mac))
-        return;
-    ++m_tally.results[res];
-    if (m_pending.isEmpty())
-        finish();
+    Tally tally;
+    const QMap<ActionResult, int> results = job.results();
+    for (auto it = results.cbegin(); it != results.cend(); ++it)
+        tally.results.insert(it.key(), it.value());
+    tally.notSent = job.count(Job::NotSent);
+    tally.sent = job.targets().size() - tally.notSent;
+    tally.notAwaited = job.count(Job::NotAwaited);
+    return tally;
 }
 
 void BatchSummary::finish()
 {
-    if (!m_running || !m_pending.isEmpty())
+    if (!m_running || !m_job)
         return;
-    QString summary = text(m_action, m_tally);
+    Tally counted = tally(*m_job);
+    counted.notSent += m_extraNotSent;
+    QString summary = text(m_job->kind(), counted);
     const qint64 fullsAfter = NeighbourTable::tableFulls(m_statisticsFile);
     if (m_tableFullsBefore >= 0 && fullsAfter >= 0) {
         const QString overflow = NeighbourTable::overflowSummary(fullsAfter - m_tableFullsBefore);

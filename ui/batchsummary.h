@@ -1,21 +1,21 @@
 #pragma once
 
 #include "core/ap.h"
+#include "core/job.h"
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
 
 #include <QList>
 #include <QMap>
-#include <QMetaObject>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
 
 namespace norvik::regist {
 
-// Follows the targets of one batch operation until each has ended (answer or time-out) and then
-// reports the tally once, so that a batch whose per-AP messages are hidden still says how it went.
-// Every AP the batch chose is accounted for: those whose answer the tool waits for by their
+// Follows the job of one batch operation until each of its APs has ended (answer or time-out) and
+// then reports the tally once, so that a batch whose per-AP messages are hidden still says how it
+// went. Every AP the batch chose is accounted for: those whose answer the tool waits for by their
 // result, those it sent to without waiting (kinds 22 and 23) and those it left out.
 class BatchSummary final : public QObject
 {
@@ -42,7 +42,15 @@ public:
     // running. False when there is nothing to report. With nothing to wait for, the tally is
     // reported from the event loop.
     bool start(const QList<QSharedPointer<AP>> &sent, APAction action, int notSent = 0);
+    // Follows a job an operation has just made (its APs left out are counted from the job).
+    // Replaces a job still followed; false when the job has no AP.
+    bool follow(const JobPointer &job);
     bool isRunning() const { return m_running; }
+    // The job followed now, or the last one.
+    JobPointer job() const { return m_job; }
+
+    // What the job's APs came to.
+    static Tally tally(const Job &job);
 
     // The text for a finished batch: how many of the APs that answer succeeded, then each other
     // outcome.
@@ -56,18 +64,15 @@ signals:
     void finished(const QString &summary);
 
 private:
-    void onEndAction(MAC mac, APAction action, ActionResult res);
+    bool followJob(const JobPointer &job, int extraNotSent);
     void finish();
     void stop();
 
-    APAction m_action = APActionNone;
     bool m_running = false;
-    quint64 m_batch = 0; // counts the batches started
-    QList<MAC> m_pending;
-    Tally m_tally;
+    JobPointer m_job;
+    int m_extraNotSent = 0; // chosen APs left out that the job does not name
     QString m_statisticsFile;
     qint64 m_tableFullsBefore = -1;
-    QList<QMetaObject::Connection> m_connections;
 };
 
 } // namespace norvik::regist

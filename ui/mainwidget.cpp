@@ -200,7 +200,6 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     connect(m_controller, &Controller::endScan, this, &MainWidget::onEndScan);
     connect(m_controller, &Controller::endGroupOperate, this, &MainWidget::applySuccessDialog);
     connect(m_controller, &Controller::acServiceMsg, this, &MainWidget::onAcServiceMsg);
-    connect(m_controller, &Controller::apReturnAction, this, &MainWidget::onApActionReturn);
     connect(m_controller, &Controller::apReturnAction, this, &MainWidget::onApConfirmed);
     connect(m_controller, &Controller::ipChanged, this, &MainWidget::onAPIPChanged);
     connect(m_interfaces, &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,

@@ -16,6 +16,7 @@
 #include <QNetworkInterface>
 #include <QPair>
 #include <QPoint>
+#include <QPointer>
 #include <QScopedPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -129,7 +130,6 @@ public slots:
     void onAPLightControl(const QJsonObject &json, ActionOperate operation);
     void onCheckAllClicked();
     void onCurrentNetworkInterfaceChanged(const QNetworkInterface &iface);
-    void onApActionReturn(MAC mac, APAction action, ActionResult res);
     void onEndScan();
     void applySuccessDialog();
     void onAcServiceMsg(const QString &msg);
@@ -182,17 +182,21 @@ private:
     // The command slots' own state and steps (mainwidgetcommands.cpp).
     using GroupCommand = bool (Controller::*)(const QList<MAC> &, const QString &, QString *);
     void setUpCommands();
-    void runGroupCommand(const QString &question, APAction action, GroupCommand command);
+    void runGroupCommand(const QString &question, GroupCommand command);
     QList<MAC> panelTargets(ActionOperate operation) const;
-    // Around a batch command's call into the controller: the batch it starts is followed by the
-    // tally. `chosen` are the APs the operator picked for it.
-    void beginBatch(APAction action, const QList<MAC> &chosen);
-    void endBatch();
-    void onOperationStarted(APAction action, const QList<MAC> &targets);
-    void onBatchSummary(const QString &summary);
+    // The job the controller call just made is followed by its own tally (a batch) or by the
+    // result message of its one AP.
+    void followLastJob();
+    void followBatch(const JobPointer &job);
+    void followSingleAp(const JobPointer &job);
+    void onBatchSummary(const Job *job, const QString &summary);
+    // The message for the end of a job on one AP; empty when none is due.
+    static QString singleApResultText(const Job &job, bool *due);
     void runAcService(const QJsonObject &json, ActionOperate operation, ServerType type);
-    void startAcWait(int awaited);
+    void startAcWait();
     void endAcWait();
+    // The AC wait is over with this result; tallies held back meanwhile follow it.
+    void finishAcWait(const QString &result);
     void onAcWaitExpired();
     void selectQueryCell(MAC mac, int column);
 
@@ -214,7 +218,6 @@ private:
     Controller *m_controller = nullptr;
     NetworkInterfacesManager *m_interfaces = nullptr;
     QScopedPointer<Messager> m_messager;
-    bool m_batch = false;
 
     SwitchLanguageComboBox *m_languageSwitch = nullptr;
     FramelessDrag *m_drag = nullptr;
@@ -222,13 +225,10 @@ private:
     ResizeZone m_pressZone = ZoneNone;
     bool m_scanning = false;
 
-    BatchSummary *m_batchSummary = nullptr;
-    APAction m_followAction = APActionNone; // the batch a command slot is starting
-    QList<MAC> m_followChosen;
-    bool m_tallyFollows = false; // the batch being started reports by its tally
     QTimer *m_acWaitTimer = nullptr;
-    int m_acAwaited = 0; // AC replies the wait overlay still waits for
-    QString m_deferredSummary; // a batch tally that arrived while the overlay was up
+    QPointer<Job> m_acJob; // the AC registration the wait overlay is up for
+    QString m_acMessage; // the last AC result text of a single AP
+    QStringList m_deferredSummaries; // batch tallies that ended while the overlay was up
     // The toolbar controls and their keys.
     QList<QPair<QAbstractButton *, QKeySequence>> m_commandKeys;
     QAction *m_locateAction = nullptr;

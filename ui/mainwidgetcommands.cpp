@@ -27,9 +27,6 @@ namespace norvik::regist {
 
 void MainWidget::setUpCommands()
 {
-    m_batchSummary = new BatchSummary(this);
-    connect(m_batchSummary, &BatchSummary::finished, this, &MainWidget::onBatchSummary);
-    connect(m_controller, &Controller::operationStarted, this, &MainWidget::onOperationStarted);
     m_acWaitTimer = new QTimer(this);
     m_acWaitTimer->setSingleShot(true);
     connect(m_acWaitTimer, &QTimer::timeout, this, &MainWidget::onAcWaitExpired);
@@ -55,75 +52,109 @@ QList<MAC> MainWidget::panelTargets(ActionOperate operation) const
     return { m_settingWidget->apInfo().mac };
 }
 
-void MainWidget::beginBatch(APAction action, const QList<MAC> &chosen)
+void MainWidget::followLastJob()
 {
-    m_followAction = action;
-    m_followChosen = chosen;
-    m_tallyFollows = false;
-}
-
-void MainWidget::endBatch()
-{
-    m_followAction = APActionNone;
-    m_followChosen.clear();
-    m_tallyFollows = false;
-}
-
-void MainWidget::onOperationStarted(APAction action, const QList<MAC> &targets)
-{
-    // Only the batch a command slot is starting right now; the controller reports from inside
-    // that call, before any answer can have come and before its group success signal.
-    if (m_followAction == APActionNone || action != m_followAction)
+    const JobPointer job = m_controller->lastJob();
+    if (!job)
         return;
-    m_followAction = APActionNone;
-    QList<QSharedPointer<AP>> aps;
-    for (MAC mac : targets)
-        aps << m_controller->ap(mac);
-    int notSent = 0;
-    for (MAC mac : qAsConst(m_followChosen))
-        notSent += targets.contains(mac) ? 0 : 1;
-    m_tallyFollows = m_batchSummary->start(aps, action, notSent);
+    if (job->scope() == Job::Batch)
+        followBatch(job);
+    else
+        followSingleAp(job);
 }
 
-void MainWidget::onBatchSummary(const QString &summary)
+void MainWidget::followBatch(const JobPointer &job)
 {
+    // One tally per batch: overlapping batches each end with their own.
+    auto *summary = new BatchSummary(this);
+    const Job *followed = job.data();
+    connect(summary, &BatchSummary::finished, this, [this, summary, followed](const QString &text) {
+        summary->deleteLater();
+        onBatchSummary(followed, text);
+    });
+    if (!summary->follow(job))
+        delete summary;
+}
+
+void MainWidget::followSingleAp(const JobPointer &job)
+{
+    const Job *followed = job.data();
+    connect(job.data(), &Job::finished, this, [this, followed] {
+        bool due = false;
+        const QString text = singleApResultText(*followed, &due);
+        if (due)
+            BaseDialog::showMessage(this, text);
+    });
+}
+
+QString MainWidget::singleApResultText(const Job &job, bool *due)
+{
+    *due = false;
+    const QList<MAC> targets = job.targets();
+    if (targets.size() != 1)
+        return QString();
+    const Job::ApState state = job.state(targets.first());
+    // Sent to an AP that does not answer, or not sent at all: no outcome to tell.
+    if (state != Job::Answered && state != Job::TimedOut)
+        return QString();
+    *due = true;
+    switch (job.result(targets.first())) {
+    case ResultSuccess:
+        return tr("Apply Success!");
+    case ResultPasswordError:
+        return tr("Password error!");
+    case ResultOperationFailed:
+        return tr("Operation failed");
+    case ResultIpConflict:
+        return tr("IP conflict!");
+    case ResultTimeout:
+        return tr("Operation timeout!");
+    }
+    return QString();
+}
+
+void MainWidget::onBatchSummary(const Job *job, const QString &summary)
+{
+    if (m_acJob && job == m_acJob) {
+        // A batch AC registration's tally is its result.
+        m_acJob.clear();
+        if (m_messager->isVisible()) {
+            finishAcWait(summary);
+            return;
+        }
+    }
     if (m_messager->isVisible()) {
         // The AC wait shows it once the overlay is gone.
-        m_deferredSummary = summary;
+        m_deferredSummaries << summary;
         return;
     }
     BaseDialog::showMessage(this, summary);
 }
 
-void MainWidget::runGroupCommand(const QString &question, APAction action,
-                                 bool (Controller::*command)(const QList<MAC> &, const QString &,
-                                                             QString *))
+void MainWidget::runGroupCommand(const QString &question, GroupCommand command)
 {
     if (checkNetwork() != -1 || checkSelection() != -1 || checkPassword() != -1)
         return;
     if (!BaseDialog::confirm(this, question))
         return;
-    m_batch = true;
     const QList<MAC> macs = checkedMacs();
     const QString password = m_settingWidget->managePassword();
     QString error;
-    beginBatch(action, macs);
     const bool sent = (m_controller->*command)(macs, password, &error);
-    endBatch();
-    if (!sent)
+    if (sent)
+        followLastJob();
+    else
         BaseDialog::confirm(this, error);
 }
 
 void MainWidget::onRebootAll()
 {
-    runGroupCommand(tr("Are you sure to reboot the devices?"), APActionReboot,
-                    &Controller::rebootAps);
+    runGroupCommand(tr("Are you sure to reboot the devices?"), &Controller::rebootAps);
 }
 
 void MainWidget::onResetAll()
 {
-    runGroupCommand(tr("Are you sure this device to restore the factory?"), APActionReset,
-                    &Controller::resetAps);
+    runGroupCommand(tr("Are you sure this device to restore the factory?"), &Controller::resetAps);
 }
 
 void MainWidget::onUpdateAll()
@@ -140,10 +171,8 @@ void MainWidget::onUpdateAll()
         return;
     if (!BaseDialog::confirm(this, tr("Are you sure the devices to update firmware?")))
         return;
-    m_batch = true;
-    beginBatch(APActionUpgrade, macs);
-    m_controller->upgradeAll(macs, m_settingWidget->managePassword());
-    endBatch();
+    if (m_controller->upgradeAll(macs, m_settingWidget->managePassword()))
+        followLastJob();
 }
 
 void MainWidget::onUpdateAp(MAC mac)
@@ -153,7 +182,6 @@ void MainWidget::onUpdateAp(MAC mac)
     const QSharedPointer<AP> ap = m_controller->ap(mac);
     if (!ap)
         return;
-    m_batch = false;
     const APInfo info = ap->info();
     if (info.isVersion2 && checkPassword() != -1)
         return;
@@ -170,6 +198,7 @@ void MainWidget::onUpdateAp(MAC mac)
         }
         return;
     }
+    followLastJob();
     if (info.kind == 22)
         BaseDialog::showMessage(this, tr("Apply Success!"));
 }
@@ -213,15 +242,13 @@ void MainWidget::onRebootSchedule()
     RebootScheduleDialog dialog;
     if (ModalRunner::run(dialog) != QDialog::Accepted)
         return;
-    m_batch = true;
     const QString password = m_settingWidget->managePassword();
     const QJsonObject json { { QStringLiteral("AuthPassword"), password },
                              { QStringLiteral("SchdReboot"), dialog.scheduleJson() } };
     QString error;
-    beginBatch(APActionQuickSetting, macs);
-    const bool sent = m_controller->quickSetting(json, macs, password, true, &error);
-    endBatch();
-    if (!sent)
+    if (m_controller->quickSetting(json, macs, password, true, &error))
+        followLastJob();
+    else
         BaseDialog::confirm(this, error);
 }
 
@@ -231,7 +258,7 @@ void MainWidget::onConfirmSetToAp(const SettingsChange &change, ActionOperate op
         return;
     QJsonObject json = change.toJson();
     json.insert(QStringLiteral("AuthPassword"), m_settingWidget->managePassword());
-    m_batch = operation == OperateMultiple;
+    const bool batch = operation == OperateMultiple;
     const QString password = m_settingWidget->managePassword();
     QString error;
     bool sent;
@@ -239,13 +266,11 @@ void MainWidget::onConfirmSetToAp(const SettingsChange &change, ActionOperate op
         sent = m_controller->changeApIp(change.ipaddr.value_or(QString()),
                                         m_settingWidget->apInfo().mac, password, &error);
     } else {
-        const QList<MAC> targets = panelTargets(operation);
-        if (m_batch)
-            beginBatch(APActionQuickSetting, targets);
-        sent = m_controller->quickSetting(json, targets, password, m_batch, &error);
-        endBatch();
+        sent = m_controller->quickSetting(json, panelTargets(operation), password, batch, &error);
     }
-    if (!sent)
+    if (sent)
+        followLastJob();
+    else
         BaseDialog::showMessage(this, error);
 }
 
@@ -257,8 +282,10 @@ void MainWidget::setAPNewIp(const QJsonObject &json)
     if (!m_controller->contains(mac))
         return;
     QString error;
-    if (!m_controller->changeApIp(json.value(QStringLiteral("Ipaddr")).toString(), mac,
-                                  m_settingWidget->managePassword(), &error))
+    if (m_controller->changeApIp(json.value(QStringLiteral("Ipaddr")).toString(), mac,
+                                 m_settingWidget->managePassword(), &error))
+        followLastJob();
+    else
         BaseDialog::showMessage(nullptr, error);
 }
 
@@ -266,15 +293,12 @@ void MainWidget::onModifyApPassword(const QJsonObject &json, ActionOperate opera
 {
     if (checkNetwork() != -1)
         return;
-    m_batch = operation == OperateMultiple;
-    const QList<MAC> targets = panelTargets(operation);
     QString error;
-    if (m_batch)
-        beginBatch(APActionModifyPassword, targets);
-    const bool sent = m_controller->modifyPassword(json, targets, m_settingWidget->managePassword(),
-                                                   m_batch, &error);
-    endBatch();
-    if (!sent)
+    if (m_controller->modifyPassword(json, panelTargets(operation),
+                                     m_settingWidget->managePassword(),
+                                     operation == OperateMultiple, &error))
+        followLastJob();
+    else
         BaseDialog::showMessage(this, error);
 }
 
@@ -292,30 +316,40 @@ void MainWidget::runAcService(const QJsonObject &json, ActionOperate operation, 
 {
     if (checkNetwork() != -1)
         return;
-    m_batch = operation == OperateMultiple;
+    const bool batch = operation == OperateMultiple;
     const QList<MAC> targets = panelTargets(operation);
-    // Only version 2 APs report an AC result to the window; the overlay waits for those alone.
-    int awaited = 0;
-    for (const APInfo &info : m_controller->targetApInfos(m_batch, targets))
-        awaited += info.isVersion2 ? 1 : 0;
-    if (awaited > 0)
-        startAcWait(awaited);
+    // Only version 2 APs report an AC result to the window; the overlay is up only for them.
+    bool awaited = false;
+    for (const APInfo &info : m_controller->targetApInfos(batch, targets))
+        awaited = awaited || info.isVersion2;
+    if (awaited)
+        startAcWait();
     QString error;
-    if (m_batch)
-        beginBatch(APActionAcService, targets);
-    const bool sent = m_controller->acService(json, targets, m_settingWidget->managePassword(),
-                                              m_batch, &error, type);
-    endBatch();
-    if (!sent) {
+    if (!m_controller->acService(json, targets, m_settingWidget->managePassword(), batch, &error,
+                                 type)) {
         endAcWait();
         BaseDialog::showMessage(this, error);
+        return;
     }
+    const JobPointer job = m_controller->lastJob();
+    m_acJob = awaited ? job.data() : nullptr;
+    if (batch) {
+        followBatch(job);
+        return;
+    }
+    const Job *followed = job.data();
+    connect(job.data(), &Job::finished, this, [this, followed] {
+        // A wait that expired, or was taken over by a later registration, has said its word.
+        if (m_acJob && followed == m_acJob) {
+            m_acJob.clear();
+            finishAcWait(m_acMessage);
+        }
+    });
 }
 
-void MainWidget::startAcWait(int awaited)
+void MainWidget::startAcWait()
 {
-    m_acAwaited = awaited;
-    m_deferredSummary.clear();
+    m_acMessage.clear();
     showMessager();
     // Each AC call ends by its own HTTP time-out; the bound only guards against a lost report.
     m_acWaitTimer->start(timings().acWaitMs);
@@ -323,54 +357,56 @@ void MainWidget::startAcWait(int awaited)
 
 void MainWidget::endAcWait()
 {
-    m_acAwaited = 0;
     m_acWaitTimer->stop();
     hideMessager();
 }
 
-void MainWidget::onAcWaitExpired()
+void MainWidget::finishAcWait(const QString &result)
 {
     if (!m_messager->isVisible())
         return;
     endAcWait();
-    const QString summary = m_deferredSummary;
-    m_deferredSummary.clear();
-    BaseDialog::showMessage(nullptr,
-                            summary.isEmpty() ? tr("The AC registration got no answer in time.")
-                                              : summary);
+    // The registration's own result first, then every tally that ended under the overlay.
+    const QStringList deferred = m_deferredSummaries;
+    m_deferredSummaries.clear();
+    BaseDialog::showMessage(nullptr, result);
+    for (const QString &summary : deferred)
+        BaseDialog::showMessage(nullptr, summary);
+}
+
+void MainWidget::onAcWaitExpired()
+{
+    // A late end of the registration is dropped; a batch's late tally still reports.
+    m_acJob.clear();
+    finishAcWait(tr("The AC registration got no answer in time."));
 }
 
 void MainWidget::onAcServiceMsg(const QString &msg)
 {
-    if (!m_messager->isVisible())
-        return;
-    if (--m_acAwaited > 0)
-        return;
-    endAcWait();
-    const QString summary = m_deferredSummary;
-    m_deferredSummary.clear();
-    BaseDialog::showMessage(nullptr, summary.isEmpty() ? msg : summary);
+    // Arrives just before the end of the AP's AC job, which shows it.
+    m_acMessage = msg;
 }
 
 void MainWidget::onAPLightControl(const QJsonObject &json, ActionOperate operation)
 {
     if (checkNetwork() != -1)
         return;
-    m_batch = operation == OperateMultiple;
-    const QList<MAC> targets = panelTargets(operation);
     QString error;
-    if (m_batch)
-        beginBatch(APActionLedState, targets);
-    const bool sent = m_controller->setLedState(json, targets, m_settingWidget->managePassword(),
-                                                m_batch, &error);
-    endBatch();
-    if (!sent)
+    if (m_controller->setLedState(json, panelTargets(operation), m_settingWidget->managePassword(),
+                                  operation == OperateMultiple, &error))
+        followLastJob();
+    else
         BaseDialog::showMessage(this, error);
 }
 
 void MainWidget::onRowLightCodeChanged(MAC mac, LightControllerCode code)
 {
-    if (code == LightNone || !m_controller->contains(mac) || checkNetwork() != -1)
+    if (code == LightNone || !m_controller->contains(mac))
+        return;
+    // A restarting, flashing or otherwise busy AP is left alone; its row says so.
+    if (!m_controller->ap(mac)->isIdle())
+        return;
+    if (checkNetwork() != -1)
         return;
     QString password;
     if (!m_settingWidget->isMultiple() && mac == m_settingWidget->apInfo().mac) {
@@ -383,44 +419,18 @@ void MainWidget::onRowLightCodeChanged(MAC mac, LightControllerCode code)
     const QJsonObject json { { QStringLiteral("AuthPassword"), password },
                              { QStringLiteral("Ledstate"), QString::number(code) } };
     QString error;
-    if (!m_controller->setLedState(json, { mac }, password, false, &error))
+    if (m_controller->setLedState(json, { mac }, password, false, &error))
+        followLastJob();
+    else
         BaseDialog::showMessage(this, error);
-}
-
-void MainWidget::onApActionReturn(MAC mac, APAction action, ActionResult res)
-{
-    if (!m_rowMap.contains(mac))
-        return;
-    if (m_batch || action == APActionAcService || action == APActionGetDeviceCfg)
-        return;
-    QString text;
-    switch (res) {
-    case ResultSuccess:
-        text = tr("Apply Success!");
-        break;
-    case ResultPasswordError:
-        text = tr("Password error!");
-        break;
-    case ResultOperationFailed:
-        text = tr("Operation failed");
-        break;
-    case ResultIpConflict:
-        text = tr("IP conflict!");
-        break;
-    case ResultTimeout:
-        text = tr("Operation timeout!");
-        break;
-    }
-    BaseDialog::showMessage(this, text);
 }
 
 void MainWidget::applySuccessDialog()
 {
     // Sent is not succeeded: where the batch's tally follows, it tells the outcome instead.
-    if (m_tallyFollows) {
-        m_tallyFollows = false;
+    const JobPointer job = m_controller->lastJob();
+    if (job && job->scope() == Job::Batch && !job->hasEnded())
         return;
-    }
     BaseDialog::showMessage(nullptr, tr("Apply Success!"));
 }
 

@@ -294,8 +294,12 @@ void RowAttribute::updateToolTips()
     const auto withKey = [](const QString &text, const QKeySequence &key) {
         return tr("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText));
     };
+    // The window sends no LED request to a busy AP; the row tells why nothing happens.
     if (m_idLabel)
-        m_idLabel->setToolTip(withKey(tr("Lights Control Location"), locateKey()));
+        m_idLabel->setToolTip(
+                withKey(m_enabled ? tr("Lights Control Location")
+                                  : tr("Lights Control Location waits until the AP is idle"),
+                        locateKey()));
     if (m_buttons)
         m_buttons->setToolTip(withKey(tr("Update Firmware"), updateKey()));
 }
@@ -332,6 +336,7 @@ void RowAttribute::setStatus(APStatus status)
         m_checked = false;
     }
     refreshStatusCell(status);
+    updateToolTips();
     updateAccessibleTexts();
 }
 

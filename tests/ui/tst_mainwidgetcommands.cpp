@@ -173,6 +173,13 @@ private slots:
     void acWaitIsBounded();
     void rowLed_data();
     void rowLed();
+    void eachJobKeepsItsResults_data();
+    void eachJobKeepsItsResults();
+    void acResultAndTallyBothShown();
+    void silentSingleApSaysSo_data();
+    void silentSingleApSaysSo();
+    void rowLedLeavesABusyApAlone_data();
+    void rowLedLeavesABusyApAlone();
     void uploadPageUrl_data();
     void uploadPageUrl();
     void singleUpgradeWithoutFirmware_data();
@@ -194,6 +201,7 @@ void TestMainWidgetCommands::initTestCase()
 {
     Timings shortened;
     shortened.apAnswerMs = 300;
+    shortened.apUpgradeAnswerMs = 400;
     shortened.apBusyMs = 500;
     shortened.httpAnswerMs = 600;
     shortened.acWaitMs = 3000;
@@ -576,20 +584,22 @@ void TestMainWidgetCommands::resultMessages_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("shown");
 
-    QTest::newRow("success") << false << apB << int(APActionQuickSetting) << 0
+    QTest::newRow("success") << false << apB << int(APActionLedState) << 0
                              << QStringList { QStringLiteral("Apply Success!") };
-    QTest::newRow("password error") << false << apB << int(APActionQuickSetting) << 1
+    QTest::newRow("password error") << false << apB << int(APActionLedState) << 1
                                     << QStringList { QStringLiteral("Password error!") };
     QTest::newRow("failed") << false << apB << int(APActionLedState) << 2
                             << QStringList { QStringLiteral("Operation failed") };
-    QTest::newRow("IP conflict") << false << apB << int(APActionSetNetwork) << 3
+    QTest::newRow("IP conflict") << false << apB << int(APActionLedState) << 3
                                  << QStringList { QStringLiteral("IP conflict!") };
-    QTest::newRow("time-out") << false << apB << int(APActionQuickSetting) << 4
+    QTest::newRow("time-out") << false << apB << int(APActionLedState) << 4
                               << QStringList { QStringLiteral("Operation timeout!") };
-    QTest::newRow("unknown code") << false << apB << int(APActionQuickSetting) << 9
+    QTest::newRow("unknown code") << false << apB << int(APActionLedState) << 9
                                   << QStringList { QString() };
-    QTest::newRow("batch hides it")
-            << true << apB << int(APActionQuickSetting) << 0 << QStringList();
+    QTest::newRow("batch hides it") << true << apA << int(APActionLedState) << 0 << QStringList();
+    // An answer to another request does not end the LED request the AP waits for.
+    QTest::newRow("answer to another request")
+            << false << apB << int(APActionQuickSetting) << 0 << QStringList();
     QTest::newRow("AC result not here")
             << false << apB << int(APActionAcService) << 0 << QStringList();
     QTest::newRow("record refresh not here")
@@ -619,7 +629,8 @@ void TestMainWidgetCommands::resultMessages()
                           { QStringLiteral("Ledstate"), QStringLiteral("1") } },
             batch ? OperateMultiple : OperateNormal);
     dialogs.shown.clear();
-    window.widget->onApActionReturn(mac, APAction(action), ActionResult(result));
+    // The AP's answer, as the communication center hands it over.
+    window.controller()->onApActionReturn(mac, APAction(action), ActionResult(result));
     QCOMPARE(dialogs.shown, shown);
 }
 
@@ -749,6 +760,199 @@ void TestMainWidgetCommands::rowLed()
     if (code)
         QCOMPARE(window.ap(mac)->pendingInfo().password, password);
     QVERIFY(dialogs.shown.isEmpty());
+}
+
+void TestMainWidgetCommands::eachJobKeepsItsResults_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QStringList>("shown");
+
+    const QString reboot = QStringLiteral("Are you sure to reboot the devices?");
+    // A single AP's action in the middle of a batch: the batch's late answers still go only to
+    // its tally.
+    QTest::newRow("single action during a batch")
+            << "single during batch"
+            << QStringList { reboot, QStringLiteral("Apply Success!"),
+                             QStringLiteral("Batch reboot: 2 of 2 APs succeeded.") };
+    // A second batch while the first still waits: each ends with its own tally.
+    QTest::newRow("overlapping batches")
+            << "overlapping batches"
+            << QStringList { reboot, QStringLiteral("Batch LED state: 2 of 2 APs succeeded."),
+                             QStringLiteral("Batch reboot: 1 of 1 APs succeeded.") };
+}
+
+void TestMainWidgetCommands::eachJobKeepsItsResults()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QStringList, shown);
+
+    Window window(lab);
+    Dialogs dialogs;
+    const QJsonObject led { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
+                            { QStringLiteral("Ledstate"), QStringLiteral("2") } };
+    auto *reboot = window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_reboot"));
+    Controller *controller = window.controller();
+    if (scenario == QLatin1String("single during batch")) {
+        window.check({ apA, apC });
+        window.several(QStringLiteral("admin"));
+        reboot->click();
+        window.show(apB, QStringLiteral("admin"));
+        emit window.panel()->lightStatusChanged(led, OperateNormal);
+        controller->onApActionReturn(apB, APActionLedState, ResultSuccess);
+        controller->onApActionReturn(apA, APActionReboot, ResultSuccess);
+        controller->onApActionReturn(apC, APActionReboot, ResultSuccess);
+    } else {
+        window.check({ apA });
+        window.several(QStringLiteral("admin"));
+        reboot->click();
+        window.widget->row(apA)->setChecked(false);
+        window.check({ apB, apC });
+        emit window.panel()->lightStatusChanged(led, OperateMultiple);
+        controller->onApActionReturn(apB, APActionLedState, ResultSuccess);
+        controller->onApActionReturn(apC, APActionLedState, ResultSuccess);
+        controller->onApActionReturn(apA, APActionReboot, ResultSuccess);
+    }
+    QTRY_COMPARE(dialogs.shown, shown);
+    // Nothing more comes once every wait is over.
+    QTest::qWait(timings().apAnswerMs + 100);
+    QCOMPARE(dialogs.shown, shown);
+}
+
+void TestMainWidgetCommands::acResultAndTallyBothShown()
+{
+    HttpFixture cgi;
+    QString error;
+    QVERIFY2(cgi.listen(&error), qPrintable(error));
+    cgi.setReply(QByteArrayLiteral(R"({"success":true})"));
+    Window window({ record(apA, cgi.hostText()), record(apB, QStringLiteral("127.0.0.3")) });
+    window.check({ apB });
+    window.several(QStringLiteral("admin"));
+    Dialogs dialogs;
+    window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();
+    window.show(apA, QStringLiteral("admin"));
+    emit window.panel()->registAC(
+            QJsonObject { { QStringLiteral("host"), QStringLiteral("10.0.0.5") } }, OperateNormal,
+            ServerType::Gateway);
+    QVERIFY(window.widget->messager()->isVisible());
+    // The reboot batch ends while the AC registration is still waited for.
+    window.controller()->onApActionReturn(apB, APActionReboot, ResultSuccess);
+    QTRY_VERIFY(!window.widget->messager()->isVisible());
+    QCOMPARE(dialogs.shown,
+             (QStringList { QStringLiteral("Are you sure to reboot the devices?"),
+                            QStringLiteral("Operation success"),
+                            QStringLiteral("Batch reboot: 1 of 1 APs succeeded.") }));
+}
+
+void TestMainWidgetCommands::silentSingleApSaysSo_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList timeout { QStringLiteral("Operation timeout!") };
+    QTest::newRow("quick setting") << "settings" << timeout;
+    QTest::newRow("password change") << "password" << timeout;
+    QTest::newRow("IP change") << "address" << timeout;
+    QTest::newRow("LED from the panel") << "led" << timeout;
+    QTest::newRow("LED from the row") << "row led" << timeout;
+    QTest::newRow("upgrade") << "upgrade"
+                             << QStringList {
+                                    QStringLiteral("Are you sure this device to update firmware?"),
+                                    QStringLiteral("Operation timeout!")
+                                };
+}
+
+void TestMainWidgetCommands::silentSingleApSaysSo()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, shown);
+
+    QList<APInfo> fleet = lab;
+    for (APInfo &info : fleet) {
+        info.YPID = QStringLiteral("HVO300");
+        info.Svn = 100;
+    }
+    Window window(fleet);
+    window.show(apB, QStringLiteral("admin"));
+    Dialogs dialogs;
+    BaseSettingWidget *panel = window.panel();
+    const QString auth = QStringLiteral("AuthPassword");
+    const QString admin = QStringLiteral("admin");
+    if (command == QLatin1String("settings")) {
+        emit panel->confirmSetToAp(
+                QJsonObject { { auth, admin }, { QStringLiteral("APName"), QStringLiteral("n") } },
+                OperateNormal);
+    } else if (command == QLatin1String("password")) {
+        emit panel->modifyApPassword(
+                QJsonObject { { auth, admin },
+                              { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") } },
+                OperateNormal);
+    } else if (command == QLatin1String("address")) {
+        emit panel->confirmSetToAp(
+                QJsonObject { { auth, admin },
+                              { QStringLiteral("Ipaddr"), QStringLiteral("127.0.0.9") } },
+                OperateIpRepeated);
+    } else if (command == QLatin1String("led")) {
+        emit panel->lightStatusChanged(
+                QJsonObject { { auth, admin },
+                              { QStringLiteral("Ledstate"), QStringLiteral("2") } },
+                OperateNormal);
+    } else if (command == QLatin1String("row led")) {
+        window.widget->onRowLightCodeChanged(apC, LightTwinkle);
+    } else {
+        QTemporaryDir source;
+        const QString file
+                = source.filePath(QStringLiteral("HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"));
+        QFile firmware(file);
+        QVERIFY(firmware.open(QIODevice::WriteOnly));
+        firmware.write(QByteArray(4096, 'f'));
+        firmware.close();
+        QString error;
+        QVERIFY2(window.controller()->importFirmware(file, &error), qPrintable(error));
+        window.ap(apB)->setCondition(OperateUpdateOffered);
+        window.widget->onUpdateAp(apB);
+    }
+    QCOMPARE(dialogs.shown, shown.mid(0, shown.size() - 1));
+    QTRY_COMPARE(dialogs.shown, shown);
+    // Once: nothing follows the time-out.
+    QTest::qWait(timings().apUpgradeAnswerMs + 100);
+    QCOMPARE(dialogs.shown, shown);
+}
+
+void TestMainWidgetCommands::rowLedLeavesABusyApAlone_data()
+{
+    QTest::addColumn<APAction>("busyWith");
+    QTest::addColumn<APStatus>("status");
+
+    QTest::newRow("rebooting") << APActionReboot << StatusRestarting;
+    QTest::newRow("restoring") << APActionReset << StatusRestoring;
+    QTest::newRow("flashing") << APActionUpgrade << StatusUpgrading;
+}
+
+void TestMainWidgetCommands::rowLedLeavesABusyApAlone()
+{
+    QFETCH(APAction, busyWith);
+    QFETCH(APStatus, status);
+
+    Timings longBusy = timings();
+    longBusy.apBusyMs = 5000;
+    overrideTimings(longBusy);
+    Window window(lab);
+    window.show(apA, QStringLiteral("admin"));
+    const QSharedPointer<AP> ap = window.ap(apB);
+    ap->startAction(ap->info(), busyWith);
+    ap->onAPReturnAction(busyWith, ResultSuccess);
+    QCOMPARE(ap->apStatus(), status);
+    Dialogs dialogs;
+    window.widget->onRowLightCodeChanged(apB, LightTwinkle);
+    QVERIFY(window.pending(APActionLedState).isEmpty());
+    // Past any answer wait the AP is as busy as before and its row still not checkable.
+    QTest::qWait(timings().apAnswerMs + 150);
+    QVERIFY(!ap->isIdle());
+    QCOMPARE(ap->apStatus(), status);
+    window.widget->row(apB)->setChecked(true);
+    QVERIFY(!window.widget->checkedMacs().contains(apB));
+    QVERIFY(dialogs.shown.isEmpty());
+    initTestCase();
 }
 
 void TestMainWidgetCommands::uploadPageUrl_data()
