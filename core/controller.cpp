@@ -158,7 +158,9 @@ Job::NotSentReason Controller::notReadyReason(MAC mac) const
     const APPointer ap = m_apMap.value(mac);
     if (!ap)
         return Job::ApUnknown;
-    return ap->isIdle() ? Job::NotInNormalCondition : Job::ApBusy;
+    const bool busy
+            = !ap->isIdle() || ap->apStatus() != StatusNormal || ap->condition() == OperateBusy;
+    return busy ? Job::ApBusy : Job::NotInNormalCondition;
 }
 
 Job::NotSentReason Controller::notUpgradedReason(MAC mac) const
