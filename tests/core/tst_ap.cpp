@@ -110,6 +110,8 @@ private slots:
     void answeredAction();
     void busyPeriod_data();
     void busyPeriod();
+    void laterActionKeepsTheBusyPeriod_data();
+    void laterActionKeepsTheBusyPeriod();
     void actionOnSilentKind_data();
     void actionOnSilentKind();
     void timeout_data();
@@ -311,6 +313,60 @@ void TestAP::busyPeriod()
     // A fresh record brings it back.
     p.ap.setApStatus(StatusNormal);
     QVERIFY(p.ap.isIdle());
+}
+
+void TestAP::laterActionKeepsTheBusyPeriod_data()
+{
+    QTest::addColumn<APAction>("busyWith");
+    QTest::addColumn<APStatus>("busyStatus");
+    QTest::addColumn<bool>("busyPeriod"); // false: busy until a fresh record
+    QTest::addColumn<APAction>("later");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("LED to a rebooting AP, silent")
+            << APActionReboot << StatusRestarting << true << APActionLedState << false;
+    QTest::newRow("LED to a rebooting AP, answered")
+            << APActionReboot << StatusRestarting << true << APActionLedState << true;
+    QTest::newRow("settings to a restoring AP, silent")
+            << APActionReset << StatusRestoring << true << APActionQuickSetting << false;
+    QTest::newRow("LED to a flashing AP, silent")
+            << APActionUpgrade << StatusUpgrading << false << APActionLedState << false;
+}
+
+// An action sent to a busy AP waits for its own answer; its wait neither ends nor shortens the
+// busy period.
+void TestAP::laterActionKeepsTheBusyPeriod()
+{
+    QFETCH(APAction, busyWith);
+    QFETCH(APStatus, busyStatus);
+    QFETCH(bool, busyPeriod);
+    QFETCH(APAction, later);
+    QFETCH(bool, answered);
+
+    Probe p(KindProxyReply);
+    QSignalSpy timedOut(&p.ap, &AP::actionTimedOut);
+    QSignalSpy answers(&p.ap, &AP::actionAnswered);
+    p.ap.startAction(requested(p.ap.info()), busyWith);
+    p.ap.onAPReturnAction(busyWith, ResultSuccess);
+    QCOMPARE(p.ap.apStatus(), busyStatus);
+    answers.clear();
+
+    p.ap.startAction(p.ap.info(), later);
+    QCOMPARE(p.ap.pendingAction(), later);
+    if (answered)
+        p.ap.onAPReturnAction(later, ResultSuccess);
+    QTest::qWait(timings().apAnswerMs * 3);
+    QCOMPARE(timedOut.count(), answered ? 0 : 1);
+    QCOMPARE(answers.count(), answered ? 1 : 0);
+    if (!answered)
+        QCOMPARE(timedOut.at(0).at(1).value<APAction>(), later);
+    // Still busy, as long as the busy period says.
+    QVERIFY(!p.ap.isIdle());
+    QCOMPARE(p.ap.apStatus(), busyStatus);
+    QCOMPARE(p.ap.isTimerRunning(), busyPeriod);
+    if (busyPeriod)
+        QTRY_COMPARE_WITH_TIMEOUT(int(p.ap.apStatus()), int(StatusNormal), timings().apBusyMs * 4);
+    QVERIFY(!p.ap.isIdle());
 }
 
 void TestAP::actionOnSilentKind_data()

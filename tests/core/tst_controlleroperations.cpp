@@ -53,6 +53,15 @@ QJsonObject obj(std::initializer_list<QPair<QString, QJsonValue>> members)
     return QJsonObject(members);
 }
 
+// Where one AP of a job is to end.
+struct ExpectedAp
+{
+    const char *name;
+    Job::ApState state;
+    ActionResult result;
+    Job::NotSentReason reason;
+};
+
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -60,6 +69,8 @@ QStringList sorted(QStringList list)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ExpectedAp)
 
 class TestControllerOperations : public QObject
 {
@@ -94,6 +105,8 @@ private slots:
     void answerWaitStartsWhenTheRequestLeaves();
     void neighbourTableWarning_data();
     void neighbourTableWarning();
+    void jobFollowsEachAp_data();
+    void jobFollowsEachAp();
 
 private:
     bool scanFleet(const QList<PlayedAp> &aps, bool withInterface = true);
@@ -762,6 +775,137 @@ void TestControllerOperations::neighbourTableWarning()
         QCOMPARE(requestsSeenAtWarning, 0); // before anything went out
     }
     QCOMPARE(m_fleet->unicastRequests().size(), 2); // the batch still goes out whole
+}
+
+void TestControllerOperations::jobFollowsEachAp_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QStringList>("answers"); // name:action:result, sent by the played APs
+    QTest::addColumn<Job::Scope>("scope");
+    QTest::addColumn<QList<ExpectedAp>>("expected");
+
+    // C is busy, D in another subnet, E shares its address, G (kind 23) never answers.
+    QTest::newRow("reboot batch") << "reboot"
+                                  << QStringList { QStringLiteral("A"), QStringLiteral("B"),
+                                                   QStringLiteral("C"), QStringLiteral("D") }
+                                  << QStringList { QStringLiteral("A:RebootSystem:0") }
+                                  << Job::Batch
+                                  << QList<ExpectedAp> {
+                                         { "A", Job::Answered, ResultSuccess, Job::NoReason },
+                                         { "B", Job::TimedOut, ResultTimeout, Job::NoReason },
+                                         { "C", Job::NotSent, ResultSuccess, Job::ApBusy },
+                                         { "D", Job::NotSent, ResultSuccess,
+                                           Job::NotInNormalCondition }
+                                     };
+    QTest::newRow("LED batch") << "led batch"
+                               << QStringList { QStringLiteral("A"), QStringLiteral("E") }
+                               << QStringList { QStringLiteral("A:setledState:2") } << Job::Batch
+                               << QList<ExpectedAp> { { "A", Job::Answered, ResultOperationFailed,
+                                                        Job::NoReason },
+                                                      { "E", Job::NotSent, ResultSuccess,
+                                                        Job::NotInNormalCondition } };
+    QTest::newRow("LED of one mute AP")
+            << "led" << QStringList { QStringLiteral("G") } << QStringList() << Job::SingleAp
+            << QList<ExpectedAp> { { "G", Job::NotAwaited, ResultSuccess, Job::NoReason } };
+    // The password change travels as "QuickSetting" and is answered so.
+    QTest::newRow("password of one AP")
+            << "password" << QStringList { QStringLiteral("A") }
+            << QStringList { QStringLiteral("A:QuickSetting:1") } << Job::SingleAp
+            << QList<ExpectedAp> { { "A", Job::Answered, ResultPasswordError, Job::NoReason } };
+    // An answer to another request leaves the AP waiting for its own.
+    QTest::newRow("settings of one AP, answered for something else")
+            << "settings" << QStringList { QStringLiteral("B") }
+            << QStringList { QStringLiteral("B:setledState:0") } << Job::SingleAp
+            << QList<ExpectedAp> { { "B", Job::TimedOut, ResultTimeout, Job::NoReason } };
+}
+
+void TestControllerOperations::jobFollowsEachAp()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, targets);
+    QFETCH(QStringList, answers);
+    QFETCH(Job::Scope, scope);
+    QFETCH(QList<ExpectedAp>, expected);
+
+    Timings t = timings();
+    t.apAnswerMs = 300;
+    overrideTimings(t);
+    QVERIFY(scanFleet(mixedFleet()));
+    Controller *controller = m_fleet->controller();
+    QSignalSpy started(controller, &Controller::jobStarted);
+    const QList<MAC> macs = m_fleet->macs(targets);
+    const QJsonObject auth = obj({ { QStringLiteral("AuthPassword"), Password } });
+    QString error;
+    bool ok = false;
+    if (operation == QLatin1String("reboot"))
+        ok = controller->rebootAps(macs, Password, &error);
+    else if (operation.startsWith(QLatin1String("led")))
+        ok = controller->setLedState(obj({ { QStringLiteral("AuthPassword"), Password },
+                                           { QStringLiteral("Ledstate"), QStringLiteral("2") } }),
+                                     macs, Password, operation == QLatin1String("led batch"),
+                                     &error);
+    else if (operation == QLatin1String("password"))
+        ok = controller->modifyPassword(
+                obj({ { QStringLiteral("AuthPassword"), Password },
+                      { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") } }),
+                macs, Password, false, &error);
+    else
+        ok = controller->quickSetting(obj({ { QStringLiteral("AuthPassword"), Password },
+                                            { QStringLiteral("APName"), QStringLiteral("x") } }),
+                                      macs, Password, false, &error);
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(started.count(), 1);
+    const JobPointer job = started.at(0).at(0).value<JobPointer>();
+    QVERIFY(job);
+    QCOMPARE(controller->lastJob(), job);
+    QCOMPARE(job->scope(), scope);
+    QCOMPARE(job->targets().size(), targets.size());
+    QVERIFY(!job->hasEnded());
+    QSignalSpy finished(job.data(), &Job::finished);
+    QHash<MAC, QList<Job::ApState>> changes;
+    connect(job.data(), &Job::apStateChanged, this,
+            [&changes](MAC mac, Job::ApState state) { changes[mac] << state; });
+    // Every AP that answers is still queued or on its way: nothing has ended before the answers.
+    QHash<MAC, Job::ApState> atReturn;
+    for (const ExpectedAp &entry : expected) {
+        const MAC mac = m_fleet->mac(QLatin1String(entry.name));
+        const Job::ApState state = job->state(mac);
+        atReturn.insert(mac, state);
+        if (entry.state == Job::NotSent || entry.state == Job::NotAwaited)
+            QCOMPARE(state, entry.state);
+        else
+            QVERIFY(state == Job::Queued || state == Job::Sent);
+    }
+    QTRY_COMPARE(m_fleet->unicastRequests().size(),
+                 job->count(Job::Queued) + job->count(Job::Sent) + job->count(Job::NotAwaited));
+    for (const QString &answer : answers) {
+        const QStringList parts = answer.split(QLatin1Char(':'));
+        m_fleet->reply(parts.at(0), parts.at(1), parts.at(2));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QVERIFY(job->hasEnded());
+    for (const ExpectedAp &entry : expected) {
+        const MAC mac = m_fleet->mac(QLatin1String(entry.name));
+        QCOMPARE(job->state(mac), entry.state);
+        QCOMPARE(job->result(mac), entry.result);
+        QCOMPARE(job->notSentReason(mac), entry.reason);
+    }
+    // Each awaited AP went through Sent (the first request may leave before the call returns)
+    // to its end.
+    for (const ExpectedAp &entry : expected) {
+        if (entry.state != Job::Answered && entry.state != Job::TimedOut)
+            continue;
+        const MAC mac = m_fleet->mac(QLatin1String(entry.name));
+        QList<Job::ApState> path { entry.state };
+        if (atReturn.value(mac) == Job::Queued)
+            path.prepend(Job::Sent);
+        QCOMPARE(changes.value(mac), path);
+    }
+    QVERIFY(!controller->runningJobs().contains(job));
+    // Nothing more ends after its end.
+    QTest::qWait(t.apAnswerMs + 100);
+    QCOMPARE(finished.count(), 1);
 }
 
 HALVARD_NETWORK_TEST_MAIN(TestControllerOperations, Fleet::prepareNetwork)
