@@ -878,19 +878,18 @@ void TestMainWidgetCommands::silentSingleApSaysSo()
     const QString auth = QStringLiteral("AuthPassword");
     const QString admin = QStringLiteral("admin");
     if (command == QLatin1String("settings")) {
-        emit panel->confirmSetToAp(
-                QJsonObject { { auth, admin }, { QStringLiteral("APName"), QStringLiteral("n") } },
-                OperateNormal);
+        SettingsChange change;
+        change.apName = QStringLiteral("n");
+        emit panel->confirmSetToAp(change, OperateNormal);
     } else if (command == QLatin1String("password")) {
         emit panel->modifyApPassword(
                 QJsonObject { { auth, admin },
                               { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") } },
                 OperateNormal);
     } else if (command == QLatin1String("address")) {
-        emit panel->confirmSetToAp(
-                QJsonObject { { auth, admin },
-                              { QStringLiteral("Ipaddr"), QStringLiteral("127.0.0.9") } },
-                OperateIpRepeated);
+        SettingsChange change;
+        change.ipaddr = QStringLiteral("127.0.0.9");
+        emit panel->confirmSetToAp(change, OperateIpRepeated);
     } else if (command == QLatin1String("led")) {
         emit panel->lightStatusChanged(
                 QJsonObject { { auth, admin },
