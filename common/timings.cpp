@@ -32,6 +32,9 @@ constexpr TimingName TimingNames[] = {
     { "sendSpacingMs", &Timings::sendSpacingMs },
     { "socketRestartSpacingMs", &Timings::socketRestartSpacingMs },
     { "webStopWaitMs", &Timings::webStopWaitMs },
+    { "webReadyWaitMs", &Timings::webReadyWaitMs },
+    { "webWatchMs", &Timings::webWatchMs },
+    { "webCrashWindowMs", &Timings::webCrashWindowMs },
     { "instanceLockWaitMs", &Timings::instanceLockWaitMs },
 };
 

@@ -24,6 +24,8 @@ struct Timings
     int webStopWaitMs = 3000; // web server stop command
     int webReadyWaitMs = 10000; // web server start until it accepts connections
     int webReadyProbeMs = 200; // between two connection attempts while it starts
+    int webWatchMs = 2000; // between two looks at a running web server
+    int webCrashWindowMs = 30000; // restarts of the web server counted within this window
     int instanceLockWaitMs = 3000; // single-instance lock
 };
 

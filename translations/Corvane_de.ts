@@ -1443,6 +1443,21 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
+    <name>norvik::regist::WebProcess</name>
+    <message>
+        <source>Port %1 is in use by another program, so the firmware web server cannot start. Close that program and start again.</source>
+        <translation>Port %1 wird von einem anderen Programm belegt, daher kann der Firmware-Webserver nicht starten. Beenden Sie dieses Programm und starten Sie erneut.</translation>
+    </message>
+    <message>
+        <source>The firmware web server did not start on port %1.</source>
+        <translation>Der Firmware-Webserver ist auf Port %1 nicht gestartet.</translation>
+    </message>
+    <message>
+        <source>The firmware web server on port %1 cannot stay up: it is restarted after a pause, and firmware upgrades fail until it stays up.</source>
+        <translation>Der Firmware-Webserver auf Port %1 bleibt nicht in Betrieb: Er wird nach einer Pause neu gestartet, und Firmware-Aktualisierungen schlagen fehl, bis er in Betrieb bleibt.</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::cli::CliSession</name>
     <message>
         <source>The network card initialization failed, please check!</source>
@@ -1459,10 +1474,6 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>skipped (busy, or not in a condition for this operation)</source>
         <translation>übersprungen (beschäftigt oder nicht in einem Zustand für diesen Vorgang)</translation>
-    </message>
-    <message>
-        <source>The firmware web server did not start on port %1.</source>
-        <translation>Der Firmware-Webserver ist auf Port %1 nicht gestartet.</translation>
     </message>
     <message>
         <source>No firmware files available for upgrade!</source>

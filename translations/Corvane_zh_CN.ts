@@ -1442,6 +1442,21 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
+    <name>norvik::regist::WebProcess</name>
+    <message>
+        <source>Port %1 is in use by another program, so the firmware web server cannot start. Close that program and start again.</source>
+        <translation>端口 %1 已被其他程序占用，固件Web服务器无法启动。请关闭该程序后重新启动。</translation>
+    </message>
+    <message>
+        <source>The firmware web server did not start on port %1.</source>
+        <translation>固件Web服务器未能在端口 %1 上启动。</translation>
+    </message>
+    <message>
+        <source>The firmware web server on port %1 cannot stay up: it is restarted after a pause, and firmware upgrades fail until it stays up.</source>
+        <translation>端口 %1 上的固件Web服务器无法持续运行：它会在暂停后重新启动，在其稳定运行之前固件升级将失败。</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::cli::CliSession</name>
     <message>
         <source>The network card initialization failed, please check!</source>
@@ -1470,10 +1485,6 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>There is no selection of AP that needs to be upgraded!</source>
         <translation>所选AP中没有需要升级的！</translation>
-    </message>
-    <message>
-        <source>The firmware web server did not start on port %1.</source>
-        <translation>固件Web服务器未能在端口 %1 上启动。</translation>
     </message>
     <message>
         <source>sent; no answer (not awaited for this kind of AP)</source>

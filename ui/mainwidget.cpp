@@ -216,8 +216,20 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
             Qt::QueuedConnection);
 
     m_ownsWebServer = setup.startWebServer;
-    if (m_ownsWebServer)
+    if (m_ownsWebServer) {
+        // Queued: a message box must not run inside the server's socket handling.
+        connect(
+                &m_webProcess, &WebProcess::serverFailed, this,
+                [this](WebProcess::Failure failure) {
+                    BaseDialog::showMessage(this, WebProcess::failureText(failure));
+                },
+                Qt::QueuedConnection);
+        connect(
+                &m_webProcess, &WebProcess::serverDown, this,
+                [this] { BaseDialog::showMessage(this, WebProcess::downText()); },
+                Qt::QueuedConnection);
         m_webProcess.start();
+    }
 
     auto *query = new QAction(this);
     query->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_F));

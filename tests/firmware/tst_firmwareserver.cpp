@@ -1,3 +1,4 @@
+#include "common/timings.h"
 #include "firmware/webprocess.h"
 
 #include <QCoreApplication>
@@ -6,7 +7,10 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -109,6 +113,31 @@ bool copyWebApplication(const QString &from, const QString &to)
                            QDir(to).filePath(QStringLiteral("node_modules")));
 }
 
+// The processes whose working directory is webDir: forever's monitor and the server it runs.
+QSet<qint64> processesIn(const QString &webDir)
+{
+    QSet<qint64> found;
+    const QString canonical = QDir(webDir).canonicalPath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == QCoreApplication::applicationPid())
+            continue;
+        const QString cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+        if (!cwd.isEmpty() && cwd == canonical)
+            found.insert(pid);
+    }
+    return found;
+}
+
+QByteArray serverPid(const QString &webDir)
+{
+    QFile file(webDir + QStringLiteral("/.forever/pids/") + WebProcess::identifier()
+               + QStringLiteral(".pid"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
 } // namespace
 
 class TestFirmwareServer : public QObject
@@ -126,9 +155,12 @@ private slots:
     void filesAddedWhileRunningAreServed();
     void refused_data();
     void refused();
+    void crashingServerIsRetriedWithAPause();
+    void leftoverOfAKilledRunIsRestarted();
     void stopFreesThePort();
 
 private:
+    QString webDir() const { return m_appDir.filePath(QStringLiteral("webserver")); }
     QString firmwareDir() const
     {
         return m_appDir.filePath(QStringLiteral("webserver/routes/build_firmwares"));
@@ -328,6 +360,98 @@ void TestFirmwareServer::refused()
     QCOMPARE(request("HEAD", "/firmwares/self/" + m_name).status, 200);
 }
 
+void TestFirmwareServer::crashingServerIsRetriedWithAPause()
+{
+    m_process->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!portAnswers(), 5000);
+
+    // A server that listens, then dies within its first second, every time.
+    QTemporaryDir crashApp;
+    const QString crashWeb = crashApp.filePath(QStringLiteral("webserver"));
+    QVERIFY(copyWebApplication(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/webserver"), crashWeb));
+    QFile www(crashWeb + QStringLiteral("/bin/www"));
+    QVERIFY(www.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    www.write("require('http').createServer().listen(9001, () => setTimeout(() => "
+              "process.exit(3), 300));\n");
+    www.close();
+
+    Timings watched;
+    watched.webWatchMs = 100;
+    overrideTimings(watched);
+    WebProcess crashing(crashApp.path());
+    const auto stopOnFailure = qScopeGuard([&crashing] { crashing.stop(); });
+    QSignalSpy ready(&crashing, &WebProcess::serverReady);
+    QSignalSpy down(&crashing, &WebProcess::serverDown);
+    crashing.start();
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, startMs);
+
+    // forever keeps restarting it, each time after its pause; the tool reports it.
+    QList<QByteArray> pids;
+    QList<qint64> changedAt;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000 && (pids.size() < 4 || down.isEmpty())) {
+        const QByteArray pid = serverPid(crashWeb);
+        if (!pid.isEmpty() && (pids.isEmpty() || pids.last() != pid)) {
+            pids << pid;
+            changedAt << clock.elapsed();
+        }
+        QTest::qWait(50);
+    }
+    resetTimings();
+    QVERIFY2(pids.size() >= 4, qPrintable(QString::number(pids.size())));
+    for (int i = 2; i < changedAt.size(); ++i)
+        QVERIFY2(changedAt.at(i) - changedAt.at(i - 1) >= WebProcess::SpinSleepMs - 200,
+                 qPrintable(QString::number(changedAt.at(i) - changedAt.at(i - 1))));
+    QCOMPARE(down.size(), 1);
+
+    // Even while forever pauses between two restarts (its own stop command then never returns),
+    // the stop ends monitor and server.
+    QTRY_VERIFY_WITH_TIMEOUT(!portAnswers(), 5000);
+    QVERIFY(!processesIn(crashWeb).isEmpty());
+    crashing.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(processesIn(crashWeb).isEmpty(), 5000);
+    QTest::qWait(3 * WebProcess::SpinSleepMs); // nothing restarts it
+    QVERIFY(processesIn(crashWeb).isEmpty());
+    QVERIFY(!portAnswers());
+}
+
+void TestFirmwareServer::leftoverOfAKilledRunIsRestarted()
+{
+    m_process->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!portAnswers(), 5000);
+
+    // A run of the tool starts the server and is killed: its server stays behind under forever.
+    QProcess killed;
+    killed.start(QStringLiteral(HALVARD_WEBSERVER_HOLDER), { m_appDir.path() });
+    QVERIFY(killed.waitForStarted());
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains('\n') && clock.elapsed() < startMs && killed.waitForReadyRead(startMs))
+        said += killed.readAllStandardOutput();
+    QCOMPARE(said, QByteArrayLiteral("ready\n"));
+    const QSet<qint64> left = processesIn(webDir());
+    QCOMPARE(left.size(), 2); // forever's monitor and the server
+    killed.kill();
+    QVERIFY(killed.waitForFinished());
+    QVERIFY(portAnswers());
+    QCOMPARE(processesIn(webDir()), left);
+
+    // The next start ends them and serves with a server of its own.
+    m_process = std::make_unique<WebProcess>(m_appDir.path());
+    QSignalSpy ready(m_process.get(), &WebProcess::serverReady);
+    QSignalSpy failed(m_process.get(), &WebProcess::serverFailed);
+    m_process->start();
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, startMs);
+    QCOMPARE(failed.size(), 0);
+    const QSet<qint64> now = processesIn(webDir());
+    QCOMPARE(now.size(), 2);
+    QVERIFY(!now.intersects(left));
+    QCOMPARE(request("HEAD", "/firmwares/self/" + m_name).status, 200);
+}
+
 void TestFirmwareServer::stopFreesThePort()
 {
     QElapsedTimer elapsed;
@@ -335,6 +459,8 @@ void TestFirmwareServer::stopFreesThePort()
     m_process->stop();
     QTRY_VERIFY_WITH_TIMEOUT(!portAnswers(), 5000);
     qInfo("port free %lld ms after stop began", elapsed.elapsed());
+    // No monitor or server of the tool is left.
+    QVERIFY(processesIn(webDir()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareServer)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,10 +19,14 @@ namespace {
 // Stands in for the Node.js runtime shipped in webserver/: appends its working directory, the two
 // environment variables the server depends on and its arguments to calls.log, one call per block.
 // Behaviour per command comes from marker files beside it: "crash-once" (start dies from a signal
-// the first time), "hang-stop" (stop never ends), "slow-start" (start takes half a second).
+// the first time), "hang-stop" (stop never ends), "slow-start" (start takes half a second),
+// "slow-stop" (stop takes half a second).
 const char fakeNode[] = R"sh(#!/bin/sh
 here=$(dirname "$0")
 if [ "$2" = start ] && [ -e "$here/slow-start" ]; then
+  sleep 0.5
+fi
+if [ "$2" = stop ] && [ -e "$here/slow-stop" ]; then
   sleep 0.5
 fi
 {
@@ -75,15 +80,20 @@ QList<Call> readCalls(const QString &log)
     return calls;
 }
 
+// A server that dies within its first second is restarted after a pause, not given up.
 const QStringList expectedStart = { QStringLiteral("node_modules/forever/bin/forever"),
                                     QStringLiteral("start"),
                                     QStringLiteral("-a"),
                                     QStringLiteral("--uid"),
                                     QStringLiteral("563E300F46326DA0E9EE3ABFEBA72EC1"),
+                                    QStringLiteral("--minUptime"),
+                                    QStringLiteral("1000"),
+                                    QStringLiteral("--spinSleepTime"),
+                                    QStringLiteral("2000"),
                                     QStringLiteral("bin/www") };
-const QStringList expectedStop
-        = { QStringLiteral("node_modules/forever/bin/forever"), QStringLiteral("stop"),
-            QStringLiteral("563E300F46326DA0E9EE3ABFEBA72EC1") };
+// Ends the tool's servers and their monitors under its forever root; also run before each start.
+const QStringList expectedStop = { QStringLiteral("bin/servers"), QStringLiteral("stop"),
+                                   QStringLiteral("563E300F46326DA0E9EE3ABFEBA72EC1") };
 
 } // namespace
 
@@ -101,10 +111,13 @@ private slots:
     void stopRunsForeverStopWithIdentifier();
     void stopWaitIsBounded();
     void stopRightAfterStartWaitsForTheStart();
+    void stopWhileLeftoversEndStartsNothing();
     void stopWithoutStartUsesCurrentDirectory();
     void missingWebDirectoryFailsQuietly();
     void readiness_data();
     void readiness();
+    void serverThatCannotStayUp_data();
+    void serverThatCannotStayUp();
     void nodeProgram_data();
     void nodeProgram();
     void downloadPath();
@@ -161,16 +174,20 @@ void TestWebProcess::startRunsForeverInWebDirectory()
     QVERIFY(finished.wait(5000));
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
 
+    // First whatever an earlier run left behind is ended, in the same place with the same root.
     const QList<Call> calls = readCalls(callsLog());
-    QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls.at(0).args, expectedStart);
-    QCOMPARE(calls.at(0).cwd, QDir(webDir()).canonicalPath());
-    QCOMPARE(calls.at(0).nodeEnv, QStringLiteral("production"));
-    // forever keeps its state inside the web application, not in the user's home.
-    QCOMPARE(QDir(calls.at(0).foreverRoot).canonicalPath().isEmpty()
-                     ? QDir::cleanPath(calls.at(0).foreverRoot)
-                     : QDir(calls.at(0).foreverRoot).canonicalPath(),
-             QDir::cleanPath(QDir(webDir()).absoluteFilePath(QStringLiteral(".forever"))));
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0).args, expectedStop);
+    QCOMPARE(calls.at(1).args, expectedStart);
+    for (const Call &call : calls) {
+        QCOMPARE(call.cwd, QDir(webDir()).canonicalPath());
+        QCOMPARE(call.nodeEnv, QStringLiteral("production"));
+        // forever keeps its state inside the web application, not in the user's home.
+        QCOMPARE(QDir(call.foreverRoot).canonicalPath().isEmpty()
+                         ? QDir::cleanPath(call.foreverRoot)
+                         : QDir(call.foreverRoot).canonicalPath(),
+                 QDir::cleanPath(QDir(webDir()).absoluteFilePath(QStringLiteral(".forever"))));
+    }
     QCOMPARE(process.workingDirectory(), QDir(webDir()).absolutePath());
 }
 
@@ -187,11 +204,14 @@ void TestWebProcess::crashedStartIsStartedAgain()
     QCOMPARE(errors.at(0).at(0).value<QProcess::ProcessError>(), QProcess::Crashed);
     QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
     QCOMPARE(finished.at(1).at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
+    // Each start first ends what the one before left behind.
     const QList<Call> calls = readCalls(callsLog());
-    QCOMPARE(calls.size(), 2);
-    QCOMPARE(calls.at(0).args, expectedStart);
+    QCOMPARE(calls.size(), 4);
+    QCOMPARE(calls.at(0).args, expectedStop);
     QCOMPARE(calls.at(1).args, expectedStart);
-    QCOMPARE(calls.at(1).cwd, calls.at(0).cwd);
+    QCOMPARE(calls.at(2).args, expectedStop);
+    QCOMPARE(calls.at(3).args, expectedStart);
+    QCOMPARE(calls.at(3).cwd, calls.at(1).cwd);
 }
 
 void TestWebProcess::stopRunsForeverStopWithIdentifier()
@@ -203,11 +223,12 @@ void TestWebProcess::stopRunsForeverStopWithIdentifier()
 
     process.stop();
     const QList<Call> calls = readCalls(callsLog());
-    QCOMPARE(calls.size(), 2); // stop has ended when it returns
-    QCOMPARE(calls.at(1).args, expectedStop);
-    QCOMPARE(calls.at(1).cwd, calls.at(0).cwd);
-    QCOMPARE(calls.at(1).foreverRoot, calls.at(0).foreverRoot);
-    QCOMPARE(calls.at(1).nodeEnv, QStringLiteral("production"));
+    QCOMPARE(calls.size(), 3); // stop has ended when it returns
+    QCOMPARE(calls.at(1).args, expectedStart);
+    QCOMPARE(calls.at(2).args, expectedStop);
+    QCOMPARE(calls.at(2).cwd, calls.at(1).cwd);
+    QCOMPARE(calls.at(2).foreverRoot, calls.at(1).foreverRoot);
+    QCOMPARE(calls.at(2).nodeEnv, QStringLiteral("production"));
 }
 
 void TestWebProcess::stopWaitIsBounded()
@@ -228,7 +249,9 @@ void TestWebProcess::stopWaitIsBounded()
     // The command sleeps 30 s; stop gives up after the configured wait.
     QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(elapsed.elapsed() >= 250);
-    QTRY_COMPARE_WITH_TIMEOUT(readCalls(callsLog()).size(), 2, 2000);
+    // The start's own clearing hung as well and was cut off after the same wait.
+    QTRY_COMPARE_WITH_TIMEOUT(readCalls(callsLog()).size(), 3, 2000);
+    QCOMPARE(readCalls(callsLog()).at(1).args, expectedStart);
 }
 
 void TestWebProcess::stopRightAfterStartWaitsForTheStart()
@@ -236,12 +259,33 @@ void TestWebProcess::stopRightAfterStartWaitsForTheStart()
     touch(QStringLiteral("slow-start"));
     WebProcess process(m_appDir->path());
     process.start();
+    QTRY_VERIFY(process.state() != QProcess::NotRunning); // forever's start command runs
     process.stop();
 
     const QList<Call> calls = readCalls(callsLog());
+    QCOMPARE(calls.size(), 3);
+    QCOMPARE(calls.at(1).args, expectedStart);
+    QCOMPARE(calls.at(2).args, expectedStop);
+}
+
+void TestWebProcess::stopWhileLeftoversEndStartsNothing()
+{
+    // A window closed while its start still ends an earlier run's servers must not launch one
+    // afterwards: nothing would stop it.
+    touch(QStringLiteral("slow-stop"));
+    WebProcess process(m_appDir->path());
+    QSignalSpy readySpy(&process, &WebProcess::serverReady);
+    QSignalSpy failedSpy(&process, &WebProcess::serverFailed);
+    process.start();
+    QTest::qWait(100);
+    process.stop();
+    QTest::qWait(700); // past the end of the start's slow clearing
+    const QList<Call> calls = readCalls(callsLog());
     QCOMPARE(calls.size(), 2);
-    QCOMPARE(calls.at(0).args, expectedStart);
+    QCOMPARE(calls.at(0).args, expectedStop);
     QCOMPARE(calls.at(1).args, expectedStop);
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QCOMPARE(readySpy.size() + failedSpy.size(), 0);
 }
 
 void TestWebProcess::stopWithoutStartUsesCurrentDirectory()
@@ -320,21 +364,34 @@ void TestWebProcess::downloadPath()
 
 void TestWebProcess::readiness_data()
 {
-    QTest::addColumn<int>("listenAfterMs"); // -1: nothing ever listens
+    QTest::addColumn<int>("listenAfterMs"); // after forever's start command began; -1: never
+    QTest::addColumn<bool>("heldBefore"); // another program listens before the start
     QTest::addColumn<bool>("runtimeFound");
     QTest::addColumn<bool>("ready");
+    QTest::addColumn<WebProcess::Failure>("failure");
+    QTest::addColumn<bool>("serverLaunched");
 
-    QTest::newRow("server comes up after a while") << 600 << true << true;
-    QTest::newRow("server already up") << 0 << true << true;
-    QTest::newRow("nothing listens") << -1 << true << false;
-    QTest::newRow("no runtime at all") << -1 << false << false;
+    QTest::newRow("server comes up after a while")
+            << 600 << false << true << true << WebProcess::Failure::NotListening << true;
+    QTest::newRow("server comes up at once")
+            << 0 << false << true << true << WebProcess::Failure::NotListening << true;
+    QTest::newRow("nothing listens")
+            << -1 << false << true << false << WebProcess::Failure::NotListening << true;
+    QTest::newRow("no runtime at all")
+            << -1 << false << false << false << WebProcess::Failure::NotListening << false;
+    // Not a server of ours (those were ended first): say so, start nothing.
+    QTest::newRow("another program holds the port")
+            << -1 << true << true << false << WebProcess::Failure::PortInUse << false;
 }
 
 void TestWebProcess::readiness()
 {
     QFETCH(int, listenAfterMs);
+    QFETCH(bool, heldBefore);
     QFETCH(bool, runtimeFound);
     QFETCH(bool, ready);
+    QFETCH(WebProcess::Failure, failure);
+    QFETCH(bool, serverLaunched);
 
     {
         QTcpSocket someone;
@@ -345,7 +402,9 @@ void TestWebProcess::readiness()
     t.webReadyWaitMs = 2000;
     t.webReadyProbeMs = 100;
     overrideTimings(t);
+    // Until the verdict: the runtime is looked up again for each command.
     const QByteArray savedPath = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&savedPath] { qputenv("PATH", savedPath); });
     if (!runtimeFound) {
         QVERIFY(QFile::remove(QDir(webDir()).filePath(QStringLiteral("node"))));
         qputenv("PATH", "/nonexistent");
@@ -355,35 +414,112 @@ void TestWebProcess::readiness()
     const auto listen = [&server] {
         QVERIFY(server.listen(QHostAddress(QHostAddress::LocalHost), WebProcess::Port));
     };
-    if (listenAfterMs == 0)
+    if (heldBefore)
         listen();
-    else if (listenAfterMs > 0)
-        QTimer::singleShot(listenAfterMs, &server, listen);
 
     WebProcess process(m_appDir->path());
     QSignalSpy readySpy(&process, &WebProcess::serverReady);
     QSignalSpy failedSpy(&process, &WebProcess::serverFailed);
     QElapsedTimer clock;
-    clock.start();
+    connect(&process, &QProcess::started, &server, [&] {
+        clock.start();
+        if (listenAfterMs >= 0)
+            QTimer::singleShot(listenAfterMs, &server, listen);
+    });
+    QElapsedTimer total;
+    total.start();
     process.start();
-    qputenv("PATH", savedPath);
 
     QTRY_COMPARE_WITH_TIMEOUT(readySpy.size() + failedSpy.size(), 1, t.webReadyWaitMs * 3);
-    const qint64 elapsed = clock.elapsed();
     QCOMPARE(readySpy.size(), ready ? 1 : 0);
     if (ready) {
         // Not before anyone listened.
-        QVERIFY2(elapsed >= listenAfterMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(clock.elapsed() >= listenAfterMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(server.isListening());
-    } else if (runtimeFound) {
-        QVERIFY2(elapsed >= t.webReadyWaitMs, qPrintable(QString::number(elapsed)));
     } else {
-        // A runtime that cannot start is not waited for.
-        QVERIFY2(elapsed < t.webReadyWaitMs, qPrintable(QString::number(elapsed)));
+        QCOMPARE(failedSpy.at(0).at(0).value<WebProcess::Failure>(), failure);
+        if (serverLaunched) {
+            QVERIFY2(total.elapsed() >= t.webReadyWaitMs,
+                     qPrintable(QString::number(total.elapsed())));
+        } else {
+            // A runtime that cannot start, or a port taken, is not waited for.
+            QVERIFY2(total.elapsed() < t.webReadyWaitMs,
+                     qPrintable(QString::number(total.elapsed())));
+        }
     }
     // One verdict per start.
     QTest::qWait(t.webReadyWaitMs + 300);
     QCOMPARE(readySpy.size() + failedSpy.size(), 1);
+    if (runtimeFound) {
+        const QList<Call> calls = readCalls(callsLog());
+        QCOMPARE(calls.size(), serverLaunched ? 2 : 1);
+        QCOMPARE(calls.at(0).args, expectedStop);
+    }
+}
+
+void TestWebProcess::serverThatCannotStayUp_data()
+{
+    QTest::addColumn<int>("restarts"); // forever's new server pids after the first one
+    QTest::addColumn<bool>("stopsAnswering");
+    QTest::addColumn<bool>("down");
+
+    QTest::newRow("steady") << 0 << false << false;
+    QTest::newRow("restarted once") << 1 << false << false;
+    QTest::newRow("restarted again and again") << 3 << false << true;
+    QTest::newRow("no longer answers") << 0 << true << true;
+}
+
+void TestWebProcess::serverThatCannotStayUp()
+{
+    QFETCH(int, restarts);
+    QFETCH(bool, stopsAnswering);
+    QFETCH(bool, down);
+
+    Timings t;
+    t.webReadyWaitMs = 1000;
+    t.webReadyProbeMs = 50;
+    t.webWatchMs = 50;
+    t.webCrashWindowMs = 5000;
+    overrideTimings(t);
+
+    QTcpServer server;
+    WebProcess process(m_appDir->path());
+    connect(&process, &QProcess::started, &server, [&server] {
+        QVERIFY(server.listen(QHostAddress(QHostAddress::LocalHost), WebProcess::Port));
+    });
+    QSignalSpy readySpy(&process, &WebProcess::serverReady);
+    QSignalSpy downSpy(&process, &WebProcess::serverDown);
+    // forever writes the pid of the server it runs, anew at each restart.
+    const QString pids = QDir(webDir()).filePath(QStringLiteral(".forever/pids"));
+    QVERIFY(QDir().mkpath(pids));
+    const auto writePid = [&pids](int pid) {
+        QFile file(pids + QStringLiteral("/563E300F46326DA0E9EE3ABFEBA72EC1.pid"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::number(pid));
+    };
+    writePid(1000);
+    process.start();
+    QTRY_COMPARE_WITH_TIMEOUT(readySpy.size(), 1, 5000);
+
+    for (int i = 1; i <= restarts; ++i) {
+        QTest::qWait(4 * t.webWatchMs);
+        writePid(1000 + i);
+    }
+    if (stopsAnswering)
+        server.close();
+
+    if (down) {
+        QTRY_COMPARE_WITH_TIMEOUT(downSpy.size(), 1, 3 * t.webReadyWaitMs);
+    } else {
+        // Past the longest outage that goes unreported.
+        QTest::qWait(t.webReadyWaitMs + 10 * t.webWatchMs);
+        QCOMPARE(downSpy.size(), 0);
+    }
+    // Told once, not at every look.
+    QTest::qWait(10 * t.webWatchMs);
+    QCOMPARE(downSpy.size(), down ? 1 : 0);
+    QCOMPARE(readySpy.size(), 1);
+    process.stop();
 }
 
 QTEST_GUILESS_MAIN(TestWebProcess)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The firmware web server's node process killed in the middle of a download: forever brings it back,
 # the interrupted download fails (it is not passed off as complete), and the tool's next upgrade
-# downloads its file intact.
+# downloads its file intact. The server left running here stands for one a killed run of the tool
+# left behind: the CLI ends it, serves with its own, and leaves no process of the tool behind.
 source "$(dirname "$0")/systemlib.sh"
 require_root
 start_lan
@@ -27,11 +28,11 @@ wait_for() { # SECONDS COMMAND...
 }
 serving() { [ -n "$(server_pid)" ]; }
 
-forever_cmd start -a --uid 563E300F46326DA0E9EE3ABFEBA72EC1 bin/www
+forever_cmd start -a --uid 563E300F46326DA0E9EE3ABFEBA72EC1 --minUptime 1000 --spinSleepTime 2000 bin/www
 check "the web server runs under forever" wait_for 20 serving
 first=$(server_pid)
-# forever gives up on a script that dies within its first second (its spin guard, minUptime 1000 ms):
-# kill a server that has been running, as one that fails mid-download has.
+# A script that dies within its first second (minUptime) is restarted only after a pause: kill a
+# server that has been running, as one that fails mid-download has.
 up_two_seconds() { [ "$(ps -o etimes= -p "$first" | tr -d ' ')" -ge 2 ]; }
 wait_for 10 up_two_seconds
 
@@ -53,8 +54,21 @@ check "forever started a new server process" wait_for 15 restarted
 check "the new server serves the file whole" test "$("$SIMLAN" exec-pc curl -s \
     "http://127.0.0.1:9001/firmwares/self/$c220_file" | md5sum | cut -d' ' -f1)" = "$(firmware_md5 "$c220_file")"
 
+left_behind=$(server_pid)
 cli upgrade 02:77:00:01:00:23
 check "the next upgrade succeeds" grep -q 'upgrade  success$' <<<"$(line_of 02:77:00:01:00:23)"
+check "the server left behind was not taken for another program" \
+    bash -c '! grep -q "another program" "$1"' _ "$SYSTEM_TMP/cli.err"
+of_the_tool() { # processes working in the tool's web application: forever's monitors, its servers
+    local dir p
+    dir=$(readlink -f "$WEB")
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/cwd" 2>/dev/null)" = "$dir" ] && echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline")"
+    done
+}
+echo "processes of the tool after the CLI ended:"; of_the_tool
+check "the CLI ended the server left behind" bash -c '! kill -0 "$1" 2>/dev/null' _ "$left_behind"
+check "no forever monitor or server of the tool is left" test -z "$(of_the_tool)"
 downloaded() { # MAC FILE
     test "$(ap_state "$1" .upgradesDone)" -ge 1 && test "$(ap_state "$1" .lastDownloadMd5)" = "$(firmware_md5 "$2")"
 }

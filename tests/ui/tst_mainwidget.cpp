@@ -872,14 +872,17 @@ void TestMainWidget::closeStopsTheServerItStarted()
     setup.center = &m_center;
     QScopedPointer<MainWidget> window(new MainWidget(setup));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    // The start command ends at once, as forever's does once it has handed the server over.
-    QTRY_COMPARE(commands(), QStringList { QStringLiteral("start") });
+    // What an earlier run left is ended first; the start command ends at once, as forever's does
+    // once it has handed the server over.
+    QTRY_COMPARE(commands(), (QStringList { QStringLiteral("stop"), QStringLiteral("start") }));
     auto *server = window->findChild<WebProcess *>();
     QVERIFY(server);
     QTRY_COMPARE(server->state(), QProcess::NotRunning);
 
     window->close();
-    QCOMPARE(commands(), (QStringList { QStringLiteral("start"), QStringLiteral("stop") }));
+    QCOMPARE(commands(),
+             (QStringList { QStringLiteral("stop"), QStringLiteral("start"),
+                            QStringLiteral("stop") }));
 }
 
 QTEST_MAIN(TestMainWidget)

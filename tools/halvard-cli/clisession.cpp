@@ -330,10 +330,14 @@ bool CliSession::prepareUpgrade(QString *error)
     m_web = m_options.appDir.isEmpty() ? new WebProcess(this)
                                        : new WebProcess(m_options.appDir, this);
     connect(m_web, &WebProcess::serverReady, this, &CliSession::onWebServerReady);
-    connect(m_web, &WebProcess::serverFailed, this, [this] {
-        m_err << tr("The firmware web server did not start on port %1.").arg(WebProcess::Port)
-              << QLatin1Char('\n');
+    connect(m_web, &WebProcess::serverFailed, this, [this](WebProcess::Failure failure) {
+        m_err << WebProcess::failureText(failure) << QLatin1Char('\n');
         done(ExitFailed);
+    });
+    // The APs' downloads fail and say so in their results; the reason is told here.
+    connect(m_web, &WebProcess::serverDown, this, [this] {
+        m_err << WebProcess::downText() << QLatin1Char('\n');
+        m_err.flush();
     });
     m_web->start();
     return true;
