@@ -287,6 +287,9 @@ void RowAttribute::retranslate()
     }
     updateToolTips();
     setStatus(m_ap->apStatus());
+    // The status cell has just been re-texted over a failure's text.
+    if (m_shownResult != ResultSuccess)
+        showResult(m_shownResult);
 }
 
 void RowAttribute::updateToolTips()
@@ -432,6 +435,7 @@ ButtonsWidget *RowAttribute::createButtonsWidget()
 
 void RowAttribute::showResult(ActionResult result)
 {
+    m_shownResult = result;
     if (!m_table)
         return;
     const QString text = resultText(result);

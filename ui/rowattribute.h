@@ -126,6 +126,8 @@ private:
     QSharedPointer<AP> m_ap;
     bool m_enabled = true;
     DisplayState m_display = DisplayNone;
+    // The outcome the row shows; a language switch shows it again in the new language.
+    ActionResult m_shownResult = ResultSuccess;
     int m_ledState = 0;
     bool m_widgetsBuilt = false;
     // The texts for assistive technology are written once the constructor has filled the row.

@@ -816,8 +816,17 @@ void TestMainWidget::languageSwitchRetextsAtOnce()
     second.Ipaddr = first.Ipaddr;
     APInfo third = record({ 0x0200000000b3, QStringLiteral("three"), QString(), true });
     third.Channel2g = 0;
-    window->controller()->setApList({ first, second, third });
+    // And one whose last action timed out: a red row that says so.
+    const APInfo fourth = record({ 0x0200000000b4, QStringLiteral("four"), QString(), true });
+    window->controller()->setApList({ first, second, third, fourth });
     window->onEndScan();
+    window->controller()->ap(fourth.mac)->onAPReturnAction(APActionLedState, ResultTimeout);
+    const int failed = window->row(fourth.mac)->rowIndex();
+    const auto failure = [table = window->table(), failed]() -> QString {
+        return table->item(failed, TableWidget::ColumnName)->toolTip() + QLatin1Char('/')
+                + table->item(failed, TableWidget::ColumnDeviceInfo)->text();
+    };
+    QCOMPARE(failure(), QStringLiteral("Operation timeout!/Operation timeout!"));
     TableWidget *table = window->table();
     auto *scan = window->findChild<QPushButton *>(QStringLiteral("pushButton_scan"));
     auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
@@ -838,6 +847,8 @@ void TestMainWidget::languageSwitchRetextsAtOnce()
     QCOMPARE(table->item(repeated, TableWidget::ColumnDeviceInfo)->text(),
              QStringLiteral("[Off(IP Repeated)]"));
     QCOMPARE(table->item(automatic, TableWidget::ColumnChannel)->text(), QStringLiteral("[Auto]"));
+    QCOMPARE(failure(), QStringLiteral("[Operation timeout!]/[Operation timeout!]"));
+    QCOMPARE(table->item(failed, TableWidget::ColumnName)->background().color(), QColor(Qt::red));
 
     QVERIFY(QCoreApplication::removeTranslator(&translator));
     QTRY_COMPARE(scan->text(), QStringLiteral("Scan"));
@@ -845,6 +856,7 @@ void TestMainWidget::languageSwitchRetextsAtOnce()
              QStringLiteral("AP Name"));
     QCOMPARE(table->item(repeated, TableWidget::ColumnDeviceInfo)->text(),
              QStringLiteral("Off(IP Repeated)"));
+    QCOMPARE(failure(), QStringLiteral("Operation timeout!/Operation timeout!"));
 }
 
 void TestMainWidget::closeStopsTheServerItStarted()
