@@ -183,11 +183,19 @@ void MainWidget::onUpdateAp(MAC mac)
     if (!ap)
         return;
     const APInfo info = ap->info();
-    if (info.isVersion2 && checkPassword() != -1)
+    // The panel's password where the panel shows this AP; otherwise the one the tool knows for
+    // it, as a batch takes it (a panel without an AP has none to check).
+    const bool shown = !m_settingWidget->isMultiple() && m_settingWidget->showsAp()
+            && m_settingWidget->apInfo().mac == mac;
+    if (info.isVersion2 && shown && checkPassword() != -1)
         return;
+    QString password = m_settingWidget->managePassword();
+    if (!shown)
+        password = info.isVersion2 && !info.password.isEmpty() ? info.password
+                                                               : defaultManagementPassword();
     if (!BaseDialog::confirm(this, tr("Are you sure this device to update firmware?")))
         return;
-    if (!m_controller->upgradeOne(info, m_settingWidget->managePassword())) {
+    if (!m_controller->upgradeOne(info, password)) {
         BaseDialog::showMessage(this,
                                 tr("No firmware files available for upgrade!") + QLatin1Char('\n')
                                         + tr("Please check correct firmware to upgrade."));

@@ -182,6 +182,8 @@ private slots:
     void rowLedLeavesABusyApAlone();
     void uploadPageUrl_data();
     void uploadPageUrl();
+    void rowUpgradePassword_data();
+    void rowUpgradePassword();
     void singleUpgradeWithoutFirmware_data();
     void singleUpgradeWithoutFirmware();
     void rebootSchedule();
@@ -978,6 +980,56 @@ void TestMainWidgetCommands::uploadPageUrl()
     QFETCH(QString, address);
     QFETCH(QString, url);
     QCOMPARE(MainWidget::uploadPageUrl(address).toString(), url);
+}
+
+void TestMainWidgetCommands::rowUpgradePassword_data()
+{
+    QTest::addColumn<QString>("panel"); // what the panel shows when the row's button is pressed
+    QTest::addColumn<QString>("password"); // what the upgrade request authenticates with
+
+    QTest::newRow("no AP, as after a scan") << "none"
+                                            << "stored-2";
+    QTest::newRow("this AP") << "this"
+                             << "typed";
+    QTest::newRow("another AP") << "other"
+                                << "stored-2";
+    QTest::newRow("the form for several APs") << "several"
+                                              << "stored-2";
+}
+
+void TestMainWidgetCommands::rowUpgradePassword()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, password);
+
+    QList<APInfo> fleet = lab;
+    for (APInfo &info : fleet) {
+        info.YPID = QStringLiteral("HVO300");
+        info.Svn = 100;
+    }
+    Window window(fleet);
+    QTemporaryDir source;
+    const QString file = source.filePath(QStringLiteral("HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"));
+    QFile firmware(file);
+    QVERIFY(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray(4096, 'f'));
+    firmware.close();
+    QString error;
+    QVERIFY2(window.controller()->importFirmware(file, &error), qPrintable(error));
+    window.ap(apB)->setCondition(OperateUpdateOffered);
+    if (panel == QLatin1String("this"))
+        window.show(apB, QStringLiteral("typed"));
+    else if (panel == QLatin1String("other"))
+        window.show(apA, QStringLiteral("typed"));
+    else if (panel == QLatin1String("several"))
+        window.several(QStringLiteral("typed"));
+
+    Dialogs dialogs;
+    window.widget->onUpdateAp(apB);
+    QCOMPARE(dialogs.shown,
+             QStringList { QStringLiteral("Are you sure this device to update firmware?") });
+    QCOMPARE(window.pending(APActionUpgrade), QList<MAC> { apB });
+    QCOMPARE(window.ap(apB)->pendingInfo().password, password);
 }
 
 void TestMainWidgetCommands::singleUpgradeWithoutFirmware_data()
