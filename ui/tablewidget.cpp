@@ -36,7 +36,7 @@ TableWidget::TableWidget(QWidget *parent) : QTableWidget(parent)
     setFrameShape(QFrame::NoFrame);
     retranslateHeaders();
     horizontalHeader()->setStyleSheet(
-            QStringLiteral("QHeaderView{font: bold \"Microsoft YaHei \";font - size: 11pt;}"));
+            QStringLiteral("QHeaderView{font: bold \"Microsoft YaHei \";font-size: 11pt;}"));
     horizontalHeader()->setStretchLastSection(true);
     // The bold header font would otherwise make every section at least as wide as its text box,
     // and the narrow ID and check box columns would push the table past its width.

@@ -9,6 +9,7 @@
 #include "support/ui/sampleaps.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextDocumentFragment>
@@ -61,6 +62,7 @@ private slots:
     void clientCellByKind();
     void ipCell_data();
     void ipCell();
+    void headerFont();
     void headerClicksSortBothWays_data();
     void headerClicksSortBothWays();
     void statusCell_data();
@@ -199,6 +201,15 @@ void TestTableWidget::headerClicksSortBothWays_data()
             << int(TableWidget::ColumnChannel) << QList<int> { 3, 4, 2, 1 };
     QTest::newRow("clients by number, none first")
             << int(TableWidget::ColumnClient) << QList<int> { 4, 2, 1, 3 };
+}
+
+void TestTableWidget::headerFont()
+{
+    TableWidget table;
+    QHeaderView *header = table.horizontalHeader();
+    header->ensurePolished();
+    QVERIFY(header->font().bold());
+    QCOMPARE(header->font().pointSize(), 11);
 }
 
 void TestTableWidget::headerClicksSortBothWays()
