@@ -1,0 +1,66 @@
+#pragma once
+
+#include "protocol/networkinterfacesmanager.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace norvik::regist {
+
+class CommunicationCenter;
+class Controller;
+class OperationHistory;
+class OperationRecorder;
+
+// What a session is built on. The product uses the defaults; tests replace the network side.
+struct SessionSetup
+{
+    // Folder holding webserver/ (firmware library, web server); empty: beside the executable.
+    QString applicationDir;
+    // Lists the host's interfaces; empty: the real ones.
+    NetworkInterfacesManager::InterfaceLister interfaces;
+};
+
+// The engine one front end works with: the communication center, the controller on it, the
+// network interface manager and, once asked for, the operation history. The window and the CLI
+// each build one and take every engine piece from it, so that two sessions in one process share
+// nothing.
+class Session final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(Session)
+
+public:
+    explicit Session(const SessionSetup &setup = SessionSetup(), QObject *parent = nullptr);
+    ~Session() override;
+
+    QString applicationDir() const { return m_applicationDir; }
+    CommunicationCenter *communicationCenter() const { return m_center.get(); }
+    Controller *controller() const { return m_controller.get(); }
+    NetworkInterfacesManager *interfaces() const { return m_interfaces.get(); }
+
+    // Records every operation the controller starts in the history file at path, as started by
+    // origin ("window", "cli"). False with the reason in *error when the file cannot be used; the
+    // session then records nothing. *notice: what the operator should know even so (an older
+    // file was carried forward); empty when nothing.
+    bool recordOperations(const QString &path, const QString &origin, QString *error,
+                          QString *notice);
+    // The history operations are recorded in; null unless recordOperations succeeded.
+    OperationHistory *history() const { return m_history.get(); }
+
+private:
+    void onInterfaceChanged(const QNetworkInterface &iface);
+
+    QString m_applicationDir;
+    // Destroyed in reverse order: the recorder before the history it writes to, the controller
+    // before the center it talks through.
+    std::unique_ptr<CommunicationCenter> m_center;
+    std::unique_ptr<Controller> m_controller;
+    std::unique_ptr<NetworkInterfacesManager> m_interfaces;
+    std::unique_ptr<OperationHistory> m_history;
+    std::unique_ptr<OperationRecorder> m_recorder;
+};
+
+} // namespace norvik::regist
