@@ -6,11 +6,10 @@
 #include "core/controller.h"
 #include "core/neighbourtable.h"
 #include "core/operationhistory.h"
-#include "core/operationrecorder.h"
+#include "core/session.h"
 #include "core/tableexport.h"
 #include "firmware/webprocess.h"
 #include "protocol/apinfo.h"
-#include "protocol/networkinterfacesmanager.h"
 #include "tools/halvard-cli/apreport.h"
 
 #include <QCoreApplication>
@@ -46,17 +45,17 @@ void CliSession::start()
 
 void CliSession::startScan()
 {
+    SessionSetup setup;
+    setup.applicationDir = m_options.appDir;
+    m_session = new Session(setup, this);
     // The same guard as the window's: exactly one usable adapter.
-    m_interfaces = new NetworkInterfacesManager(this);
     QString adapterError;
-    if (!m_interfaces->checkSingleAdapter(&adapterError)) {
+    if (!m_session->interfaces()->checkSingleAdapter(&adapterError)) {
         fail(adapterError, ExitUsage);
         return;
     }
 
-    m_controller = m_options.appDir.isEmpty() ? new Controller(this)
-                                              : new Controller(m_options.appDir, this);
-    m_controller->setNetworkInterface(m_interfaces->currentInterface());
+    m_controller = m_session->controller();
     m_controller->setDiscoveryRepeats(m_options.discoveryRepeats);
     connect(m_controller, &Controller::endScan, this, &CliSession::onEndScan);
     connect(m_controller, &Controller::neighbourTableShort, this,
@@ -75,18 +74,16 @@ void CliSession::startScan()
 
 void CliSession::startRecording()
 {
-    m_history = std::make_unique<OperationHistory>();
     QString error;
     QString notice;
-    if (!m_history->open(&error, &notice)) {
+    if (!m_session->recordOperations(OperationHistory::defaultPath(), QStringLiteral("cli"), &error,
+                                     &notice)) {
         m_err << tr("The operation is not recorded in the history: %1").arg(error)
               << QLatin1Char('\n');
         return;
     }
     if (!notice.isEmpty())
         m_err << notice << QLatin1Char('\n');
-    m_recorder = std::make_unique<OperationRecorder>(m_controller, m_history.get(),
-                                                     QStringLiteral("cli"));
 }
 
 void CliSession::onScanProgress(Controller::ScanPhase, int, int scanRemainingMs)

@@ -11,14 +11,10 @@
 #include <QSet>
 #include <QTextStream>
 
-#include <memory>
-
 class QTimer;
 
 namespace norvik::regist {
-class OperationHistory;
-class OperationRecorder;
-class NetworkInterfacesManager;
+class Session;
 class WebProcess;
 } // namespace norvik::regist
 
@@ -70,8 +66,8 @@ private:
     Options m_options;
     QTextStream &m_out;
     QTextStream &m_err;
-    Controller *m_controller = nullptr;
-    NetworkInterfacesManager *m_interfaces = nullptr;
+    Session *m_session = nullptr;
+    Controller *m_controller = nullptr; // the session's
     WebProcess *m_web = nullptr;
     YPTEOperation *m_telnet = nullptr;
     QTimer *m_deadline = nullptr;
@@ -82,9 +78,6 @@ private:
     QMap<MAC, QString> m_addresses;
     bool m_anyFailed = false;
     qint64 m_tableFullsBefore = -1; // the kernel's neighbour table overflows before the batch
-    // Declared last: the recorder goes before the history, both before the controller's signals.
-    std::unique_ptr<OperationHistory> m_history;
-    std::unique_ptr<OperationRecorder> m_recorder;
 };
 
 } // namespace norvik::regist::cli
