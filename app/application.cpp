@@ -2,6 +2,7 @@
 
 #include "common/applicationidentity.h"
 #include "common/timings.h"
+#include "core/session.h"
 #include "protocol/communicationcenter.h"
 #include "settings/instancelock.h"
 #include "settings/productprofile.h"
@@ -36,6 +37,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 Application::~Application()
 {
     delete m_mainWindow;
+    delete m_session;
     delete m_instanceLock;
 }
 
@@ -60,8 +62,10 @@ int Application::claimInstance()
 
 void Application::createMainWindow()
 {
+    if (!m_session)
+        m_session = new Session;
     if (!m_mainWindow)
-        m_mainWindow = new MainWidget;
+        m_mainWindow = new MainWidget(m_session);
     m_mainWindow->show();
 }
 

@@ -6,6 +6,7 @@ namespace norvik::regist {
 
 class InstanceLock;
 class MainWidget;
+class Session;
 
 // The application object: identity, product profile, text codec, translations and style sheet,
 // then the single-instance rule and the main window.
@@ -23,11 +24,13 @@ public:
     // the process that holds the lock or the management ports where it is known, and the exit
     // code is -1.
     int claimInstance();
-    // Creates the main window without parent and shows it.
+    // Creates the engine's session and the main window on it, without parent, and shows the
+    // window.
     void createMainWindow();
     MainWidget *mainWindow() const { return m_mainWindow; }
 
 private:
+    Session *m_session = nullptr; // outlives the window, which works with it
     MainWidget *m_mainWindow = nullptr;
     InstanceLock *m_instanceLock = nullptr;
 };

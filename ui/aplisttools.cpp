@@ -1,7 +1,7 @@
 #include "ui/aplisttools.h"
 
 #include "core/operationhistory.h"
-#include "core/operationrecorder.h"
+#include "core/session.h"
 #include "ui/basedialog.h"
 #include "ui/historydialog.h"
 #include "ui/mainwidget.h"
@@ -38,25 +38,19 @@ ApListTools::ApListTools(MainWidget *window, const QString &historyPath)
 
     if (historyPath.isEmpty())
         return;
-    m_history = std::make_unique<OperationHistory>(historyPath);
     QString error;
     QString notice;
-    if (!m_history->open(&error, &notice)) {
-        m_history.reset();
+    if (!window->session()->recordOperations(historyPath, QStringLiteral("window"), &error,
+                                             &notice))
         notice = tr("Operations are not recorded: %1").arg(error);
-    } else {
-        m_recorder = std::make_unique<OperationRecorder>(window->controller(), m_history.get(),
-                                                         QStringLiteral("window"));
-    }
     // Told once the window is up, not before it exists.
     if (!notice.isEmpty())
         QTimer::singleShot(0, this, [this, notice] { BaseDialog::showMessage(m_window, notice); });
 }
 
-ApListTools::~ApListTools()
+OperationHistory *ApListTools::history() const
 {
-    // The recorder writes into the history.
-    m_recorder.reset();
+    return m_window->session()->history();
 }
 
 ExportTable ApListTools::apTable(bool forMachines) const
@@ -108,11 +102,12 @@ void ApListTools::exportApList()
 
 void ApListTools::showHistory()
 {
-    if (!m_history) {
+    OperationHistory *kept = history();
+    if (!kept) {
         BaseDialog::showMessage(m_window, tr("No operation history is kept."));
         return;
     }
-    HistoryDialog dialog(m_history.get(), m_window);
+    HistoryDialog dialog(kept, m_window);
     ModalRunner::run(dialog);
 }
 
@@ -120,7 +115,7 @@ void ApListTools::onContextMenu(const QPoint &pos)
 {
     QMenu menu(m_window);
     m_exportAction->setEnabled(m_window->table()->rowCount() > 0);
-    m_historyAction->setEnabled(m_history != nullptr);
+    m_historyAction->setEnabled(history() != nullptr);
     menu.addAction(m_exportAction);
     menu.addAction(m_historyAction);
     menu.exec(m_window->table()->viewport()->mapToGlobal(pos));

@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
 class QAction;
 class QPoint;
 
@@ -14,7 +12,6 @@ namespace norvik::regist {
 
 class MainWidget;
 class OperationHistory;
-class OperationRecorder;
 
 // What the main window adds for keeping records: every operation it starts goes into the operation
 // history, and the AP table's context menu (and Ctrl+E, Ctrl+H) exports the AP list and opens the
@@ -25,14 +22,14 @@ class ApListTools final : public QObject
     Q_DISABLE_COPY(ApListTools)
 
 public:
-    // historyPath: the history file; empty keeps none (tests of the window).
+    // historyPath: the history file the window's session records into; empty keeps none (tests
+    // of the window).
     ApListTools(MainWidget *window, const QString &historyPath);
-    ~ApListTools() override;
 
     // The AP list as the table shows it: its columns but the check boxes, its rows in their
     // current order. For people (texts as shown) or for machines (stable keys, numbers).
     ExportTable apTable(bool forMachines) const;
-    OperationHistory *history() const { return m_history.get(); }
+    OperationHistory *history() const;
 
     // The context menu's two commands.
     void exportApList();
@@ -46,8 +43,6 @@ private:
     MainWidget *m_window;
     QAction *m_exportAction;
     QAction *m_historyAction;
-    std::unique_ptr<OperationHistory> m_history;
-    std::unique_ptr<OperationRecorder> m_recorder;
 };
 
 } // namespace norvik::regist

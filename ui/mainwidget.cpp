@@ -3,7 +3,7 @@
 #include "common/timings.h"
 #include "core/neighbourtable.h"
 #include "core/operationhistory.h"
-#include "protocol/communicationcenter.h"
+#include "core/session.h"
 #include "settings/productprofile.h"
 #include "ui/aplisttools.h"
 #include "ui/basedialog.h"
@@ -92,14 +92,14 @@ QAccessibleInterface *windowAccessible(const QString &className, QObject *object
 
 } // namespace
 
-MainWidget::MainWidget(QWidget *parent) : MainWidget(productSetup(), parent) { }
+MainWidget::MainWidget(Session *session, QWidget *parent)
+    : MainWidget(session, productSetup(), parent)
+{
+}
 
-MainWidget::MainWidget(const MainWidgetSetup &setup, QWidget *parent)
-    : QWidget(parent),
-      m_webProcess(setup.applicationDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                  : setup.applicationDir,
-                   this),
-      m_maxIcon(isMaximized()), m_ui(new Ui::mainWindow)
+MainWidget::MainWidget(Session *session, const MainWidgetSetup &setup, QWidget *parent)
+    : QWidget(parent), m_webProcess(session->applicationDir(), this), m_maxIcon(isMaximized()),
+      m_ui(new Ui::mainWindow), m_session(session)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&windowAccessible);
@@ -121,13 +121,8 @@ MainWidget::~MainWidget()
 
 void MainWidget::setUp(const MainWidgetSetup &setup)
 {
-    const QString applicationDir = setup.applicationDir.isEmpty()
-            ? QCoreApplication::applicationDirPath()
-            : setup.applicationDir;
-    CommunicationCenter *center = setup.center ? setup.center : CommunicationCenter::instance();
-    m_controller = new Controller(applicationDir, center, this);
-    m_interfaces = setup.interfaces ? new NetworkInterfacesManager(setup.interfaces, this)
-                                    : new NetworkInterfacesManager(this);
+    m_controller = m_session->controller();
+    m_interfaces = m_session->interfaces();
     m_messager.reset(new Messager(this));
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -196,14 +191,11 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
         m_ui->label_logo->setPixmap(logo.scaled(m_ui->label_logo->size(), Qt::IgnoreAspectRatio,
                                                 Qt::SmoothTransformation));
 
-    m_controller->setNetworkInterface(m_interfaces->currentInterface());
     connect(m_controller, &Controller::endScan, this, &MainWidget::onEndScan);
     connect(m_controller, &Controller::endGroupOperate, this, &MainWidget::applySuccessDialog);
     connect(m_controller, &Controller::acServiceMsg, this, &MainWidget::onAcServiceMsg);
     connect(m_controller, &Controller::apReturnAction, this, &MainWidget::onApConfirmed);
     connect(m_controller, &Controller::ipChanged, this, &MainWidget::onAPIPChanged);
-    connect(m_interfaces, &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,
-            &MainWidget::onCurrentNetworkInterfaceChanged);
     connect(m_controller, &Controller::scanProgress, this, &MainWidget::onScanProgress);
     connect(m_controller, &Controller::scanFinished, this, &MainWidget::onScanFinished);
     m_controller->setDiscoveryRepeats(ProductProfile::instance().discoveryRepeats());
@@ -582,16 +574,6 @@ void MainWidget::onSortTableWidget()
         if (rowObject)
             rowObject->setRowIndex(row);
     }
-}
-
-void MainWidget::onCurrentNetworkInterfaceChanged(const QNetworkInterface &iface)
-{
-    // The adapter settles before the sockets are bound again; the window stays responsive.
-    QTimer::singleShot(timings().interfaceChangeWaitMs, this, [this, iface] {
-        if (iface.isValid())
-            m_controller->communicationCenter()->resetSockets();
-        m_controller->setNetworkInterface(iface);
-    });
 }
 
 void MainWidget::onAPIPChanged(MAC mac)

@@ -38,23 +38,17 @@ namespace norvik::regist {
 
 class BaseSettingWidget;
 class BatchSummary;
-class CommunicationCenter;
 class FramelessDrag;
 class Messager;
 class RowAttribute;
+class Session;
 class SwitchLanguageComboBox;
 class TableWidget;
 
-// What the main window is built on. The product uses the defaults; tests replace the network side
-// and keep the web server off.
+// What the window adds to its session. The product uses the defaults; tests keep the web server
+// off.
 struct MainWidgetSetup
 {
-    // Folder holding webserver/ (firmware library, web server); empty: beside the executable.
-    QString applicationDir;
-    // Lists the host's interfaces; empty: the real ones.
-    NetworkInterfacesManager::InterfaceLister interfaces;
-    // The communication center the controller talks through; null: the process-wide one.
-    CommunicationCenter *center = nullptr;
     bool startWebServer = true;
     // The operation history file; empty: operations are not recorded.
     QString historyPath;
@@ -81,8 +75,9 @@ public:
         ZoneBottomRight,
     };
 
-    explicit MainWidget(QWidget *parent = nullptr);
-    explicit MainWidget(const MainWidgetSetup &setup, QWidget *parent = nullptr);
+    // The window works with the engine of session, which must outlive it.
+    explicit MainWidget(Session *session, QWidget *parent = nullptr);
+    MainWidget(Session *session, const MainWidgetSetup &setup, QWidget *parent = nullptr);
     ~MainWidget() override;
 
     ResizeZone resizeZone(const QPoint &pos) const;
@@ -96,6 +91,7 @@ public:
     int checkSelection();
     int checkPassword();
 
+    Session *session() const { return m_session; }
     Controller *controller() const { return m_controller; }
     TableWidget *table() const { return m_table; }
     BaseSettingWidget *settingWidget() const { return m_settingWidget; }
@@ -129,7 +125,6 @@ public slots:
     void onCancellationAC(const QJsonObject &json, ActionOperate operation, ServerType type);
     void onAPLightControl(const QJsonObject &json, ActionOperate operation);
     void onCheckAllClicked();
-    void onCurrentNetworkInterfaceChanged(const QNetworkInterface &iface);
     void onEndScan();
     void applySuccessDialog();
     void onAcServiceMsg(const QString &msg);
@@ -215,7 +210,8 @@ private:
     bool m_rowWidgetsScheduled = false;
     QScopedPointer<Ui::mainWindow> m_ui;
     bool m_checkAllToggle = false;
-    Controller *m_controller = nullptr;
+    Session *m_session;
+    Controller *m_controller = nullptr; // the session's
     NetworkInterfacesManager *m_interfaces = nullptr;
     QScopedPointer<Messager> m_messager;
 

@@ -8,7 +8,6 @@
 #include "app/application.h"
 #include "core/ap.h"
 #include "core/controller.h"
-#include "protocol/communicationcenter.h"
 #include "ui/mainwidget.h"
 #include "ui/resources.h"
 #include "ui/tablewidget.h"
@@ -108,9 +107,10 @@ double statusChanges(QTableWidget *table, const std::function<void(int row)> &ch
     return median(changes);
 }
 
-Figures windowTable(int count, const QString &appDir, CommunicationCenter *center)
+Figures windowTable(int count, const QString &appDir)
 {
-    MainWidget window(test::windowSetup(appDir, center));
+    Session session(test::sessionSetup(appDir));
+    MainWidget window(&session, test::windowSetup());
     window.resize(1280, 800);
     window.show();
     expose(&window);
@@ -258,7 +258,6 @@ int main(int argc, char *argv[])
     app.setStyleSheet(Resources::styleSheet());
     const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
     QTemporaryDir appDir;
-    CommunicationCenter center;
     QTextStream out(stdout);
     out << "platform " << QGuiApplication::platformName() << ", " << rounds
         << " rounds, medians in ms\n\n";
@@ -272,7 +271,7 @@ int main(int argc, char *argv[])
         QList<double> drawn, block, complete, later, scroll, status, plain, plainScroll,
                 plainStatus;
         for (int round = 0; round < rounds; ++round) {
-            const Figures window = windowTable(count, appDir.path(), &center);
+            const Figures window = windowTable(count, appDir.path());
             drawn.append(window.drawnMs);
             block.append(window.blockMs);
             complete.append(window.completeMs);

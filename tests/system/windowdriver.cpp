@@ -12,6 +12,7 @@
 // Each waits until the window has shown the outcome.
 #include "common/timings.h"
 #include "core/controller.h"
+#include "core/session.h"
 #include "protocol/mac.h"
 #include "settings/productprofile.h"
 #include "ui/basedialog.h"
@@ -180,10 +181,12 @@ int main(int argc, char **argv)
     ProductProfile::instance().loadFile(profile.fileName());
 
     ModalRunner::setHook(answer);
+    SessionSetup sessionSetup;
+    sessionSetup.applicationDir = args.first();
+    Session session(sessionSetup);
     MainWidgetSetup setup;
-    setup.applicationDir = args.first();
     setup.startWebServer = qEnvironmentVariableIntValue("HALVARD_WINDOW_WEBSERVER") == 1;
-    MainWidget window(setup);
+    MainWidget window(&session, setup);
     window.show();
     // The keys reach the window's shortcuts only while it is the active window.
     window.activateWindow();

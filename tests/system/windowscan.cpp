@@ -2,6 +2,7 @@
 // whole scan and prints one line per table row: MAC|IP|Device Info|update button shown.
 //     window_scan_probe APPLICATION_DIR
 #include "core/controller.h"
+#include "core/session.h"
 #include "ui/buttonswidget.h"
 #include "ui/label.h"
 #include "ui/mainwidget.h"
@@ -30,10 +31,12 @@ int main(int argc, char *argv[])
         return 1;
     });
 
+    SessionSetup sessionSetup;
+    sessionSetup.applicationDir = app.arguments().value(1);
+    Session session(sessionSetup);
     MainWidgetSetup setup;
-    setup.applicationDir = app.arguments().value(1);
     setup.startWebServer = false;
-    MainWidget window(setup);
+    MainWidget window(&session, setup);
     window.show();
     QSignalSpy finished(window.controller(), &Controller::scanFinished);
     QSignalSpy progress(window.controller(), &Controller::scanProgress);

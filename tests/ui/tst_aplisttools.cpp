@@ -1,6 +1,5 @@
 #include "core/controller.h"
 #include "core/operationhistory.h"
-#include "protocol/communicationcenter.h"
 #include "ui/aplisttools.h"
 #include "ui/historydialog.h"
 #include "ui/mainwidget.h"
@@ -91,7 +90,8 @@ private:
     void clickHeader(int column, int times);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    CommunicationCenter m_center;
+    // A new session for every window (the window goes first).
+    std::unique_ptr<Session> m_session;
     std::unique_ptr<MainWidget> m_window;
     ApListTools *m_tools = nullptr;
 };
@@ -99,9 +99,10 @@ private:
 void TestApListTools::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    MainWidgetSetup setup = test::windowSetup(m_dir->path(), &m_center);
+    m_session = std::make_unique<Session>(test::sessionSetup(m_dir->path()));
+    MainWidgetSetup setup = test::windowSetup();
     setup.historyPath = m_dir->filePath(QStringLiteral("history.sqlite"));
-    m_window = std::make_unique<MainWidget>(setup);
+    m_window = std::make_unique<MainWidget>(m_session.get(), setup);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -116,6 +117,7 @@ void TestApListTools::cleanup()
 {
     ModalRunner::setHook({});
     m_window.reset();
+    m_session.reset();
     m_dir.reset();
 }
 

@@ -1,7 +1,6 @@
 #include "core/ap.h"
 #include "core/controller.h"
 #include "firmware/webprocess.h"
-#include "protocol/communicationcenter.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/label.h"
@@ -110,7 +109,8 @@ private:
     MainWidget *makeWindow(int adapterCount = 1);
     QList<ListedAp> fleet() const;
     QTemporaryDir m_appDir;
-    CommunicationCenter m_center;
+    // The session of the last window made; each window gets a new one.
+    std::unique_ptr<Session> m_session;
 };
 
 void TestMainWidget::initTestCase()
@@ -121,7 +121,8 @@ void TestMainWidget::initTestCase()
 
 MainWidget *TestMainWidget::makeWindow(int adapterCount)
 {
-    auto *window = new MainWidget(test::windowSetup(m_appDir.path(), &m_center, adapterCount));
+    m_session = std::make_unique<Session>(test::sessionSetup(m_appDir.path(), adapterCount));
+    auto *window = new MainWidget(m_session.get(), test::windowSetup());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
 }
@@ -878,11 +879,8 @@ void TestMainWidget::closeStopsTheServerItStarted()
         return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
 
-    MainWidgetSetup setup;
-    setup.applicationDir = appDir.path();
-    setup.interfaces = test::playedAdapters();
-    setup.center = &m_center;
-    QScopedPointer<MainWidget> window(new MainWidget(setup));
+    Session session(test::sessionSetup(appDir.path()));
+    QScopedPointer<MainWidget> window(new MainWidget(&session, MainWidgetSetup()));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     // What an earlier run left is ended first; the start command ends at once, as forever's does
     // once it has handed the server over.

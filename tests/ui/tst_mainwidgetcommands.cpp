@@ -1,7 +1,7 @@
 #include "common/timings.h"
 #include "core/ap.h"
 #include "core/controller.h"
-#include "protocol/communicationcenter.h"
+#include "core/session.h"
 #include "support/appeernetwork.h"
 #include "support/httpfixture.h"
 #include "ui/basedialog.h"
@@ -90,13 +90,13 @@ struct Dialogs
 struct Window
 {
     QTemporaryDir dir;
-    CommunicationCenter center;
+    std::unique_ptr<Session> session;
     QScopedPointer<MainWidget> widget;
     int adapters = 1;
 
     explicit Window(const QList<APInfo> &records, int adapterCount = 1) : adapters(adapterCount)
     {
-        MainWidgetSetup setup;
+        SessionSetup setup;
         setup.applicationDir = dir.path();
         setup.interfaces = [this] {
             QList<NetworkInterfacesManager::Entry> entries;
@@ -104,9 +104,10 @@ struct Window
                 entries << adapter(QStringLiteral("02:00:00:00:00:0%1").arg(i + 1));
             return entries;
         };
-        setup.center = &center;
-        setup.startWebServer = false;
-        widget.reset(new MainWidget(setup));
+        session = std::make_unique<Session>(setup);
+        MainWidgetSetup windowSetup;
+        windowSetup.startWebServer = false;
+        widget.reset(new MainWidget(session.get(), windowSetup));
         widget->controller()->setApList(records);
         widget->onEndScan();
     }

@@ -2,7 +2,6 @@
 // reader reads: toolbar keys, Tab order, Space and Enter in the table, names, and rows that read
 // as their APs.
 #include "core/controller.h"
-#include "protocol/communicationcenter.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/buttonswidget.h"
@@ -56,7 +55,8 @@ private slots:
 
 private:
     QTemporaryDir m_appDir;
-    CommunicationCenter m_center;
+    // A new session for every window (the window goes first).
+    std::unique_ptr<Session> m_session;
     QScopedPointer<MainWidget> m_window;
     QStringList m_messages;
 };
@@ -64,7 +64,8 @@ private:
 void TestMainWindowKeyboard::init()
 {
     QVERIFY(m_appDir.isValid());
-    m_window.reset(new MainWidget(test::windowSetup(m_appDir.path(), &m_center)));
+    m_session = std::make_unique<Session>(test::sessionSetup(m_appDir.path()));
+    m_window.reset(new MainWidget(m_session.get(), test::windowSetup()));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->controller()->setApList({ record(0x0200000000a3, QStringLiteral("charlie")),
                                         record(0x0200000000a1, QStringLiteral("zulu")),
@@ -84,6 +85,7 @@ void TestMainWindowKeyboard::init()
 void TestMainWindowKeyboard::cleanup()
 {
     m_window.reset();
+    m_session.reset();
     ModalRunner::setHook({});
 }
 

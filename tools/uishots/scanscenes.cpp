@@ -1,6 +1,7 @@
 #include "scene.h"
 
 #include "core/controller.h"
+#include "core/session.h"
 #include "ui/mainwidget.h"
 #include "ui/tablewidget.h"
 
@@ -15,9 +16,10 @@ namespace {
 // The main window before, during and after a real scan. Run on the operator's side of the
 // simulated LAN (scripts/screenshots.sh does so as root); elsewhere it shows whatever LAN is there.
 const SceneRegistrar window(QStringLiteral("window"), [](Shooter &shooter) {
+    Session session;
     MainWidgetSetup setup;
     setup.startWebServer = false;
-    MainWidget main(setup);
+    MainWidget main(&session, setup);
     main.move(20, 20);
     if (!shooter.shoot(&main, QStringLiteral("window_before")))
         return false;

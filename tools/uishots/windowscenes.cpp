@@ -2,7 +2,6 @@
 
 #include "core/ap.h"
 #include "core/controller.h"
-#include "protocol/communicationcenter.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/batchsummary.h"
@@ -101,8 +100,8 @@ bool shootWithMessage(Shooter &shooter, MainWidget &window, const QString &text,
 // answers are played on the AP objects, so that nothing goes on the network.
 const SceneRegistrar batchReboot(QStringLiteral("batchreboot"), [](Shooter &shooter) {
     QTemporaryDir dir;
-    CommunicationCenter center;
-    MainWidget window(test::windowSetup(dir.path(), &center));
+    Session session(test::sessionSetup(dir.path()));
+    MainWidget window(&session, test::windowSetup());
     const QList<QSharedPointer<AP>> aps = fillFleet(window, {}, {});
     const QList<QSharedPointer<AP>> batch = aps.mid(1, 4);
     checkRows(window, batch);
@@ -126,8 +125,8 @@ const SceneRegistrar batchReboot(QStringLiteral("batchreboot"), [](Shooter &shoo
 // without an answer to wait for, and one was not offered an update, so it is left out.
 const SceneRegistrar batchTally(QStringLiteral("batchtally"), [](Shooter &shooter) {
     QTemporaryDir dir;
-    CommunicationCenter center;
-    MainWidget window(test::windowSetup(dir.path(), &center));
+    Session session(test::sessionSetup(dir.path()));
+    MainWidget window(&session, test::windowSetup());
     const QList<QSharedPointer<AP>> aps
             = fillFleet(window, { 23, 24, 24, 23, 24, 24 }, { 0, 1, 2, 3 });
     checkRows(window, aps.mid(1, 4));
@@ -147,8 +146,8 @@ const SceneRegistrar batchTally(QStringLiteral("batchtally"), [](Shooter &shoote
 // Ctrl+F: the query widget over the window, which shows the second of the APs found.
 const SceneRegistrar query(QStringLiteral("query"), [](Shooter &shooter) {
     QTemporaryDir dir;
-    CommunicationCenter center;
-    MainWidget window(test::windowSetup(dir.path(), &center));
+    Session session(test::sessionSetup(dir.path()));
+    MainWidget window(&session, test::windowSetup());
     fillFleet(window, {}, {});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window, 5000))

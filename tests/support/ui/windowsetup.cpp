@@ -21,13 +21,17 @@ NetworkInterfacesManager::InterfaceLister playedAdapters(int count)
     };
 }
 
-MainWidgetSetup windowSetup(const QString &applicationDir, CommunicationCenter *center,
-                            int adapters)
+SessionSetup sessionSetup(const QString &applicationDir, int adapters)
 {
-    MainWidgetSetup setup;
+    SessionSetup setup;
     setup.applicationDir = applicationDir;
     setup.interfaces = playedAdapters(adapters);
-    setup.center = center;
+    return setup;
+}
+
+MainWidgetSetup windowSetup()
+{
+    MainWidgetSetup setup;
     setup.startWebServer = false;
     return setup;
 }

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "core/session.h"
 #include "protocol/networkinterfacesmanager.h"
 #include "ui/mainwidget.h"
 
 #include <QString>
-
-namespace norvik::regist {
-class CommunicationCenter;
-}
 
 namespace norvik::regist::test {
 
@@ -15,9 +12,10 @@ namespace norvik::regist::test {
 // 02:00:00:00:00:01, 02:00:00:00:00:02, ...: up, running and multicast-capable.
 NetworkInterfacesManager::InterfaceLister playedAdapters(int count = 1);
 
-// A main window on played adapters that keeps its firmware library in applicationDir, talks
-// through the given communication center and starts no web server.
-MainWidgetSetup windowSetup(const QString &applicationDir, CommunicationCenter *center,
-                            int adapters = 1);
+// A session on played adapters that keeps its firmware library in applicationDir.
+SessionSetup sessionSetup(const QString &applicationDir, int adapters = 1);
+
+// A main window that starts no web server and keeps no history.
+MainWidgetSetup windowSetup();
 
 } // namespace norvik::regist::test
