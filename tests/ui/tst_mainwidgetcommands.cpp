@@ -526,6 +526,13 @@ void TestMainWidgetCommands::takenOnlyOnConfirmation_data()
                                             << "ap-2";
     QTest::newRow("new password refused") << "password" << ResultPasswordError << "stored-2"
                                           << "ap-2";
+    // The form for several APs shows the password the batch rule gives once the AP took it.
+    QTest::newRow("several APs: new password confirmed")
+            << "password, several" << ResultSuccess << "n3w"
+            << "ap-2";
+    QTest::newRow("several APs: new password refused")
+            << "password, several" << ResultPasswordError << "stored-2"
+            << "ap-2";
     QTest::newRow("new name confirmed") << "name" << ResultSuccess << "stored-2"
                                         << "ap-2X";
     QTest::newRow("new name refused") << "name" << ResultOperationFailed << "stored-2"
@@ -540,7 +547,12 @@ void TestMainWidgetCommands::takenOnlyOnConfirmation()
     QFETCH(QString, name);
 
     Window window(lab);
-    window.show(apB, QStringLiteral("stored-2"));
+    if (change.endsWith(QLatin1String("several"))) {
+        window.check({ apB });
+        window.several(QStringLiteral("stored-2"));
+    } else {
+        window.show(apB, QStringLiteral("stored-2"));
+    }
     BaseSettingWidget *panel = window.panel();
     Dialogs dialogs;
     dialogs.user = [](QDialog &dialog) {
@@ -552,7 +564,7 @@ void TestMainWidgetCommands::takenOnlyOnConfirmation()
         return dialog.result();
     };
     APAction action = APActionModifyPassword;
-    if (change == QLatin1String("password")) {
+    if (change.startsWith(QLatin1String("password"))) {
         panel->findChild<QPushButton *>(QStringLiteral("pushButtonModify"))->click();
     } else {
         action = APActionQuickSetting;
