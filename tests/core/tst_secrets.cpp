@@ -120,16 +120,17 @@ void TestSecrets::sessionLeavesNoSecretInLog()
              qPrintable(error));
     fleet.reply(QStringLiteral("A"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
     fleet.reply(QStringLiteral("B"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
+    // The password is taken when the AP's confirmation is processed, not when it was sent.
+    QTRY_COMPARE(fleet.ap(QStringLiteral("A"))->info().password, OldPassword);
     QTRY_VERIFY(fleet.ap(QStringLiteral("A"))->isIdle() && fleet.ap(QStringLiteral("B"))->isIdle());
-    QCOMPARE(fleet.ap(QStringLiteral("A"))->info().password, OldPassword);
     QVERIFY2(controller->modifyPassword(
                      object({ { QStringLiteral("AuthPassword"), OldPassword },
                               { QStringLiteral("ModifyPassword"), NewPassword } }),
                      { fleet.mac(QStringLiteral("A")) }, OldPassword, false, &error),
              qPrintable(error));
     fleet.reply(QStringLiteral("A"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
+    QTRY_COMPARE(fleet.ap(QStringLiteral("A"))->info().password, NewPassword);
     QTRY_VERIFY(fleet.ap(QStringLiteral("A"))->isIdle());
-    QCOMPARE(fleet.ap(QStringLiteral("A"))->info().password, NewPassword);
 
     // Settings and an address change, each carrying the password.
     QVERIFY2(controller->quickSetting(
