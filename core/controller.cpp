@@ -8,7 +8,6 @@
 #include "protocol/communicationcenter.h"
 #include "protocol/datagram.h"
 
-#include <QCoreApplication>
 #include <QJsonObject>
 #include <QPointer>
 #include <QSet>
@@ -47,15 +46,6 @@ quint32 relayNetwork(const APInfo &candidate)
 }
 
 } // namespace
-
-Controller::Controller(QObject *parent) : Controller(QCoreApplication::applicationDirPath(), parent)
-{
-}
-
-Controller::Controller(const QString &applicationDir, QObject *parent)
-    : Controller(applicationDir, CommunicationCenter::instance(), parent)
-{
-}
 
 Controller::Controller(const QString &applicationDir, CommunicationCenter *center, QObject *parent)
     : QObject(parent), m_center(center),

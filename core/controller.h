@@ -51,11 +51,8 @@ public:
     };
     Q_ENUM(ScanPhase)
 
-    // The firmware library below the directory of the executable.
-    explicit Controller(QObject *parent = nullptr);
-    // The firmware library below applicationDir (tests and tools keep theirs elsewhere).
-    explicit Controller(const QString &applicationDir, QObject *parent = nullptr);
-    // Talks through center (not owned) instead of the process-wide one.
+    // The firmware library below applicationDir; talks through center (not owned), which must
+    // outlive it.
     Controller(const QString &applicationDir, CommunicationCenter *center,
                QObject *parent = nullptr);
     ~Controller() override;

@@ -18,6 +18,14 @@ namespace {
 
 constexpr MAC largestMac = 0xFFFFFFFFFFFFULL;
 
+// The center every input goes through, so that the scan's collections carry over; made after the
+// application object and gone before it.
+CommunicationCenter *fuzzedCenter()
+{
+    static CommunicationCenter center;
+    return &center;
+}
+
 bool recordIsSound(MAC key, const APInfo &info)
 {
     return info.mac == key && info.mac <= largestMac;
@@ -47,7 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
     fuzz::quietLogging();
-    CommunicationCenter *center = CommunicationCenter::instance();
+    CommunicationCenter *center = fuzzedCenter();
     // What the controller does with each report, reduced to what must hold for it.
     QObject::connect(center, &CommunicationCenter::insertApInfo, [](const QList<APInfo> &list) {
         for (const APInfo &info : list)
@@ -68,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    CommunicationCenter *center = CommunicationCenter::instance();
+    CommunicationCenter *center = fuzzedCenter();
     center->clearAnswers();
     std::size_t at = 0;
     while (at + 3 <= size) {

@@ -62,13 +62,6 @@ const QHostAddress &CommunicationCenter::version1Group()
     return group;
 }
 
-CommunicationCenter *CommunicationCenter::instance()
-{
-    // Never deleted: sockets and signal connections live until the process ends.
-    static CommunicationCenter *center = new CommunicationCenter();
-    return center;
-}
-
 CommunicationCenter::CommunicationCenter(QObject *parent)
     : QObject(parent), m_version2MulticastSocket(new QUdpSocket(this)),
       m_version2UnicastSocket(new QUdpSocket(this)), m_version1UnicastSocket(new QUdpSocket(this)),

@@ -29,12 +29,8 @@ class CommunicationCenter final : public QObject
     Q_DISABLE_COPY(CommunicationCenter)
 
 public:
-    // A center of its own, for a controller that is handed one (tests run several in turn).
+    // Each session owns one; tests make their own.
     explicit CommunicationCenter(QObject *parent = nullptr);
-
-    // The process-wide center, created on first use and never deleted: the default of every
-    // controller.
-    static CommunicationCenter *instance();
 
     // Destination groups and ports.
     static const QHostAddress &version2Group();

@@ -157,10 +157,9 @@ double timeReadPasses(QUdpSocket &sender, const QList<QByteArray> &datagrams, qu
     return double(readNs) / 1000.0 / datagrams.size();
 }
 
-bool runRound(QUdpSocket &sender, QUdpSocket &bare, const QList<QByteArray> &datagrams,
-              Round *round)
+bool runRound(CommunicationCenter *center, QUdpSocket &sender, QUdpSocket &bare,
+              const QList<QByteArray> &datagrams, Round *round)
 {
-    CommunicationCenter *center = CommunicationCenter::instance();
     if (!center->restartScan(loopback, QHostAddress(QStringLiteral("255.0.0.0"))))
         return fail(QStringLiteral("the tool could not bind its sockets"));
     // The tool's own multicast scan request loops back to it; let it be read first.
@@ -259,9 +258,8 @@ Burst burst(const QList<QByteArray> &datagrams, quint16 port, const std::functio
     return result;
 }
 
-Burst toolBurst(const QList<QByteArray> &datagrams)
+Burst toolBurst(CommunicationCenter *center, const QList<QByteArray> &datagrams)
 {
-    CommunicationCenter *center = CommunicationCenter::instance();
     if (!center->restartScan(loopback, QHostAddress(QStringLiteral("255.0.0.0"))))
         return Burst();
     QThread::msleep(20);
@@ -310,6 +308,7 @@ int main(int argc, char *argv[])
         datagrams.append(apsim::wire::v2Reply(ap.mac, ap.ipv4(), ap.kind,
                                               ap.recordObject(QStringLiteral("Scan"))));
 
+    CommunicationCenter center;
     QUdpSocket sender;
     QUdpSocket bare;
     if (!sender.bind(loopback, 0) || !bare.bind(loopback, barePort)) {
@@ -330,7 +329,7 @@ int main(int argc, char *argv[])
         QList<double> sender_, tool, receive, read, recv;
         for (int i = 0; i < rounds; ++i) {
             Round round;
-            if (!runRound(sender, bare, datagrams, &round))
+            if (!runRound(&center, sender, bare, datagrams, &round))
                 return 1;
             sender_ << round.senderUs;
             tool << round.toolUs;
@@ -352,7 +351,7 @@ int main(int argc, char *argv[])
                                              : QStringLiteral("halvard.protocol.debug=false"));
         QList<double> tool, bareRecorded, toolDrops, bareDrops;
         for (int i = 0; i < rounds; ++i) {
-            const Burst t = toolBurst(datagrams);
+            const Burst t = toolBurst(&center, datagrams);
             const Burst b = bareBurst(bare, datagrams);
             tool << t.recorded;
             toolDrops << double(t.dropped);
@@ -369,7 +368,6 @@ int main(int argc, char *argv[])
                 "bytes holds %lld of them, one of 8388608 holds %lld\n",
                 qlonglong(perDatagram), qlonglong(perDatagram ? 425984 / perDatagram : 0),
                 qlonglong(perDatagram ? 8388608 / perDatagram : 0));
-    std::printf("granted to the tool: %d bytes\n",
-                CommunicationCenter::instance()->grantedReceiveBufferBytes());
+    std::printf("granted to the tool: %d bytes\n", center.grantedReceiveBufferBytes());
     return 0;
 }

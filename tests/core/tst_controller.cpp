@@ -1,6 +1,7 @@
 #include "common/timings.h"
 #include "core/controller.h"
 #include "core/coretypes.h"
+#include "protocol/communicationcenter.h"
 #include "support/appeer.h"
 #include "support/core/playedap.h"
 #include "support/core/scanfixture.h"
@@ -266,7 +267,9 @@ void TestController::rating()
     QFETCH(QList<ActionOperate>, conditions);
     QVERIFY(useTool(tool));
 
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
@@ -293,7 +296,8 @@ void TestController::libraryReloadedAtScanStart()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     FirmwareDir library;
-    Controller controller(library.applicationDir());
+    CommunicationCenter center;
+    Controller controller(library.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
@@ -366,7 +370,8 @@ void TestController::relayGrouping()
     LoopbackCapture capture;
     QString error;
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
@@ -404,7 +409,8 @@ void TestController::bothVersionsEndAsVersion1Object()
     LoopbackCapture capture;
     QString error;
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
@@ -468,7 +474,8 @@ void TestController::historyReuse()
 
     const MAC mac = 0x00AA00000001ULL;
     const PlayedAp relay = apSpec(0x00AA000000FFULL, "192.168.1.5", "255.255.255.0", 24);
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
@@ -533,7 +540,8 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     LoopbackCapture capture;
     QString error;
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
@@ -616,7 +624,8 @@ void TestController::largeRelayAnswer()
     LoopbackCapture capture;
     QString error;
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
@@ -719,7 +728,8 @@ void TestController::largeRelayAnswer()
 void TestController::replyRouting()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     QSignalSpy returned(&controller, &Controller::apReturnAction);
@@ -783,7 +793,8 @@ void TestController::replyRouting()
 void TestController::addressChangeIsRerated()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     QSignalSpy ipChanged(&controller, &Controller::ipChanged);
@@ -846,7 +857,8 @@ void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QL
 
 void TestController::proxyUpgradeAnswerStandsForItsGroup()
 {
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     FakeAps fake;
     QList<MAC> macs;
     startProxyUpgrade(controller, fake, &macs);
@@ -882,7 +894,8 @@ void TestController::proxyUpgradeTimeOutDropsItsGroup()
     Timings t = shortScan();
     t.apUpgradeAnswerMs = 300;
     overrideTimings(t);
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     FakeAps fake;
     QList<MAC> macs;
     startProxyUpgrade(controller, fake, &macs);
@@ -915,7 +928,8 @@ void TestController::scanAndLedRequestsCarryTheToolAddress()
     LoopbackCapture capture;
     QString error;
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
 
     QVERIFY(controller.scan());
@@ -949,7 +963,8 @@ void TestController::acServiceMessages()
 {
     QFETCH(int, res);
     QFETCH(QString, text);
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     QSignalSpy messages(&controller, &Controller::acServiceMsg);
     controller.onFinishedACService(ServiceResult(res));
     QCOMPARE(messages.count(), 1);
@@ -959,7 +974,8 @@ void TestController::acServiceMessages()
 void TestController::newScanStartsOver()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
@@ -1004,7 +1020,8 @@ void TestController::scanLifeSignals()
     t.scanProgressMs = 100;
     overrideTimings(t);
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
 
     struct Progress
@@ -1064,7 +1081,8 @@ void TestController::scanLifeSignals()
 void TestController::scanStartedFromEndScan()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     int rescans = 0;
@@ -1087,7 +1105,8 @@ void TestController::scanStartedFromEndScan()
 void TestController::failedSocketSetup()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
-    Controller controller(m_firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
 

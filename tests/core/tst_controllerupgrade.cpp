@@ -547,7 +547,9 @@ void TestControllerUpgrade::importThroughController()
     QFETCH(QString, fileName);
     QFETCH(QString, error);
 
-    Controller controller(m_fleet->firmware().applicationDir());
+    CommunicationCenter center;
+
+    Controller controller(m_fleet->firmware().applicationDir(), &center);
     QTemporaryDir sources;
     QFile source(sources.filePath(fileName));
     QVERIFY(source.open(QIODevice::WriteOnly));

@@ -1,6 +1,7 @@
 #include "common/timings.h"
 #include "core/controller.h"
 #include "core/coretypes.h"
+#include "protocol/communicationcenter.h"
 #include "support/core/scanfixture.h"
 #include "support/networktestmain.h"
 
@@ -67,7 +68,8 @@ void TestScanRealTime::fullScan()
     QString error;
     QVERIFY2(useToolAddress(QStringLiteral("192.168.1.100/24"), &error), qPrintable(error));
     FirmwareDir firmware;
-    Controller controller(firmware.applicationDir());
+    CommunicationCenter center;
+    Controller controller(firmware.applicationDir(), &center);
     controller.setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;

@@ -123,8 +123,7 @@ void TestCommunicationCenter::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("halvard.protocol.debug=false"));
     if (!m_isolated)
         qInfo("running on the host's network: %s", qPrintable(m_whyNot));
-    m_center = CommunicationCenter::instance();
-    QCOMPARE(CommunicationCenter::instance(), m_center);
+    m_center = new CommunicationCenter(this);
     QVERIFY2(m_center->resetSockets(),
              "binding the management ports failed (in use, or no multicast route)");
 }

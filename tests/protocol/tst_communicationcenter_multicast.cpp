@@ -46,7 +46,7 @@ void TestCommunicationCenterMulticast::initTestCase()
                 QStringLiteral("needs a private network namespace (root): %1").arg(m_whyNot)));
     m_loopback = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
     QVERIFY(m_loopback.flags().testFlag(QNetworkInterface::CanMulticast));
-    m_center = CommunicationCenter::instance();
+    m_center = new CommunicationCenter(this);
 }
 
 void TestCommunicationCenterMulticast::scanStartSendsBothDiscoveries()
