@@ -14,7 +14,7 @@ TelnetSetting::TelnetSetting(QWidget *parent) : QDialog(parent), m_ui(new Ui::te
     connect(m_ui->pushButtonCloseTelnet, &QPushButton::clicked, this,
             &TelnetSetting::onCloseTelnet);
     connect(m_ui->pushButtonOpenTelnet, &QPushButton::clicked, this, &TelnetSetting::onOpenTelnet);
-    connect(&m_operation, &YPTEOperation::finished, this, &TelnetSetting::onFinished);
+    connect(&m_operation, &TelnetOperation::finished, this, &TelnetSetting::onFinished);
     connect(m_ui->comboBoxIp, &QComboBox::currentTextChanged, this, &TelnetSetting::onIpChanged);
 }
 
@@ -28,24 +28,24 @@ void TelnetSetting::setIpList(const QStringList &ips)
 QString TelnetSetting::statusText(int res)
 {
     switch (res) {
-    case YPTEOperation::OperationSuccess:
+    case TelnetOperation::OperationSuccess:
         return tr("Successful operation!");
-    case YPTEOperation::OperationFailed:
+    case TelnetOperation::OperationFailed:
         return tr("Operation failed!");
-    case YPTEOperation::OperationTimeout:
+    case TelnetOperation::OperationTimeout:
         return tr("Operation timeout!");
-    case YPTEOperation::TelnetOpened:
+    case TelnetOperation::TelnetOpened:
         return tr("Telnet Opened!");
-    case YPTEOperation::TelnetClosed:
+    case TelnetOperation::TelnetClosed:
         return tr("Telnet Closed!");
-    case YPTEOperation::TelnetUnknown:
+    case TelnetOperation::TelnetUnknown:
         return tr("Unkown error!");
     default:
         return QString();
     }
 }
 
-void TelnetSetting::startOperation(YPTEOperation::YPTEAction action)
+void TelnetSetting::startOperation(TelnetOperation::Action action)
 {
     const QString ip = m_ui->comboBoxIp->currentText();
     if (ip.isEmpty()) {
@@ -57,20 +57,20 @@ void TelnetSetting::startOperation(YPTEOperation::YPTEAction action)
 
 void TelnetSetting::onQueryTelnet()
 {
-    startOperation(YPTEOperation::QueryTelnet);
+    startOperation(TelnetOperation::QueryTelnet);
 }
 
 void TelnetSetting::onOpenTelnet()
 {
-    startOperation(YPTEOperation::OpenTelnet);
+    startOperation(TelnetOperation::OpenTelnet);
 }
 
 void TelnetSetting::onCloseTelnet()
 {
-    startOperation(YPTEOperation::CloseTelnet);
+    startOperation(TelnetOperation::CloseTelnet);
 }
 
-void TelnetSetting::onFinished(YPTEOperation::YPTEAction, YPTEOperation::YPTEActionResult res)
+void TelnetSetting::onFinished(TelnetOperation::Action, TelnetOperation::Result res)
 {
     m_ui->label_status->setText(statusText(res));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/ypteoperation.h"
+#include "core/telnetoperation.h"
 
 #include <QDialog>
 #include <QScopedPointer>
@@ -25,7 +25,7 @@ public:
 
     void setIpList(const QStringList &ips);
     // The operation's own settings (the broker port) stay reachable for tests.
-    YPTEOperation *operation() { return &m_operation; }
+    TelnetOperation *operation() { return &m_operation; }
 
     // The status line for an outcome.
     static QString statusText(int res);
@@ -34,15 +34,15 @@ public slots:
     void onQueryTelnet();
     void onOpenTelnet();
     void onCloseTelnet();
-    void onFinished(norvik::regist::YPTEOperation::YPTEAction action,
-                    norvik::regist::YPTEOperation::YPTEActionResult res);
+    void onFinished(norvik::regist::TelnetOperation::Action action,
+                    norvik::regist::TelnetOperation::Result res);
     void onIpChanged(const QString &ip);
 
 private:
-    void startOperation(YPTEOperation::YPTEAction action);
+    void startOperation(TelnetOperation::Action action);
 
     QScopedPointer<Ui::telnet_setting> m_ui;
-    YPTEOperation m_operation;
+    TelnetOperation m_operation;
 };
 
 } // namespace norvik::regist

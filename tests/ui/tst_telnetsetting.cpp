@@ -82,7 +82,7 @@ void TestTelnetSetting::statusTexts()
     QFETCH(QString, text);
     TelnetSetting dialog;
     dialog.findChild<QLabel *>(QStringLiteral("label_status"))->setText(QStringLiteral("before"));
-    dialog.onFinished(YPTEOperation::QueryTelnet, YPTEOperation::YPTEActionResult(result));
+    dialog.onFinished(TelnetOperation::QueryTelnet, TelnetOperation::Result(result));
     QCOMPARE(status(dialog), text);
 }
 
@@ -105,7 +105,7 @@ void TestTelnetSetting::changingTheAddressClearsTheStatus()
 {
     TelnetSetting dialog;
     dialog.setIpList({ QStringLiteral("192.168.1.20"), QStringLiteral("192.168.1.21") });
-    dialog.onFinished(YPTEOperation::QueryTelnet, YPTEOperation::TelnetOpened);
+    dialog.onFinished(TelnetOperation::QueryTelnet, TelnetOperation::TelnetOpened);
     dialog.findChild<QComboBox *>(QStringLiteral("comboBoxIp"))->setCurrentIndex(1);
     QCOMPARE(status(dialog), QString());
 }

@@ -413,31 +413,31 @@ void CliSession::finishOperation()
 
 void CliSession::runTelnet()
 {
-    static const QMap<QString, YPTEOperation::YPTEAction> actions
-            = { { QStringLiteral("open"), YPTEOperation::OpenTelnet },
-                { QStringLiteral("close"), YPTEOperation::CloseTelnet },
-                { QStringLiteral("query"), YPTEOperation::QueryTelnet } };
-    m_telnet = new YPTEOperation(this);
+    static const QMap<QString, TelnetOperation::Action> actions
+            = { { QStringLiteral("open"), TelnetOperation::OpenTelnet },
+                { QStringLiteral("close"), TelnetOperation::CloseTelnet },
+                { QStringLiteral("query"), TelnetOperation::QueryTelnet } };
+    m_telnet = new TelnetOperation(this);
     m_telnet->setBrokerPort(quint16(m_options.brokerPort));
-    connect(m_telnet, &YPTEOperation::finished, this, &CliSession::onTelnetFinished);
+    connect(m_telnet, &TelnetOperation::finished, this, &CliSession::onTelnetFinished);
     m_telnet->start(m_options.telnetHost, actions.value(m_options.telnetAction));
 }
 
-void CliSession::onTelnetFinished(YPTEOperation::YPTEAction, YPTEOperation::YPTEActionResult res)
+void CliSession::onTelnetFinished(TelnetOperation::Action, TelnetOperation::Result res)
 {
     static const QMap<int, const char *> texts = {
-        { YPTEOperation::OperationSuccess, QT_TRANSLATE_NOOP("halvard-cli", "success") },
-        { YPTEOperation::OperationFailed, QT_TRANSLATE_NOOP("halvard-cli", "operation failed") },
-        { YPTEOperation::OperationTimeout, QT_TRANSLATE_NOOP("halvard-cli", "timeout") },
-        { YPTEOperation::TelnetOpened, QT_TRANSLATE_NOOP("halvard-cli", "telnet is on") },
-        { YPTEOperation::TelnetClosed, QT_TRANSLATE_NOOP("halvard-cli", "telnet is off") },
-        { YPTEOperation::TelnetUnknown, QT_TRANSLATE_NOOP("halvard-cli", "telnet state unknown") }
+        { TelnetOperation::OperationSuccess, QT_TRANSLATE_NOOP("halvard-cli", "success") },
+        { TelnetOperation::OperationFailed, QT_TRANSLATE_NOOP("halvard-cli", "operation failed") },
+        { TelnetOperation::OperationTimeout, QT_TRANSLATE_NOOP("halvard-cli", "timeout") },
+        { TelnetOperation::TelnetOpened, QT_TRANSLATE_NOOP("halvard-cli", "telnet is on") },
+        { TelnetOperation::TelnetClosed, QT_TRANSLATE_NOOP("halvard-cli", "telnet is off") },
+        { TelnetOperation::TelnetUnknown, QT_TRANSLATE_NOOP("halvard-cli", "telnet state unknown") }
     };
     m_out << m_options.telnetHost << QLatin1String("  ")
           << QCoreApplication::translate("halvard-cli", texts.value(res, "")) << QLatin1Char('\n');
     m_out.flush();
     const bool failed
-            = res == YPTEOperation::OperationFailed || res == YPTEOperation::OperationTimeout;
+            = res == TelnetOperation::OperationFailed || res == TelnetOperation::OperationTimeout;
     done(failed ? ExitFailed : ExitOk);
 }
 

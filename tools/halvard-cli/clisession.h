@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/controller.h"
+#include "core/telnetoperation.h"
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
-#include "services/ypteoperation.h"
 #include "tools/halvard-cli/clioptions.h"
 
 #include <QMap>
@@ -58,7 +58,7 @@ private:
     void onDeadline();
     void finishOperation();
     void runTelnet();
-    void onTelnetFinished(YPTEOperation::YPTEAction action, YPTEOperation::YPTEActionResult res);
+    void onTelnetFinished(TelnetOperation::Action action, TelnetOperation::Result res);
     void clearProgress();
     void fail(const QString &message, int code);
     void done(int code);
@@ -69,7 +69,7 @@ private:
     Session *m_session = nullptr;
     Controller *m_controller = nullptr; // the session's
     WebProcess *m_web = nullptr;
-    YPTEOperation *m_telnet = nullptr;
+    TelnetOperation *m_telnet = nullptr;
     QTimer *m_deadline = nullptr;
     bool m_progressShown = false;
     bool m_operationStarted = false;

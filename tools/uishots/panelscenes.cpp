@@ -90,7 +90,7 @@ const SceneRegistrar commandDialogs(QStringLiteral("commanddialogs"), [](Shooter
 
     TelnetSetting telnet;
     telnet.setIpList({ QStringLiteral("192.168.10.21"), QStringLiteral("192.168.10.22") });
-    telnet.onFinished(YPTEOperation::QueryTelnet, YPTEOperation::TelnetOpened);
+    telnet.onFinished(TelnetOperation::QueryTelnet, TelnetOperation::TelnetOpened);
     telnet.move(860, 420);
     ok = shooter.shoot(&telnet, QStringLiteral("dialog_telnet")) && ok;
     return ok;
