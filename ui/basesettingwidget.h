@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/acservicetypes.h"
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
 #include "protocol/settingschange.h"
-#include "services/servicetypes.h"
 
 #include <QJsonObject>
 #include <QList>

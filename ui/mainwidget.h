@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/acservicetypes.h"
 #include "core/controller.h"
 #include "firmware/webprocess.h"
 #include "protocol/apenums.h"
@@ -7,7 +8,6 @@
 #include "protocol/mac.h"
 #include "protocol/networkinterfacesmanager.h"
 #include "protocol/settingschange.h"
-#include "services/servicetypes.h"
 
 #include <QJsonObject>
 #include <QKeySequence>
