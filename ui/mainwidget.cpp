@@ -182,7 +182,7 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     connect(m_ui->pushButton_reset, &QPushButton::clicked, this, &MainWidget::onResetAll);
     connect(m_ui->pushButton_update, &QPushButton::clicked, this, &MainWidget::onUpdateAll);
     connect(m_ui->checkBox_checkAll, &QCheckBox::clicked, this, &MainWidget::onCheckAllClicked);
-    connect(m_ui->pushButton_upload, &QPushButton::clicked, this, &MainWidget::onUploadNewFireware);
+    connect(m_ui->pushButton_upload, &QPushButton::clicked, this, &MainWidget::onUploadNewFirmware);
     connect(m_ui->pushButton_light, &QPushButton::clicked, this, &MainWidget::onLightControlAll);
     connect(m_ui->pushButton_schedule, &QPushButton::clicked, this, &MainWidget::onRebootSchedule);
 

@@ -130,7 +130,7 @@ public slots:
     void onAcServiceMsg(const QString &msg);
     void showMessager();
     void hideMessager();
-    void onUploadNewFireware();
+    void onUploadNewFirmware();
     void onLightControlAll();
     void onRebootSchedule();
     void onAPIPChanged(MAC mac);

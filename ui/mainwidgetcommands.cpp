@@ -211,7 +211,7 @@ void MainWidget::onUpdateAp(MAC mac)
         BaseDialog::showMessage(this, tr("Apply Success!"));
 }
 
-void MainWidget::onUploadNewFireware()
+void MainWidget::onUploadNewFirmware()
 {
     QFileDialog dialog(nullptr, tr("Upload File"),
                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
