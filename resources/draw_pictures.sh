@@ -26,8 +26,8 @@ sprite() { # sprite NAME HOVER_COLOUR DRAW...
     "$CONVERT" "$tmp/$name-0.png" "$tmp/$name-1.png" "$tmp/$name-2.png" +append "$name.png"
 }
 sprite close "#e0443e" -draw "line 10,10 20,20" -draw "line 20,10 10,20"
-sprite minmize "rgba(255,255,255,0.3)" -draw "line 9,19 21,19"
-sprite maxmize "rgba(255,255,255,0.3)" -draw "rectangle 9,9 21,21"
+sprite minimize "rgba(255,255,255,0.3)" -draw "line 9,19 21,19"
+sprite maximize "rgba(255,255,255,0.3)" -draw "rectangle 9,9 21,21"
 sprite restore "rgba(255,255,255,0.3)" -draw "rectangle 8,12 18,22" -draw "line 12,12 12,8" -draw "line 12,8 22,8" -draw "line 22,8 22,18" -draw "line 22,18 18,18"
 sprite help "rgba(255,255,255,0.3)" -draw "circle 15,15 15,5" \
     -stroke none -fill white -font "$BOLD" -pointsize 14 -gravity center -annotate +0+0 "?"

@@ -43,7 +43,7 @@ constexpr qint64 RowWidgetSliceMs = 25;
 
 QString spriteMax(bool maximised)
 {
-    return maximised ? QStringLiteral(":/restore.png") : QStringLiteral(":/maxmize.png");
+    return maximised ? QStringLiteral(":/restore.png") : QStringLiteral(":/maximize.png");
 }
 
 QString resourcePicture(const QString &name)
@@ -168,7 +168,7 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
             &MainWidget::adjustLogoCompanyPicture);
 
     setImageButtonStyle(m_ui->pushButton_about, QStringLiteral(":/help.png"), 3);
-    setImageButtonStyle(m_ui->pushButton_min, QStringLiteral(":/minmize.png"), 3);
+    setImageButtonStyle(m_ui->pushButton_min, QStringLiteral(":/minimize.png"), 3);
     setImageButtonStyle(m_ui->pushButton_max, spriteMax(isMaximized()), 3);
     setImageButtonStyle(m_ui->pushButton_close, QStringLiteral(":/close.png"), 3);
     m_languageSwitch = new SwitchLanguageComboBox(m_ui->comboBox_language, this);

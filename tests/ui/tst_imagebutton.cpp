@@ -28,7 +28,8 @@ void TestImageButton::showsFrameOfState_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("frame");
 
-    for (const char *image : { ":/close.png", ":/help.png", ":/maxmize.png" }) {
+    for (const char *image :
+         { ":/close.png", ":/help.png", ":/minimize.png", ":/maximize.png", ":/restore.png" }) {
         const QString name = QString::fromLatin1(image);
         QTest::addRow("%s normal", image) << name << QStringLiteral("normal") << 0;
         QTest::addRow("%s hover", image) << name << QStringLiteral("hover") << 1;
