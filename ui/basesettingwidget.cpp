@@ -185,12 +185,15 @@ void BaseSettingWidget::setManagePassword(const QString &password)
     m_ui->lineEditManagePassword->setText(password);
 }
 
-int BaseSettingWidget::report(const QString &error)
+bool BaseSettingWidget::report(const QString &error)
 {
-    return error.isEmpty() ? -1 : BaseDialog::showMessage(this, error);
+    if (error.isEmpty())
+        return true;
+    BaseDialog::showMessage(this, error);
+    return false;
 }
 
-int BaseSettingWidget::checkManagePassword()
+bool BaseSettingWidget::checkManagePassword()
 {
     return report(inputrules::managePasswordError(managePassword()));
 }
@@ -357,7 +360,7 @@ bool BaseSettingWidget::addAddress(QLineEdit *field, const QString &label, const
     if (field->text().isEmpty())
         return true;
     QString address;
-    if (report(inputrules::ipAddressError(field->text(), label, &address)) != -1)
+    if (!report(inputrules::ipAddressError(field->text(), label, &address)))
         return false;
     if (address != recorded)
         change = address;
@@ -374,7 +377,7 @@ bool BaseSettingWidget::addBand(const Band &band, const QString &recordedSsid,
                                 QObject::tr("SSID is empty to indicate that SSID is not modified"));
     } else if (ssid != recordedSsid) {
         // Only a changed name is checked: an AP may already carry one the rule refuses.
-        if (report(inputrules::ssidError(ssid, band.ssidName)) != -1)
+        if (!report(inputrules::ssidError(ssid, band.ssidName)))
             return false;
         change.ssid = ssid;
     }
@@ -386,7 +389,7 @@ bool BaseSettingWidget::addBand(const Band &band, const QString &recordedSsid,
         if (!recordedKey.isEmpty())
             change.key = QString();
     } else if (key != recordedKey) {
-        if (report(inputrules::keyError(key, band.keyName)) != -1)
+        if (!report(inputrules::keyError(key, band.keyName)))
             return false;
         change.key = key;
     }
@@ -420,7 +423,7 @@ bool BaseSettingWidget::confirmOpenBands(const SettingsChange &change)
 
 void BaseSettingWidget::onApplyButtonClicked()
 {
-    if (!showsAp() || checkManagePassword() != -1)
+    if (!showsAp() || !checkManagePassword())
         return;
     SettingsChange change;
     const APInfo &r = m_apInfo;
@@ -443,27 +446,26 @@ void BaseSettingWidget::onApplyButtonClicked()
 bool BaseSettingWidget::addCloudAcFields(QJsonObject &json)
 {
     const QString host = m_ui->lineEditACIp->text();
-    if (report(inputrules::nonEmptyPasswordError(host, QObject::tr("AC Host address"))) != -1)
+    if (!report(inputrules::nonEmptyPasswordError(host, QObject::tr("AC Host address"))))
         return false;
     json.insert(QStringLiteral("cloudac_host"), host);
     m_apInfo.acHost = host;
 
     const QString portText = m_ui->lineEditACPort->text();
     int port = 0;
-    if (report(inputrules::portError(portText, QObject::tr("AC Port"), &port)) != -1)
+    if (!report(inputrules::portError(portText, QObject::tr("AC Port"), &port)))
         return false;
     json.insert(QStringLiteral("cloudac_port"), portText);
     m_apInfo.acPort = port;
 
     const QString user = m_ui->lineEditACUser->text();
-    if (report(inputrules::nonEmptyPasswordError(user, QObject::tr("AC User"))) != -1)
+    if (!report(inputrules::nonEmptyPasswordError(user, QObject::tr("AC User"))))
         return false;
     json.insert(QStringLiteral("cloudac_user"), user);
     m_apInfo.acUser = user;
 
     const QString password = m_ui->lineEditACPassword->text();
-    if (report(inputrules::nonEmptyPasswordError(password, QObject::tr("Operation password")))
-        != -1)
+    if (!report(inputrules::nonEmptyPasswordError(password, QObject::tr("Operation password"))))
         return false;
     json.insert(QStringLiteral("cloudac_passwd"), password);
     m_apInfo.acPassword = password;
@@ -477,7 +479,7 @@ void BaseSettingWidget::onRegisterButtonClicked()
     QJsonObject json;
     if (m_serverType == ServerType::Gateway) {
         const QString host = m_ui->lineEditACIp->text();
-        if (report(inputrules::nonEmptyPasswordError(host, QObject::tr("AC Host address"))) != -1)
+        if (!report(inputrules::nonEmptyPasswordError(host, QObject::tr("AC Host address"))))
             return;
         json.insert(QStringLiteral("host"), host);
     } else {
@@ -506,7 +508,7 @@ void BaseSettingWidget::onCancellationButtonClicked()
 
 void BaseSettingWidget::emitLight(LightControllerCode code)
 {
-    if (!showsAp() || checkManagePassword() != -1)
+    if (!showsAp() || !checkManagePassword())
         return;
     m_apInfo.password = managePassword();
     QJsonObject json;

@@ -42,8 +42,8 @@ public:
     APInfo apInfo() const { return m_apInfo; }
     QString managePassword() const;
     void setManagePassword(const QString &password);
-    // -1 when valid; otherwise the message has been shown.
-    int checkManagePassword();
+    // True when valid; otherwise the message has been shown.
+    bool checkManagePassword();
     bool isMultiple() const { return m_multiple; }
     ActionOperate operate() const { return m_operate; }
     ServerType serverType() const { return m_serverType; }
@@ -86,8 +86,8 @@ private:
     Band band5g() const;
     void showMultipleForm();
     void fillFromRecord();
-    // -1 when error is empty, otherwise the result of the message shown with it.
-    int report(const QString &error);
+    // True when error is empty; otherwise error has been shown.
+    bool report(const QString &error);
     // Address fields: false when the rule failed; a changed address is set in `change`.
     bool addAddress(QLineEdit *field, const QString &label, const QString &recorded,
                     std::optional<QString> &change);

@@ -20,21 +20,22 @@ ChangePasswordDialog::ChangePasswordDialog(const QString &password, QWidget *par
 
 ChangePasswordDialog::~ChangePasswordDialog() = default;
 
-int ChangePasswordDialog::checkPassword(const QString &text, const QString &label)
+bool ChangePasswordDialog::checkPassword(const QString &text, const QString &label)
 {
     const QString error = inputrules::nonEmptyPasswordError(text, label);
-    return error.isEmpty() ? -1 : BaseDialog::showMessage(this, error);
+    if (error.isEmpty())
+        return true;
+    BaseDialog::showMessage(this, error);
+    return false;
 }
 
 void ChangePasswordDialog::onOkClicked()
 {
-    if (checkPassword(m_ui->lineEdit_new->text(),
-                      QCoreApplication::translate("QObject", "New Password"))
-        != -1)
+    if (!checkPassword(m_ui->lineEdit_new->text(),
+                       QCoreApplication::translate("QObject", "New Password")))
         return;
     m_oldPassword = m_ui->lineEdit_old->text();
-    if (checkPassword(m_oldPassword, QCoreApplication::translate("QObject", "Original Password"))
-        != -1)
+    if (!checkPassword(m_oldPassword, QCoreApplication::translate("QObject", "Original Password")))
         return;
     m_newPassword = m_ui->lineEdit_new->text();
     accept();

@@ -26,8 +26,8 @@ public:
 
 private:
     void onOkClicked();
-    // -1 when the text passes, otherwise the result of the message shown.
-    int checkPassword(const QString &text, const QString &label);
+    // True when the text passes; otherwise the reason has been shown.
+    bool checkPassword(const QString &text, const QString &label);
 
     QScopedPointer<Ui::ChangePwdDialog> m_ui;
     QString m_oldPassword;

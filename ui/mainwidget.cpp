@@ -304,24 +304,29 @@ void MainWidget::setToolbarEnabled(bool enabled)
         widget->setEnabled(enabled);
 }
 
-int MainWidget::checkNetwork()
+bool MainWidget::checkNetwork()
 {
     QString error;
     if (m_interfaces->checkSingleAdapter(&error))
-        return -1;
-    return BaseDialog::showMessage(this, error);
+        return true;
+    BaseDialog::showMessage(this, error);
+    return false;
 }
 
-int MainWidget::checkSelection()
+bool MainWidget::checkSelection()
 {
+    QString error;
     if (!m_settingWidget->isMultiple())
-        return BaseDialog::showMessage(this, tr("Please do the batch operation first!"));
-    if (checkedMacs().isEmpty())
-        return BaseDialog::showMessage(this, tr("Don't have chosen device to set!"));
-    return -1;
+        error = tr("Please do the batch operation first!");
+    else if (checkedMacs().isEmpty())
+        error = tr("Don't have chosen device to set!");
+    else
+        return true;
+    BaseDialog::showMessage(this, error);
+    return false;
 }
 
-int MainWidget::checkPassword()
+bool MainWidget::checkPassword()
 {
     return m_settingWidget->checkManagePassword();
 }
@@ -348,7 +353,7 @@ QString MainWidget::batchPassword() const
 
 void MainWidget::onScanAllAp()
 {
-    if (checkNetwork() != -1)
+    if (!checkNetwork())
         return;
     // The AP shown may not come back; the panel waits for the operator's next choice.
     m_settingWidget->showNoAp();

@@ -85,11 +85,13 @@ public:
     QRect dragArea() const;
     QString batchPassword() const;
     QList<MAC> checkedMacs() const;
-    // -1 when exactly one usable network adapter exists; otherwise the message has been shown.
-    int checkNetwork();
-    // -1 when the panel shows several APs and at least one row is checked; otherwise shown.
-    int checkSelection();
-    int checkPassword();
+    // Each check is true when the operation may go on; otherwise the user has seen the reason.
+    // Exactly one usable network adapter exists.
+    bool checkNetwork();
+    // The panel shows several APs and at least one row is checked.
+    bool checkSelection();
+    // The panel's management password passes the password rule.
+    bool checkPassword();
 
     Session *session() const { return m_session; }
     Controller *controller() const { return m_controller; }

@@ -133,7 +133,7 @@ void MainWidget::onBatchSummary(const Job *job, const QString &summary)
 
 void MainWidget::runGroupCommand(const QString &question, GroupCommand command)
 {
-    if (checkNetwork() != -1 || checkSelection() != -1 || checkPassword() != -1)
+    if (!checkNetwork() || !checkSelection() || !checkPassword())
         return;
     if (!BaseDialog::confirm(this, question))
         return;
@@ -159,7 +159,7 @@ void MainWidget::onResetAll()
 
 void MainWidget::onUpdateAll()
 {
-    if (checkNetwork() != -1 || checkSelection() != -1)
+    if (!checkNetwork() || !checkSelection())
         return;
     const QList<MAC> macs = checkedMacs();
     if (!m_controller->hasUpgradableAp(macs)) {
@@ -167,7 +167,7 @@ void MainWidget::onUpdateAll()
                                 tr("There is no selection of AP that needs to be upgraded!"));
         return;
     }
-    if (checkPassword() != -1)
+    if (!checkPassword())
         return;
     if (!BaseDialog::confirm(this, tr("Are you sure the devices to update firmware?")))
         return;
@@ -177,7 +177,7 @@ void MainWidget::onUpdateAll()
 
 void MainWidget::onUpdateAp(MAC mac)
 {
-    if (checkNetwork() != -1)
+    if (!checkNetwork())
         return;
     const QSharedPointer<AP> ap = m_controller->ap(mac);
     if (!ap)
@@ -187,7 +187,7 @@ void MainWidget::onUpdateAp(MAC mac)
     // it, as a batch takes it (a panel without an AP has none to check).
     const bool shown = !m_settingWidget->isMultiple() && m_settingWidget->showsAp()
             && m_settingWidget->apInfo().mac == mac;
-    if (info.isVersion2 && shown && checkPassword() != -1)
+    if (info.isVersion2 && shown && !checkPassword())
         return;
     QString password = m_settingWidget->managePassword();
     if (!shown)
@@ -231,13 +231,13 @@ void MainWidget::onLightControlAll()
     LightControllerDialog dialog(this);
     ModalRunner::run(dialog);
     const int code = dialog.lightCode();
-    if (code != LightNone && checkNetwork() == -1)
+    if (code != LightNone && checkNetwork())
         m_controller->lightControlAll(LightControllerCode(code));
 }
 
 void MainWidget::onRebootSchedule()
 {
-    if (checkNetwork() != -1 || checkSelection() != -1)
+    if (!checkNetwork() || !checkSelection())
         return;
     const QList<MAC> macs = checkedMacs();
     if (!m_controller->hasReadyAp(macs)) {
@@ -245,7 +245,7 @@ void MainWidget::onRebootSchedule()
                                 tr("There is no selection of AP that need to restart at a time"));
         return;
     }
-    if (checkPassword() != -1)
+    if (!checkPassword())
         return;
     RebootScheduleDialog dialog;
     if (ModalRunner::run(dialog) != QDialog::Accepted)
@@ -262,7 +262,7 @@ void MainWidget::onRebootSchedule()
 
 void MainWidget::onConfirmSetToAp(const SettingsChange &change, ActionOperate operation)
 {
-    if (checkNetwork() != -1 || checkPassword() != -1)
+    if (!checkNetwork() || !checkPassword())
         return;
     QJsonObject json = change.toJson();
     json.insert(QStringLiteral("AuthPassword"), m_settingWidget->managePassword());
@@ -284,7 +284,7 @@ void MainWidget::onConfirmSetToAp(const SettingsChange &change, ActionOperate op
 
 void MainWidget::setAPNewIp(const QJsonObject &json)
 {
-    if (checkNetwork() != -1)
+    if (!checkNetwork())
         return;
     const MAC mac = m_settingWidget->apInfo().mac;
     if (!m_controller->contains(mac))
@@ -299,7 +299,7 @@ void MainWidget::setAPNewIp(const QJsonObject &json)
 
 void MainWidget::onModifyApPassword(const QJsonObject &json, ActionOperate operation)
 {
-    if (checkNetwork() != -1)
+    if (!checkNetwork())
         return;
     QString error;
     if (m_controller->modifyPassword(json, panelTargets(operation),
@@ -322,7 +322,7 @@ void MainWidget::onCancellationAC(const QJsonObject &json, ActionOperate operati
 
 void MainWidget::runAcService(const QJsonObject &json, ActionOperate operation, ServerType type)
 {
-    if (checkNetwork() != -1)
+    if (!checkNetwork())
         return;
     const bool batch = operation == OperateMultiple;
     const QList<MAC> targets = panelTargets(operation);
@@ -397,7 +397,7 @@ void MainWidget::onAcServiceMsg(const QString &msg)
 
 void MainWidget::onAPLightControl(const QJsonObject &json, ActionOperate operation)
 {
-    if (checkNetwork() != -1)
+    if (!checkNetwork())
         return;
     QString error;
     if (m_controller->setLedState(json, panelTargets(operation), m_settingWidget->managePassword(),
@@ -414,11 +414,11 @@ void MainWidget::onRowLightCodeChanged(MAC mac, LightControllerCode code)
     // A restarting, flashing or otherwise busy AP is left alone; its row says so.
     if (!m_controller->ap(mac)->isIdle())
         return;
-    if (checkNetwork() != -1)
+    if (!checkNetwork())
         return;
     QString password;
     if (!m_settingWidget->isMultiple() && mac == m_settingWidget->apInfo().mac) {
-        if (checkPassword() != -1)
+        if (!checkPassword())
             return;
         password = m_settingWidget->managePassword();
     } else {
