@@ -10,7 +10,8 @@ namespace norvik::regist {
 ButtonsWidget::ButtonsWidget(QWidget *parent) : QWidget(parent), m_ui(new Ui::buttons_widget)
 {
     m_ui->setupUi(this);
-    connect(m_ui->pushButton_updateFirmware, &QPushButton::clicked, this, &ButtonsWidget::update);
+    connect(m_ui->pushButton_updateFirmware, &QPushButton::clicked, this,
+            &ButtonsWidget::updateClicked);
 }
 
 ButtonsWidget::~ButtonsWidget() = default;

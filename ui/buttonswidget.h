@@ -22,9 +22,8 @@ public:
     ~ButtonsWidget() override;
 
 signals:
-    // The button was clicked. The name hides QWidget::update(): inside this class a repaint is
-    // always asked for as QWidget::update().
-    void update();
+    // The update-firmware button was clicked.
+    void updateClicked();
     // A left press on the widget beside the button.
     void clicked();
 

@@ -132,9 +132,9 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     m_ui->gridLayout->addWidget(m_table, 0, 0);
     new ApListTools(this, setup.historyPath);
     connect(m_table, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
-    connect(m_table, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
+    connect(m_table, &TableWidget::sorted, this, &MainWidget::onSortTableWidget);
     connect(m_table, &TableWidget::cellWidgetsWanted, this, &MainWidget::buildRowWidgets);
-    connect(this, &MainWidget::queryDataRowAndColumn, this, &MainWidget::onTableWidgetCellClicked);
+    connect(this, &MainWidget::queryCellFound, this, &MainWidget::onTableWidgetCellClicked);
 
     m_settingWidget = new BaseSettingWidget(m_ui->widget_main);
     auto *column = new QVBoxLayout;

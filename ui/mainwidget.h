@@ -105,9 +105,9 @@ public:
     static QUrl uploadPageUrl(const QString &address);
 
 signals:
-    void queryDataRowAndColumn(int row, int column);
-    void queryApCount(int apNumber, const QList<MAC> &apMacValueList);
-    void queryApResult(MAC mac);
+    void queryCellFound(int row, int column);
+    void queryMatched(int apNumber, const QList<MAC> &apMacValueList);
+    void queryApFound(MAC mac);
 
 public slots:
     void onMaxButtonClicked();

@@ -454,10 +454,10 @@ void MainWidget::showQueryDialog()
     for (const QSharedPointer<RowAttribute> &row : qAsConst(m_rowMap))
         words << row->apName() << row->ipText() << macToString(row->mac());
     ShortcutsQueryWidget widget(words, this);
-    connect(&widget, &ShortcutsQueryWidget::onInputTextType, this, &MainWidget::showQueryResult);
-    connect(this, &MainWidget::queryApCount, &widget, &ShortcutsQueryWidget::setQueryResult);
-    connect(this, &MainWidget::queryApResult, &widget, &ShortcutsQueryWidget::setFindApResult);
-    connect(&widget, &ShortcutsQueryWidget::findNextOrLastAp, this,
+    connect(&widget, &ShortcutsQueryWidget::queryEdited, this, &MainWidget::showQueryResult);
+    connect(this, &MainWidget::queryMatched, &widget, &ShortcutsQueryWidget::setQueryResult);
+    connect(this, &MainWidget::queryApFound, &widget, &ShortcutsQueryWidget::setFindApResult);
+    connect(&widget, &ShortcutsQueryWidget::matchStepped, this,
             &MainWidget::showFindNextOrLastApInfo);
     ModalRunner::run(widget);
 }
@@ -467,8 +467,8 @@ void MainWidget::selectQueryCell(MAC mac, int column)
     const QSharedPointer<RowAttribute> row = m_rowMap.value(mac);
     if (!row)
         return;
-    emit queryApResult(mac);
-    emit queryDataRowAndColumn(row->rowIndex(), column);
+    emit queryApFound(mac);
+    emit queryCellFound(row->rowIndex(), column);
     // The operator sees which row was found, not only its settings in the panel.
     m_table->setCurrentCell(row->rowIndex(), column);
     if (QTableWidgetItem *item = m_table->item(row->rowIndex(), column))
@@ -495,7 +495,7 @@ void MainWidget::showQueryResult(const QString &text)
         if (mac && byMac == InvalidMac)
             byMac = it.key();
     }
-    emit queryApCount(matches.size(), matches);
+    emit queryMatched(matches.size(), matches);
     if (byName != InvalidMac)
         selectQueryCell(byName, TableWidget::ColumnName);
     else if (byIp != InvalidMac)

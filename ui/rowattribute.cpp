@@ -427,7 +427,7 @@ ButtonsWidget *RowAttribute::createButtonsWidget()
     auto *buttons = new ButtonsWidget;
     for (QWidget *child : buttons->findChildren<QWidget *>())
         child->setFocusPolicy(Qt::NoFocus);
-    connect(buttons, &ButtonsWidget::update, this, &RowAttribute::onClickedButtonWidget);
+    connect(buttons, &ButtonsWidget::updateClicked, this, &RowAttribute::onClickedButtonWidget);
     connect(buttons, &ButtonsWidget::clicked, this,
             [this] { reportCellClick(TableWidget::ColumnDeviceInfo); });
     return buttons;

@@ -44,7 +44,7 @@ ShortcutsQueryWidget::~ShortcutsQueryWidget()
 
 void ShortcutsQueryWidget::inputData(const QString &text)
 {
-    emit onInputTextType(text);
+    emit queryEdited(text);
 }
 
 void ShortcutsQueryWidget::setQueryResult(int result, const QList<MAC> &apMacValueList)
@@ -70,7 +70,7 @@ void ShortcutsQueryWidget::findNextApInfo()
     const int next = m_results.indexOf(m_current) + 1;
     if (next >= 0 && next < m_results.size()) {
         m_ui->pushButton_findLast->setEnabled(true);
-        emit findNextOrLastAp(m_results.at(next));
+        emit matchStepped(m_results.at(next));
     } else {
         m_ui->pushButton_findNext->setEnabled(false);
     }
@@ -82,7 +82,7 @@ void ShortcutsQueryWidget::findLastApInfo()
     const int last = position < 0 ? -1 : position - 1;
     if (last >= 0 && last < m_results.size()) {
         m_ui->pushButton_findNext->setEnabled(true);
-        emit findNextOrLastAp(m_results.at(last));
+        emit matchStepped(m_results.at(last));
     } else {
         m_ui->pushButton_findLast->setEnabled(false);
     }

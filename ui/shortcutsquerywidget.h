@@ -29,8 +29,8 @@ public:
     ~ShortcutsQueryWidget() override;
 
 signals:
-    void onInputTextType(const QString &text);
-    void findNextOrLastAp(MAC mac);
+    void queryEdited(const QString &text);
+    void matchStepped(MAC mac);
 
 public slots:
     void setQueryResult(int result, const QList<MAC> &apMacValueList);

@@ -153,7 +153,7 @@ void TableWidget::onHeaderSectionClicked(int index)
     bool &ascending = m_ascending[static_cast<std::size_t>(index - ColumnName)];
     sortItems(index, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     ascending = !ascending;
-    emit sort();
+    emit sorted();
 }
 
 void TableWidget::keyPressEvent(QKeyEvent *event)

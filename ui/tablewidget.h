@@ -38,7 +38,7 @@ public:
     void endRowBuild();
 
 signals:
-    void sort();
+    void sorted();
     // The rows from first to last come into sight and need their cell widgets now: rows whose
     // widgets are made later make them.
     void cellWidgetsWanted(int first, int last);

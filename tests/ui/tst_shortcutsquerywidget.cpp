@@ -24,7 +24,7 @@ struct Window
 
     explicit Window(ShortcutsQueryWidget &widget)
     {
-        QObject::connect(&widget, &ShortcutsQueryWidget::findNextOrLastAp, &widget,
+        QObject::connect(&widget, &ShortcutsQueryWidget::matchStepped, &widget,
                          [this, &widget](MAC mac) {
                              shown << mac;
                              widget.setFindApResult(mac);
@@ -52,7 +52,7 @@ private slots:
 void TestShortcutsQueryWidget::typingAsksTheWindow()
 {
     ShortcutsQueryWidget widget({});
-    QSignalSpy typed(&widget, &ShortcutsQueryWidget::onInputTextType);
+    QSignalSpy typed(&widget, &ShortcutsQueryWidget::queryEdited);
     auto *edit = widget.findChild<QLineEdit *>(QStringLiteral("lineEditQuery"));
     QTest::keyClicks(edit, QStringLiteral("ab"));
     edit->clear();

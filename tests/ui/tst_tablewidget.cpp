@@ -244,7 +244,7 @@ void TestTableWidget::headerClicksSortBothWays()
         rows.append(QSharedPointer<RowAttribute>::create(&table, makeAp(info), i));
     }
 
-    QSignalSpy sorted(&table, &TableWidget::sort);
+    QSignalSpy sorted(&table, &TableWidget::sorted);
     auto order = [&table] {
         QList<int> bytes;
         for (int r = 0; r < table.rowCount(); ++r)
