@@ -236,7 +236,7 @@ void TestAP::answeredAction()
     QVERIFY(p.ap.isTimerRunning());
     QCOMPARE(p.end.count(), 0);
 
-    p.ap.onAPReturnAction(APAction(answerAction), ActionResult(res));
+    p.ap.onAPReturnAction(answerAction, res);
 
     QCOMPARE(p.end.count(), 1);
     const EndedAction e = ended(p.end, 0);
@@ -293,7 +293,7 @@ void TestAP::busyPeriod()
     Probe p(kind);
     p.ap.startAction(requested(p.ap.info()), action);
     if (answer)
-        p.ap.onAPReturnAction(APAction(action), ResultSuccess);
+        p.ap.onAPReturnAction(action, ResultSuccess);
     QCOMPARE(statuses(p.status), QList<APStatus> { busyStatus });
     QCOMPARE(p.ap.apStatus(), busyStatus);
     QVERIFY(!p.ap.isIdle());
@@ -418,7 +418,7 @@ void TestAP::actionOnSilentKind()
     QFETCH(bool, busyTimer);
 
     Probe p(kind);
-    p.ap.setApStatus(APStatus(statusBefore));
+    p.ap.setApStatus(statusBefore);
     // What a listener that redraws on the status signal finds at that moment.
     QList<ActionOperate> conditionAtSignal;
     connect(&p.ap, &AP::statusChanged, &p.ap, [&p, &conditionAtSignal](APStatus status) {
@@ -544,11 +544,11 @@ void TestAP::ignoredStarts()
     QFETCH(APAction, second);
 
     Probe p(kind);
-    if (first)
-        p.ap.startAction(requested(p.ap.info()), APAction(first));
+    if (first != APActionNone)
+        p.ap.startAction(requested(p.ap.info()), first);
     APInfo other = requested(p.ap.info());
     other.Ipaddr = QStringLiteral("10.9.9.9");
-    p.ap.startAction(other, APAction(second));
+    p.ap.startAction(other, second);
 
     QCOMPARE(p.ap.pendingAction(), first);
     QCOMPARE(p.ap.pendingInfo().Ipaddr, first ? QStringLiteral("10.0.0.9") : APInfo().Ipaddr);

@@ -137,24 +137,24 @@ void TestOperationHistory::outcomesArriveOneByOne()
 void TestOperationHistory::filters_data()
 {
     QTest::addColumn<MAC>("mac");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<APAction>("kind"); // none: any
     QTest::addColumn<QString>("outcome"); // empty: any
     QTest::addColumn<QStringList>("expected"); // operation:MAC-suffix, newest first
 
     QTest::newRow("everything, newest operation first")
-            << InvalidMac << 0 << QString() << list("3:A1 2:A1 2:C3 1:A1 1:B2");
-    QTest::newRow("one AP") << A << 0 << QString() << list("3:A1 2:A1 1:A1");
-    QTest::newRow("one kind") << InvalidMac << int(APActionReboot) << QString()
+            << InvalidMac << APActionNone << QString() << list("3:A1 2:A1 2:C3 1:A1 1:B2");
+    QTest::newRow("one AP") << A << APActionNone << QString() << list("3:A1 2:A1 1:A1");
+    QTest::newRow("one kind") << InvalidMac << APActionReboot << QString()
                               << list("3:A1 1:A1 1:B2");
-    QTest::newRow("one outcome") << InvalidMac << 0 << "timeout" << list("2:C3 1:B2");
-    QTest::newRow("AP, kind and outcome") << A << int(APActionReboot) << "success" << list("1:A1");
-    QTest::newRow("nothing matches") << C << int(APActionReboot) << QString() << list("");
+    QTest::newRow("one outcome") << InvalidMac << APActionNone << "timeout" << list("2:C3 1:B2");
+    QTest::newRow("AP, kind and outcome") << A << APActionReboot << "success" << list("1:A1");
+    QTest::newRow("nothing matches") << C << APActionReboot << QString() << list("");
 }
 
 void TestOperationHistory::filters()
 {
     QFETCH(MAC, mac);
-    QFETCH(int, kind);
+    QFETCH(APAction, kind);
     QFETCH(QString, outcome);
     QFETCH(QStringList, expected);
 
@@ -174,7 +174,7 @@ void TestOperationHistory::filters()
 
     HistoryFilter filter;
     filter.mac = mac;
-    filter.kind = APAction(kind);
+    filter.kind = kind;
     if (!outcome.isEmpty()) {
         filter.anyOutcome = false;
         QVERIFY(OperationHistory::outcomeFromKey(outcome, &filter.outcome));

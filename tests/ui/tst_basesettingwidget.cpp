@@ -126,24 +126,24 @@ private slots:
 
 void TestBaseSettingWidget::enabling_data()
 {
-    QTest::addColumn<int>("operate");
+    QTest::addColumn<ActionOperate>("operate");
     QTest::addColumn<bool>("has5g");
     // Panel, IP, AP name, DNS, 2.4 GHz SSID, 5 GHz SSID, AC host, Apply, Register, Modify,
     // manage password.
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("busy") << 0 << true << "00000000000";
-    QTest::newRow("IP repeated") << 1 << true << "11000001001";
-    QTest::newRow("different segment") << 2 << true << "11000001001";
-    QTest::newRow("update offered") << 3 << true << "10000000001";
-    QTest::newRow("several APs") << 4 << true << "10011111111";
-    QTest::newRow("normal, both bands") << 5 << true << "11111111111";
-    QTest::newRow("normal, 2.4 GHz only") << 5 << false << "11111011111";
+    QTest::newRow("busy") << OperateBusy << true << "00000000000";
+    QTest::newRow("IP repeated") << OperateIpRepeated << true << "11000001001";
+    QTest::newRow("different segment") << OperateDifferentSegment << true << "11000001001";
+    QTest::newRow("update offered") << OperateUpdateOffered << true << "10000000001";
+    QTest::newRow("several APs") << OperateMultiple << true << "10011111111";
+    QTest::newRow("normal, both bands") << OperateNormal << true << "11111111111";
+    QTest::newRow("normal, 2.4 GHz only") << OperateNormal << false << "11111011111";
 }
 
 void TestBaseSettingWidget::enabling()
 {
-    QFETCH(int, operate);
+    QFETCH(ActionOperate, operate);
     QFETCH(bool, has5g);
     QFETCH(QString, expected);
 
@@ -152,7 +152,7 @@ void TestBaseSettingWidget::enabling()
     panel.setApInfo(sampleAp(), OperateNormal);
     APInfo ap = sampleAp();
     ap.has5g = has5g;
-    panel.setApInfo(ap, ActionOperate(operate));
+    panel.setApInfo(ap, operate);
 
     const char *names[] = { "lineEditIp",       "lineEditAPName",
                             "lineEditDns1",     "lineEditSSID2g",
@@ -249,7 +249,7 @@ void TestBaseSettingWidget::lists()
 void TestBaseSettingWidget::apply_data()
 {
     QTest::addColumn<APInfo>("record");
-    QTest::addColumn<int>("operate");
+    QTest::addColumn<ActionOperate>("operate");
     QTest::addColumn<QVariantMap>("edits");
     QTest::addColumn<bool>("emitted");
     QTest::addColumn<QJsonObject>("json");
@@ -262,10 +262,10 @@ void TestBaseSettingWidget::apply_data()
             = QStringLiteral("The %1 wireless password was cleared: that network becomes open to "
                              "everyone. Apply anyway?");
 
-    QTest::newRow("nothing changed")
-            << ap << 5 << QVariantMap() << true << object(R"({"AuthPassword":"admin"})") << none;
+    QTest::newRow("nothing changed") << ap << OperateNormal << QVariantMap() << true
+                                     << object(R"({"AuthPassword":"admin"})") << none;
     QTest::newRow("changed keys only")
-            << ap << 5
+            << ap << OperateNormal
             << fields({ { "lineEditSSID2g", QStringLiteral("lobby") },
                         { "lineEditAPName", QStringLiteral("Lobby AP") },
                         { "comboBoxChannel2g", 0 },
@@ -275,75 +275,79 @@ void TestBaseSettingWidget::apply_data()
                           "Channel2g":"0","TxPower5g":"50","Gateway":"192.168.1.254"})")
             << none;
     QTest::newRow("emptied key opens the band, once the operator agrees")
-            << ap << 5 << fields({ { "lineEditSSIDPassword2g", QString() } }) << true
+            << ap << OperateNormal << fields({ { "lineEditSSIDPassword2g", QString() } }) << true
             << object(R"({"AuthPassword":"admin","WlanKey2g":""})")
             << QStringList { openQuestion.arg(QStringLiteral("2.4G")) };
     QTest::newRow("both keys emptied: asked per band")
-            << ap << 5
+            << ap << OperateNormal
             << fields({ { "lineEditSSIDPassword2g", QString() },
                         { "lineEditSSIDPassword5g", QString() } })
             << true << object(R"({"AuthPassword":"admin","WlanKey2g":"","WlanKey5g":""})")
             << QStringList { openQuestion.arg(QStringLiteral("2.4G")),
                              openQuestion.arg(QStringLiteral("5G")) };
     QTest::newRow("unchanged name not sent, a cleared one is")
-            << ap << 5 << fields({ { "lineEditAPName", QString() } }) << true
+            << ap << OperateNormal << fields({ { "lineEditAPName", QString() } }) << true
             << object(R"({"AuthPassword":"admin","APName":""})") << none;
     APInfo open = ap;
     open.WlanKey5g.clear();
     QTest::newRow("empty key of an open band sends nothing")
-            << open << 5 << QVariantMap() << true << object(R"({"AuthPassword":"admin"})") << none;
+            << open << OperateNormal << QVariantMap() << true
+            << object(R"({"AuthPassword":"admin"})") << none;
     QTest::newRow("short new key refused")
-            << ap << 5
+            << ap << OperateNormal
             << fields({ { "lineEditSSIDPassword5g", QStringLiteral("1234567") },
                         { "lineEditAPName", QStringLiteral("x") } })
             << false << QJsonObject()
             << QStringList { QStringLiteral("5G SSID wireless password can't less than eight") };
     APInfo weakKey = ap;
     weakKey.WlanKey2g = QStringLiteral("abc");
-    QTest::newRow("unchanged key never checked") << weakKey << 5 << QVariantMap() << true
-                                                 << object(R"({"AuthPassword":"admin"})") << none;
+    QTest::newRow("unchanged key never checked")
+            << weakKey << OperateNormal << QVariantMap() << true
+            << object(R"({"AuthPassword":"admin"})") << none;
     APInfo oddSsid = ap;
     oddSsid.Ssid2g = QStringLiteral("cafe;bar");
     QTest::newRow("unchanged odd SSID does not block an IP fix")
-            << oddSsid << 1 << fields({ { "lineEditIp", QStringLiteral("192.168.1.21") } }) << true
+            << oddSsid << OperateIpRepeated
+            << fields({ { "lineEditIp", QStringLiteral("192.168.1.21") } }) << true
             << object(R"({"AuthPassword":"admin","Ipaddr":"192.168.1.21"})") << none;
     QTest::newRow("changed odd SSID refused")
-            << ap << 5 << fields({ { "lineEditSSID2g", QStringLiteral("cafe;bar") } }) << false
-            << QJsonObject()
+            << ap << OperateNormal << fields({ { "lineEditSSID2g", QStringLiteral("cafe;bar") } })
+            << false << QJsonObject()
             << QStringList { QStringLiteral(
                        "2G SSID can only contain Chinese, English, digital and "
                        "the following special character: !@#^&*()+_-={}[]|:.?") };
-    QTest::newRow("Chinese SSID") << ap << 5
+    QTest::newRow("Chinese SSID") << ap << OperateNormal
                                   << fields({ { "lineEditSSID5g", QStringLiteral("办公室") } })
                                   << true << object(R"({"AuthPassword":"admin",
                                                 "Ssid5g":"办公室"})")
                                   << none;
     QTest::newRow("address normalised")
-            << ap << 5 << fields({ { "lineEditIp", QStringLiteral("192.168.01.09") } }) << true
-            << object(R"({"AuthPassword":"admin","Ipaddr":"192.168.1.9"})") << none;
+            << ap << OperateNormal << fields({ { "lineEditIp", QStringLiteral("192.168.01.09") } })
+            << true << object(R"({"AuthPassword":"admin","Ipaddr":"192.168.1.9"})") << none;
     QTest::newRow("unspecified address")
-            << ap << 5 << fields({ { "lineEditIp", QStringLiteral("0.0.0.0") } }) << false
-            << QJsonObject()
+            << ap << OperateNormal << fields({ { "lineEditIp", QStringLiteral("0.0.0.0") } })
+            << false << QJsonObject()
             << QStringList { QStringLiteral("Ip address is not valid ip address") };
     QTest::newRow("incomplete gateway")
-            << ap << 5 << fields({ { "lineEditGateway", QStringLiteral("192.168.1.") } }) << false
+            << ap << OperateNormal
+            << fields({ { "lineEditGateway", QStringLiteral("192.168.1.") } }) << false
             << QJsonObject() << QStringList { QStringLiteral("Gateway is not valid ip address") };
-    QTest::newRow("loopback DNS") << ap << 5
+    QTest::newRow("loopback DNS") << ap << OperateNormal
                                   << fields({ { "lineEditDns1", QStringLiteral("127.0.0.1") } })
                                   << false << QJsonObject()
                                   << QStringList { QStringLiteral("DNS1 is not valid ip address") };
     QTest::newRow("empty address fields send nothing")
-            << ap << 5
+            << ap << OperateNormal
             << fields({ { "lineEditIp", QString() },
                         { "lineEditGateway", QString() },
                         { "lineEditDns1", QString() } })
             << true << object(R"({"AuthPassword":"admin"})") << none;
     QTest::newRow("empty manage password")
-            << ap << 5 << fields({ { "lineEditManagePassword", QString() } }) << false
+            << ap << OperateNormal << fields({ { "lineEditManagePassword", QString() } }) << false
             << QJsonObject()
             << QStringList { QStringLiteral("Manage password can not be null or empty") };
     QTest::newRow("Default channel and power never sent")
-            << ap << 5
+            << ap << OperateNormal
             << fields({ { "comboBoxChannel2g", -1 },
                         { "comboBoxTxPower2G", 0 },
                         { "comboBoxChannel5g", -1 } })
@@ -351,28 +355,30 @@ void TestBaseSettingWidget::apply_data()
     APInfo autoChannel = ap;
     autoChannel.Channel2g = 0;
     QTest::newRow("Auto on an AP already on Auto")
-            << autoChannel << 5 << fields({ { "comboBoxChannel2g", 0 } }) << true
+            << autoChannel << OperateNormal << fields({ { "comboBoxChannel2g", 0 } }) << true
             << object(R"({"AuthPassword":"admin"})") << none;
     APInfo oddChannel = ap;
     oddChannel.Channel2g = 13;
     QTest::newRow("channel the list lacks is not sent as Auto")
-            << oddChannel << 5 << QVariantMap() << true << object(R"({"AuthPassword":"admin"})")
-            << none;
+            << oddChannel << OperateNormal << QVariantMap() << true
+            << object(R"({"AuthPassword":"admin"})") << none;
     QTest::newRow("no channel selection counts as Default")
-            << ap << 5 << fields({ { "comboBoxChannel2g", -2 } }) << true
+            << ap << OperateNormal << fields({ { "comboBoxChannel2g", -2 } }) << true
             << object(R"({"AuthPassword":"admin"})") << none;
     APInfo only2g = ap;
     only2g.has5g = false;
     only2g.Ssid5g.clear();
     only2g.WlanKey5g.clear();
     QTest::newRow("empty SSID notice, then processing goes on")
-            << only2g << 5 << fields({ { "lineEditSSID2g", QStringLiteral("new") } }) << true
-            << object(R"({"AuthPassword":"admin","Ssid2g":"new"})") << QStringList { ssidEmpty };
+            << only2g << OperateNormal << fields({ { "lineEditSSID2g", QStringLiteral("new") } })
+            << true << object(R"({"AuthPassword":"admin","Ssid2g":"new"})")
+            << QStringList { ssidEmpty };
     QTest::newRow("several APs: no name, no address, lists at Default")
-            << ap << 4 << fields({ { "lineEditSSID2g", QStringLiteral("fleet") } }) << true
-            << object(R"({"AuthPassword":"admin","Ssid2g":"fleet"})") << QStringList { ssidEmpty };
+            << ap << OperateMultiple << fields({ { "lineEditSSID2g", QStringLiteral("fleet") } })
+            << true << object(R"({"AuthPassword":"admin","Ssid2g":"fleet"})")
+            << QStringList { ssidEmpty };
     QTest::newRow("several APs: chosen power goes out")
-            << ap << 4
+            << ap << OperateMultiple
             << fields({ { "lineEditSSID2g", QStringLiteral("fleet") },
                         { "lineEditSSID5g", QStringLiteral("fleet5") },
                         { "comboBoxTxPower2G", 35 } })
@@ -384,7 +390,7 @@ void TestBaseSettingWidget::apply_data()
 void TestBaseSettingWidget::apply()
 {
     QFETCH(APInfo, record);
-    QFETCH(int, operate);
+    QFETCH(ActionOperate, operate);
     QFETCH(QVariantMap, edits);
     QFETCH(bool, emitted);
     QFETCH(QJsonObject, json);
@@ -399,7 +405,7 @@ void TestBaseSettingWidget::apply()
         shown = APInfo();
         shown.password = QStringLiteral("admin");
     }
-    panel.setApInfo(shown, ActionOperate(operate));
+    panel.setApInfo(shown, operate);
     edit(panel, edits);
 
     QSignalSpy spy(&panel, &BaseSettingWidget::confirmSetToAp);
@@ -411,7 +417,7 @@ void TestBaseSettingWidget::apply()
         QJsonObject sent = spy.at(0).at(0).value<SettingsChange>().toJson();
         sent.insert(QStringLiteral("AuthPassword"), panel.managePassword());
         QCOMPARE(sent, json);
-        QCOMPARE(spy.at(0).at(1).value<ActionOperate>(), ActionOperate(operate));
+        QCOMPARE(spy.at(0).at(1).value<ActionOperate>(), operate);
     }
     QCOMPARE(panel.apInfo().Ipaddr, shown.Ipaddr);
 }

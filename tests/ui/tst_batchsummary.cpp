@@ -52,14 +52,14 @@ void TestBatchSummary::initTestCase()
 
 void TestBatchSummary::tally_data()
 {
-    QTest::addColumn<int>("action");
+    QTest::addColumn<APAction>("action");
     QTest::addColumn<QList<int>>("kinds"); // of the APs the request went to
     QTest::addColumn<QList<int>>("outcomes");
     QTest::addColumn<int>("notSent");
     QTest::addColumn<QString>("summary");
 
-    const int reboot = APActionReboot;
-    const int upgrade = APActionUpgrade;
+    const APAction reboot = APActionReboot;
+    const APAction upgrade = APActionUpgrade;
     QTest::newRow("all succeeded")
             << reboot << QList<int> { 24, 24 } << QList<int> { ResultSuccess, ResultSuccess } << 0
             << "Batch reboot: 2 of 2 APs succeeded.";
@@ -95,7 +95,7 @@ void TestBatchSummary::tally_data()
 
 void TestBatchSummary::tally()
 {
-    QFETCH(int, action);
+    QFETCH(APAction, action);
     QFETCH(QList<int>, kinds);
     QFETCH(QList<int>, outcomes);
     QFETCH(int, notSent);
@@ -104,18 +104,18 @@ void TestBatchSummary::tally()
     QList<QSharedPointer<AP>> aps;
     for (int i = 0; i < kinds.size(); ++i) {
         aps << makeAp(i, kinds.at(i));
-        aps.last()->startAction(aps.last()->info(), APAction(action));
+        aps.last()->startAction(aps.last()->info(), action);
     }
     BatchSummary batch;
     QSignalSpy spy(&batch, &BatchSummary::finished);
-    QVERIFY(batch.start(aps, APAction(action), notSent));
+    QVERIFY(batch.start(aps, action, notSent));
     // Never from inside the call that starts it: the window may show the tally modally.
     QVERIFY(spy.isEmpty());
     QVERIFY(batch.isRunning());
 
     for (int i = 0; i < outcomes.size(); ++i) {
         if (outcomes.at(i) >= 0)
-            aps.at(i)->onAPReturnAction(APAction(action), ActionResult(outcomes.at(i)));
+            aps.at(i)->onAPReturnAction(action, ActionResult(outcomes.at(i)));
     }
     bool timeOutAhead = false;
     for (int i = 0; i < outcomes.size(); ++i)

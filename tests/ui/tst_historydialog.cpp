@@ -86,7 +86,7 @@ void TestHistoryDialog::cleanup()
 void TestHistoryDialog::filters_data()
 {
     QTest::addColumn<qulonglong>("mac");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<APAction>("kind"); // none: all
     QTest::addColumn<QVariant>("outcome"); // invalid: all
     QTest::addColumn<QStringList>("rows");
 
@@ -94,33 +94,33 @@ void TestHistoryDialog::filters_data()
     const QString b = macToString(B);
     const QString c = macToString(C);
     QTest::newRow("everything, newest first")
-            << qulonglong(InvalidMac) << 0 << QVariant()
+            << qulonglong(InvalidMac) << APActionNone << QVariant()
             << QStringList { c + QStringLiteral(" password error"),
                              a + QStringLiteral(" no answer yet"), a + QStringLiteral(" success"),
                              b + QStringLiteral(" timeout") };
-    QTest::newRow("one AP") << qulonglong(A) << 0 << QVariant()
+    QTest::newRow("one AP") << qulonglong(A) << APActionNone << QVariant()
                             << QStringList { a + QStringLiteral(" no answer yet"),
                                              a + QStringLiteral(" success") };
-    QTest::newRow("one kind") << qulonglong(InvalidMac) << int(APActionReboot) << QVariant()
+    QTest::newRow("one kind") << qulonglong(InvalidMac) << APActionReboot << QVariant()
                               << QStringList { a + QStringLiteral(" success"),
                                                b + QStringLiteral(" timeout") };
-    QTest::newRow("one outcome") << qulonglong(InvalidMac) << 0
+    QTest::newRow("one outcome") << qulonglong(InvalidMac) << APActionNone
                                  << QVariant(int(HistoryOutcome::Timeout))
                                  << QStringList { b + QStringLiteral(" timeout") };
     QTest::newRow("AP and kind with nothing on record")
-            << qulonglong(C) << int(APActionReboot) << QVariant() << QStringList();
+            << qulonglong(C) << APActionReboot << QVariant() << QStringList();
 }
 
 void TestHistoryDialog::filters()
 {
     QFETCH(qulonglong, mac);
-    QFETCH(int, kind);
+    QFETCH(APAction, kind);
     QFETCH(QVariant, outcome);
     QFETCH(QStringList, rows);
 
     HistoryDialog dialog(m_history.get());
     pick(dialog, "comboBox_ap", mac);
-    pick(dialog, "comboBox_kind", kind);
+    pick(dialog, "comboBox_kind", int(kind));
     pick(dialog, "comboBox_outcome", outcome);
     QCOMPARE(shownRows(dialog), rows);
     QCOMPARE(dialog.shownEntries().size(), rows.size());

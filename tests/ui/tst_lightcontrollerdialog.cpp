@@ -1,5 +1,7 @@
 #include "ui/lightcontrollerdialog.h"
 
+#include "protocol/apenums.h"
+
 #include <QPushButton>
 #include <QtTest>
 
@@ -17,21 +19,21 @@ private slots:
 void TestLightControllerDialog::code_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<LightControllerCode>("code");
 
-    QTest::newRow("Twinkle") << "pushButton_on" << 2;
-    QTest::newRow("Lighting Form") << "pushButton_off" << 1;
-    QTest::newRow("Close") << "pushButton_extinguish" << 3;
-    QTest::newRow("title close button") << "pushButton_close" << 0;
+    QTest::newRow("Twinkle") << "pushButton_on" << LightTwinkle;
+    QTest::newRow("Lighting Form") << "pushButton_off" << LightNormal;
+    QTest::newRow("Close") << "pushButton_extinguish" << LightClose;
+    QTest::newRow("title close button") << "pushButton_close" << LightNone;
 }
 
 void TestLightControllerDialog::code()
 {
     QFETCH(QString, button);
-    QFETCH(int, code);
+    QFETCH(LightControllerCode, code);
 
     LightControllerDialog dialog;
-    QCOMPARE(dialog.lightCode(), 0);
+    QCOMPARE(LightControllerCode(dialog.lightCode()), LightNone);
     // Every choice ends the modal run at once, with the rejected result.
     int result = -1;
     QTimer::singleShot(0, &dialog,
@@ -39,7 +41,7 @@ void TestLightControllerDialog::code()
     QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(99); });
     result = dialog.exec();
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(dialog.lightCode(), code);
+    QCOMPARE(LightControllerCode(dialog.lightCode()), code);
     QVERIFY(!dialog.isVisible());
 }
 

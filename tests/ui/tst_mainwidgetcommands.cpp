@@ -325,48 +325,46 @@ void TestMainWidgetCommands::batchReportsByItsTally_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QList<MAC>>("chosen");
     QTest::addColumn<QList<MAC>>("answering"); // answer with success, in this order
-    QTest::addColumn<int>("action");
+    QTest::addColumn<APAction>("action");
     QTest::addColumn<QStringList>("shown");
 
     const QList<MAC> two { apA, apC };
     const QString rebootQuestion = QStringLiteral("Are you sure to reboot the devices?");
-    QTest::newRow("reboot") << "reboot" << two << two << int(APActionReboot)
+    QTest::newRow("reboot") << "reboot" << two << two << APActionReboot
                             << QStringList { rebootQuestion,
                                              QStringLiteral(
                                                      "Batch reboot: 2 of 2 APs succeeded.") };
     QTest::newRow("reset")
-            << "reset" << two << two << int(APActionReset)
+            << "reset" << two << two << APActionReset
             << QStringList { QStringLiteral("Are you sure this device to restore the factory?"),
                              QStringLiteral("Batch factory reset: 2 of 2 APs succeeded.") };
     QTest::newRow("reboot schedule")
-            << "schedule" << two << two << int(APActionQuickSetting)
+            << "schedule" << two << two << APActionQuickSetting
             << QStringList { QStringLiteral("norvik::regist::RebootScheduleDialog"),
                              QStringLiteral("Batch quick setting: 2 of 2 APs succeeded.") };
     QTest::newRow("settings of several")
-            << "settings" << two << two << int(APActionQuickSetting)
+            << "settings" << two << two << APActionQuickSetting
             << QStringList { QStringLiteral("Batch quick setting: 2 of 2 APs succeeded.") };
     QTest::newRow("password of several")
-            << "password" << two << two << int(APActionModifyPassword)
+            << "password" << two << two << APActionModifyPassword
             << QStringList { QStringLiteral("Batch password change: 2 of 2 APs succeeded.") };
     QTest::newRow("LED of several")
-            << "led" << two << two << int(APActionLedState)
+            << "led" << two << two << APActionLedState
             << QStringList { QStringLiteral("Batch LED state: 2 of 2 APs succeeded.") };
     QTest::newRow("a busy chosen AP is named")
-            << "reboot" << QList<MAC> { apA, apB, apC } << two << int(APActionReboot)
+            << "reboot" << QList<MAC> { apA, apB, apC } << two << APActionReboot
             << QStringList { rebootQuestion,
                              QStringLiteral("Batch reboot: 2 of 2 APs succeeded.\nnot sent (busy "
                                             "or not in normal condition): 1") };
     // apB is of kind 23 here: it is sent the upgrade and never answers it.
     QTest::newRow("group upgrade")
-            << "update" << QList<MAC> { apA, apB, apC } << QList<MAC> { apA }
-            << int(APActionUpgrade)
+            << "update" << QList<MAC> { apA, apB, apC } << QList<MAC> { apA } << APActionUpgrade
             << QStringList { QStringLiteral("Are you sure the devices to update firmware?"),
                              QStringLiteral("Batch upgrade: 1 of 1 APs succeeded.\nsent (no "
                                             "answer awaited): 1\nnot sent (no update offered or "
                                             "no fitting firmware): 1") };
-    QTest::newRow("no tally can follow")
-            << "group signal" << two << QList<MAC>() << int(APActionNone)
-            << QStringList { QStringLiteral("Apply Success!") };
+    QTest::newRow("no tally can follow") << "group signal" << two << QList<MAC>() << APActionNone
+                                         << QStringList { QStringLiteral("Apply Success!") };
 }
 
 void TestMainWidgetCommands::batchReportsByItsTally()
@@ -374,7 +372,7 @@ void TestMainWidgetCommands::batchReportsByItsTally()
     QFETCH(QString, command);
     QFETCH(QList<MAC>, chosen);
     QFETCH(QList<MAC>, answering);
-    QFETCH(int, action);
+    QFETCH(APAction, action);
     QFETCH(QStringList, shown);
 
     QList<APInfo> fleet = lab;
@@ -419,7 +417,7 @@ void TestMainWidgetCommands::batchReportsByItsTally()
             return;
         answered = true;
         for (MAC mac : answering)
-            window.controller()->onApActionReturn(mac, APAction(action), ResultSuccess);
+            window.controller()->onApActionReturn(mac, action, ResultSuccess);
     };
     dialogs.reading = [&](const QString &text) {
         if (!text.startsWith(QLatin1String("Are you sure")))
@@ -456,29 +454,32 @@ void TestMainWidgetCommands::batchReportsByItsTally()
 void TestMainWidgetCommands::panelActions_data()
 {
     QTest::addColumn<QString>("signal");
-    QTest::addColumn<int>("operation");
+    QTest::addColumn<ActionOperate>("operation");
     QTest::addColumn<QList<MAC>>("targets");
-    QTest::addColumn<int>("action");
+    QTest::addColumn<APAction>("action");
 
     QTest::newRow("settings, one AP")
-            << "apply" << 5 << QList<MAC> { apB } << int(APActionQuickSetting);
+            << "apply" << OperateNormal << QList<MAC> { apB } << APActionQuickSetting;
     QTest::newRow("settings, several")
-            << "apply" << 4 << QList<MAC> { apA, apC } << int(APActionQuickSetting);
-    QTest::newRow("address fix") << "apply" << 1 << QList<MAC> { apB } << int(APActionSetNetwork);
+            << "apply" << OperateMultiple << QList<MAC> { apA, apC } << APActionQuickSetting;
+    QTest::newRow("address fix") << "apply" << OperateIpRepeated << QList<MAC> { apB }
+                                 << APActionSetNetwork;
     QTest::newRow("password, one AP")
-            << "password" << 5 << QList<MAC> { apB } << int(APActionModifyPassword);
+            << "password" << OperateNormal << QList<MAC> { apB } << APActionModifyPassword;
     QTest::newRow("password, several")
-            << "password" << 4 << QList<MAC> { apA, apC } << int(APActionModifyPassword);
-    QTest::newRow("LED, one AP") << "led" << 5 << QList<MAC> { apB } << int(APActionLedState);
-    QTest::newRow("LED, several") << "led" << 4 << QList<MAC> { apA, apC } << int(APActionLedState);
+            << "password" << OperateMultiple << QList<MAC> { apA, apC } << APActionModifyPassword;
+    QTest::newRow("LED, one AP") << "led" << OperateNormal << QList<MAC> { apB }
+                                 << APActionLedState;
+    QTest::newRow("LED, several") << "led" << OperateMultiple << QList<MAC> { apA, apC }
+                                  << APActionLedState;
 }
 
 void TestMainWidgetCommands::panelActions()
 {
     QFETCH(QString, signal);
-    QFETCH(int, operation);
+    QFETCH(ActionOperate, operation);
     QFETCH(QList<MAC>, targets);
-    QFETCH(int, action);
+    QFETCH(APAction, action);
 
     Window window(lab);
     window.check({ apA, apC });
@@ -487,7 +488,7 @@ void TestMainWidgetCommands::panelActions()
     else
         window.show(apB, QStringLiteral("p4ss"));
     Dialogs dialogs;
-    const auto op = ActionOperate(operation);
+    const ActionOperate op = operation;
     BaseSettingWidget *panel = window.panel();
     if (signal == QLatin1String("apply")) {
         SettingsChange change;
@@ -506,7 +507,7 @@ void TestMainWidgetCommands::panelActions()
                               { QStringLiteral("Ledstate"), QStringLiteral("2") } },
                 op);
     }
-    QCOMPARE(window.pending(APAction(action)), targets);
+    QCOMPARE(window.pending(action), targets);
     const QString expected
             = action == APActionModifyPassword ? QStringLiteral("n3w") : QStringLiteral("p4ss");
     for (MAC mac : targets)
@@ -595,40 +596,41 @@ void TestMainWidgetCommands::resultMessages_data()
 {
     QTest::addColumn<bool>("batch");
     QTest::addColumn<MAC>("mac");
-    QTest::addColumn<int>("action");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<APAction>("action");
+    QTest::addColumn<ActionResult>("result");
     QTest::addColumn<QStringList>("shown");
 
-    QTest::newRow("success") << false << apB << int(APActionLedState) << 0
+    QTest::newRow("success") << false << apB << APActionLedState << ResultSuccess
                              << QStringList { QStringLiteral("Apply Success!") };
-    QTest::newRow("password error") << false << apB << int(APActionLedState) << 1
+    QTest::newRow("password error") << false << apB << APActionLedState << ResultPasswordError
                                     << QStringList { QStringLiteral("Password error!") };
-    QTest::newRow("failed") << false << apB << int(APActionLedState) << 2
+    QTest::newRow("failed") << false << apB << APActionLedState << ResultOperationFailed
                             << QStringList { QStringLiteral("Operation failed") };
-    QTest::newRow("IP conflict") << false << apB << int(APActionLedState) << 3
+    QTest::newRow("IP conflict") << false << apB << APActionLedState << ResultIpConflict
                                  << QStringList { QStringLiteral("IP conflict!") };
-    QTest::newRow("time-out") << false << apB << int(APActionLedState) << 4
+    QTest::newRow("time-out") << false << apB << APActionLedState << ResultTimeout
                               << QStringList { QStringLiteral("Operation timeout!") };
-    QTest::newRow("unknown code") << false << apB << int(APActionLedState) << 9
+    QTest::newRow("unknown code") << false << apB << APActionLedState << ActionResult(9)
                                   << QStringList { QString() };
-    QTest::newRow("batch hides it") << true << apA << int(APActionLedState) << 0 << QStringList();
+    QTest::newRow("batch hides it")
+            << true << apA << APActionLedState << ResultSuccess << QStringList();
     // An answer to another request does not end the LED request the AP waits for.
     QTest::newRow("answer to another request")
-            << false << apB << int(APActionQuickSetting) << 0 << QStringList();
+            << false << apB << APActionQuickSetting << ResultSuccess << QStringList();
     QTest::newRow("AC result not here")
-            << false << apB << int(APActionAcService) << 0 << QStringList();
+            << false << apB << APActionAcService << ResultSuccess << QStringList();
     QTest::newRow("record refresh not here")
-            << false << apB << int(APActionGetDeviceCfg) << 0 << QStringList();
-    QTest::newRow("no row") << false << MAC(0x02FF00000000ULL) << int(APActionQuickSetting) << 0
-                            << QStringList();
+            << false << apB << APActionGetDeviceCfg << ResultSuccess << QStringList();
+    QTest::newRow("no row") << false << MAC(0x02FF00000000ULL) << APActionQuickSetting
+                            << ResultSuccess << QStringList();
 }
 
 void TestMainWidgetCommands::resultMessages()
 {
     QFETCH(bool, batch);
     QFETCH(MAC, mac);
-    QFETCH(int, action);
-    QFETCH(int, result);
+    QFETCH(APAction, action);
+    QFETCH(ActionResult, result);
     QFETCH(QStringList, shown);
 
     Window window(lab);
@@ -645,7 +647,7 @@ void TestMainWidgetCommands::resultMessages()
             batch ? OperateMultiple : OperateNormal);
     dialogs.shown.clear();
     // The AP's answer, as the communication center hands it over.
-    window.controller()->onApActionReturn(mac, APAction(action), ActionResult(result));
+    window.controller()->onApActionReturn(mac, action, result);
     QCOMPARE(dialogs.shown, shown);
 }
 
@@ -753,26 +755,27 @@ void TestMainWidgetCommands::acWaitIsBounded()
 void TestMainWidgetCommands::rowLed_data()
 {
     QTest::addColumn<MAC>("mac");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<LightControllerCode>("code");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("the AP in the panel: the panel's password") << apB << 2 << "typed";
-    QTest::newRow("another AP: its stored password") << apC << 3 << "stored-3";
-    QTest::newRow("no code, nothing sent") << apB << 0 << "";
+    QTest::newRow("the AP in the panel: the panel's password") << apB << LightTwinkle << "typed";
+    QTest::newRow("another AP: its stored password") << apC << LightClose << "stored-3";
+    QTest::newRow("no code, nothing sent") << apB << LightNone << "";
 }
 
 void TestMainWidgetCommands::rowLed()
 {
     QFETCH(MAC, mac);
-    QFETCH(int, code);
+    QFETCH(LightControllerCode, code);
     QFETCH(QString, password);
 
     Window window(lab);
     window.show(apB, QStringLiteral("typed"));
     Dialogs dialogs;
-    window.widget->onRowLightCodeChanged(mac, LightControllerCode(code));
-    QCOMPARE(window.pending(APActionLedState), code ? QList<MAC> { mac } : QList<MAC>());
-    if (code)
+    window.widget->onRowLightCodeChanged(mac, code);
+    QCOMPARE(window.pending(APActionLedState),
+             code != LightNone ? QList<MAC> { mac } : QList<MAC>());
+    if (code != LightNone)
         QCOMPARE(window.ap(mac)->pendingInfo().password, password);
     QVERIFY(dialogs.shown.isEmpty());
 }

@@ -289,38 +289,38 @@ void TestTableWidget::headerClicksSortBothWays()
 
 void TestTableWidget::statusCell_data()
 {
-    QTest::addColumn<int>("condition");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<ActionOperate>("condition");
+    QTest::addColumn<APStatus>("status");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("button");
 
-    QTest::newRow("normal") << int(OperateNormal) << int(StatusNormal)
-                            << QStringLiteral("NX300 2.4.1.812") << false;
-    QTest::newRow("IP repeated") << int(OperateIpRepeated) << int(StatusNormal)
+    QTest::newRow("normal") << OperateNormal << StatusNormal << QStringLiteral("NX300 2.4.1.812")
+                            << false;
+    QTest::newRow("IP repeated") << OperateIpRepeated << StatusNormal
                                  << QStringLiteral("Off(IP Repeated)") << false;
-    QTest::newRow("different segment") << int(OperateDifferentSegment) << int(StatusNormal)
+    QTest::newRow("different segment") << OperateDifferentSegment << StatusNormal
                                        << QStringLiteral("Off(Different Segments)") << false;
-    QTest::newRow("update offered") << int(OperateUpdateOffered) << int(StatusNormal)
-                                    << QStringLiteral("Update Firmware") << true;
-    QTest::newRow("busy restarting") << int(OperateBusy) << int(StatusRestarting)
-                                     << QStringLiteral("Being restarted") << false;
-    QTest::newRow("busy restoring") << int(OperateBusy) << int(StatusRestoring)
-                                    << QStringLiteral("Being restored") << false;
-    QTest::newRow("busy upgrading") << int(OperateBusy) << int(StatusUpgrading)
-                                    << QStringLiteral("Being upgraded") << false;
+    QTest::newRow("update offered")
+            << OperateUpdateOffered << StatusNormal << QStringLiteral("Update Firmware") << true;
+    QTest::newRow("busy restarting")
+            << OperateBusy << StatusRestarting << QStringLiteral("Being restarted") << false;
+    QTest::newRow("busy restoring")
+            << OperateBusy << StatusRestoring << QStringLiteral("Being restored") << false;
+    QTest::newRow("busy upgrading")
+            << OperateBusy << StatusUpgrading << QStringLiteral("Being upgraded") << false;
 }
 
 void TestTableWidget::statusCell()
 {
-    QFETCH(int, condition);
-    QFETCH(int, status);
+    QFETCH(ActionOperate, condition);
+    QFETCH(APStatus, status);
     QFETCH(QString, text);
     QFETCH(bool, button);
 
     APInfo info = record(0x0011223344b1);
-    info.apStatus = APStatus(status);
+    info.apStatus = status;
     TableWidget table;
-    RowAttribute row(&table, makeAp(info, ActionOperate(condition)), 0);
+    RowAttribute row(&table, makeAp(info, condition), 0);
     QCOMPARE(table.item(0, TableWidget::ColumnDeviceInfo)->text(), text);
     auto *buttons
             = qobject_cast<ButtonsWidget *>(table.cellWidget(0, TableWidget::ColumnDeviceInfo));
@@ -336,23 +336,23 @@ void TestTableWidget::statusCell()
 
 void TestTableWidget::resultColouring_data()
 {
-    QTest::addColumn<int>("result");
+    QTest::addColumn<ActionResult>("result");
     QTest::addColumn<QString>("tooltip");
     QTest::addColumn<QString>("deviceInfo");
 
-    QTest::newRow("password error") << int(ResultPasswordError) << QStringLiteral("Password error!")
+    QTest::newRow("password error") << ResultPasswordError << QStringLiteral("Password error!")
                                     << QStringLiteral("Password error!");
-    QTest::newRow("timeout") << int(ResultTimeout) << QStringLiteral("Operation timeout!")
+    QTest::newRow("timeout") << ResultTimeout << QStringLiteral("Operation timeout!")
                              << QStringLiteral("Operation timeout!");
-    QTest::newRow("failed") << int(ResultOperationFailed) << QStringLiteral("Operation failed")
+    QTest::newRow("failed") << ResultOperationFailed << QStringLiteral("Operation failed")
                             << QStringLiteral("NX300 2.4.1.812");
-    QTest::newRow("IP conflict") << int(ResultIpConflict) << QStringLiteral("IP conflict!")
+    QTest::newRow("IP conflict") << ResultIpConflict << QStringLiteral("IP conflict!")
                                  << QStringLiteral("NX300 2.4.1.812");
 }
 
 void TestTableWidget::resultColouring()
 {
-    QFETCH(int, result);
+    QFETCH(ActionResult, result);
     QFETCH(QString, tooltip);
     QFETCH(QString, deviceInfo);
 
@@ -361,7 +361,7 @@ void TestTableWidget::resultColouring()
     TableWidget table;
     RowAttribute row(&table, ap, 0);
     ap->startAction(info, APActionQuickSetting);
-    ap->onAPReturnAction(APActionQuickSetting, ActionResult(result));
+    ap->onAPReturnAction(APActionQuickSetting, result);
 
     for (int column = TableWidget::ColumnName; column <= TableWidget::ColumnClient; ++column) {
         QCOMPARE(table.item(0, column)->toolTip(), tooltip);
