@@ -3,6 +3,7 @@
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
+#include "protocol/operationrequests.h"
 #include "protocol/settingschange.h"
 
 #include <QList>
@@ -35,6 +36,10 @@ void registerProtocolMetaTypes()
         qRegisterMetaType<QNetworkInterface>("QNetworkInterface");
         qRegisterMetaType<SettingsChange>();
         qRegisterMetaType<SettingsChange>("SettingsChange");
+        qRegisterMetaType<PasswordChange>();
+        qRegisterMetaType<PasswordChange>("PasswordChange");
+        qRegisterMetaType<RebootSchedule>();
+        qRegisterMetaType<RebootSchedule>("RebootSchedule");
         return true;
     }();
     Q_UNUSED(registered)

@@ -14,16 +14,47 @@ bool bandEmpty(const SettingsChange::Band &band)
     return !band.ssid && !band.key && !band.channel && !band.txPower;
 }
 
-void insertText(QJsonObject &json, const char *key, const std::optional<QString> &value)
+// Calls visit(name, member) for every member under its request name, in request order.
+template<typename Change, typename Visit> void visitMembers(Change &change, Visit &&visit)
 {
-    if (value)
-        json.insert(QLatin1String(key), *value);
+    visit("Ipaddr", change.ipaddr);
+    visit("Gateway", change.gateway);
+    visit("Dns1", change.dns1);
+    visit("APName", change.apName);
+    visit("Ssid2g", change.band2g.ssid);
+    visit("WlanKey2g", change.band2g.key);
+    visit("Channel2g", change.band2g.channel);
+    visit("TxPower2g", change.band2g.txPower);
+    visit("Ssid5g", change.band5g.ssid);
+    visit("WlanKey5g", change.band5g.key);
+    visit("Channel5g", change.band5g.channel);
+    visit("TxPower5g", change.band5g.txPower);
 }
 
-void insertNumber(QJsonObject &json, const char *key, const std::optional<int> &value)
+// Every value travels as a string.
+QString wireText(const QString &value)
 {
-    if (value)
-        json.insert(QLatin1String(key), QString::number(*value));
+    return value;
+}
+
+QString wireText(int value)
+{
+    return QString::number(value);
+}
+
+bool assign(std::optional<QString> &member, const QString &value)
+{
+    member = value;
+    return true;
+}
+
+bool assign(std::optional<int> &member, const QString &value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok, 10);
+    if (ok)
+        member = number;
+    return ok;
 }
 
 } // namespace
@@ -36,19 +67,21 @@ bool SettingsChange::isEmpty() const
 QJsonObject SettingsChange::toJson() const
 {
     QJsonObject json;
-    insertText(json, "Ipaddr", ipaddr);
-    insertText(json, "Gateway", gateway);
-    insertText(json, "Dns1", dns1);
-    insertText(json, "APName", apName);
-    insertText(json, "Ssid2g", band2g.ssid);
-    insertText(json, "WlanKey2g", band2g.key);
-    insertNumber(json, "Channel2g", band2g.channel);
-    insertNumber(json, "TxPower2g", band2g.txPower);
-    insertText(json, "Ssid5g", band5g.ssid);
-    insertText(json, "WlanKey5g", band5g.key);
-    insertNumber(json, "Channel5g", band5g.channel);
-    insertNumber(json, "TxPower5g", band5g.txPower);
+    visitMembers(*this, [&json](const char *key, const auto &value) {
+        if (value)
+            json.insert(QLatin1String(key), wireText(*value));
+    });
     return json;
+}
+
+bool SettingsChange::setMember(const QString &name, const QString &value)
+{
+    bool taken = false;
+    visitMembers(*this, [&](const char *key, auto &member) {
+        if (name == QLatin1String(key))
+            taken = assign(member, value);
+    });
+    return taken;
 }
 
 bool SettingsChange::operator==(const SettingsChange &other) const

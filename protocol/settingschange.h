@@ -29,6 +29,10 @@ struct SettingsChange
     Band band5g;
 
     bool isEmpty() const;
+    // Sets the member that the request calls name (the command line's KEY=VALUE uses these
+    // names). False, changing nothing, for an unknown name or a number member whose value is
+    // no whole number.
+    bool setMember(const QString &name, const QString &value);
     // The set members as request members, every value a string.
     QJsonObject toJson() const;
 
