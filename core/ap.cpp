@@ -171,14 +171,14 @@ void AP::startActionWithoutAnswer(APAction action)
     m_pendingAction = APActionNone;
 }
 
-void AP::startACService(const QJsonObject &object, ServerType serverType)
+void AP::startACService(const AcRegistration &registration)
 {
     // A superseded request must not report into this AP any more.
     if (m_acService)
         disconnect(m_acService.data(), nullptr, this, nullptr);
     m_acService = QSharedPointer<HttpService>(new HttpService, &QObject::deleteLater);
     connect(m_acService.data(), &HttpService::result, this, &AP::onACServiceFinished);
-    m_acService->request(m_info.Ipaddr, object, serverType);
+    m_acService->request(m_info.Ipaddr, registration);
 }
 
 void AP::onAPReturnAction(APAction action, ActionResult res)

@@ -3,6 +3,7 @@
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
+#include "services/acregistration.h"
 #include "services/servicetypes.h"
 
 #include <QBasicTimer>
@@ -71,7 +72,7 @@ public:
 
     // Sends an AC registration (or its cancellation) to the AP's CGI program; the outcome comes
     // back through endAction(mac, APActionAcService, ...) and finishedACService.
-    void startACService(const QJsonObject &object, ServerType serverType);
+    void startACService(const AcRegistration &registration);
 
 signals:
     // Emitted only on a change, while apStatus() still reports the previous status.

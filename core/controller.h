@@ -6,6 +6,9 @@
 #include "protocol/apinfo.h"
 #include "protocol/communicationcenter.h"
 #include "protocol/mac.h"
+#include "protocol/operationrequests.h"
+#include "protocol/settingschange.h"
+#include "services/acregistration.h"
 #include "services/servicetypes.h"
 
 #include <QBasicTimer>
@@ -120,17 +123,22 @@ public:
     // Each returns false only when nothing could be sent, with a translated reason in *error.
     // batch: several checked APs (only the idle ones in normal condition are served); otherwise
     // the first MAC alone, whatever its state.
-    bool quickSetting(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
+    bool quickSetting(const SettingsChange &change, const QList<MAC> &macs, const QString &password,
                       bool batch, QString *error);
-    bool modifyPassword(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
-                        bool batch, QString *error);
-    bool setLedState(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
+    // Every ready AP of macs restarts on schedule from now on (a batch).
+    bool scheduleReboot(const RebootSchedule &schedule, const QList<MAC> &macs,
+                        const QString &password, QString *error);
+    // The old password of change authorises it.
+    bool changePassword(const PasswordChange &change, const QList<MAC> &macs, bool batch,
+                        QString *error);
+    bool setLedState(LightControllerCode code, const QList<MAC> &macs, const QString &password,
                      bool batch, QString *error);
     bool rebootAps(const QList<MAC> &macs, const QString &password, QString *error);
     bool resetAps(const QList<MAC> &macs, const QString &password, QString *error);
     bool changeApIp(const QString &newIp, MAC mac, const QString &password, QString *error);
-    bool acService(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
-                   bool batch, QString *error, ServerType type);
+    // The registration carries its own credentials; the management password plays no part.
+    bool acService(const AcRegistration &registration, const QList<MAC> &macs, bool batch,
+                   QString *error);
     // Some MAC of macs is known, idle and in normal condition / offered an update.
     bool hasReadyAp(const QList<MAC> &macs) const;
     bool hasUpgradableAp(const QList<MAC> &macs) const;
@@ -235,8 +243,11 @@ private:
     static const RequestKind LedStateRequest;
     static const RequestKind RebootRequest;
     static const RequestKind ResetRequest;
-    bool sendRequests(const RequestKind &kind, const QJsonObject &json, const QList<MAC> &macs,
-                      const QString &password, bool batch, QString *error);
+    // request: the wire object without its APMAC. newIp: the address a single target is to take
+    // (empty: unchanged); newPassword: the password the targets hold once they confirm.
+    bool sendRequests(const RequestKind &kind, const QJsonObject &request, const QList<MAC> &macs,
+                      const QString &password, bool batch, QString *error,
+                      const QString &newIp = QString(), const QString &newPassword = QString());
     bool anyIdleIn(const QList<MAC> &macs, ActionOperate condition) const;
     // newIp is another AP's address or the tool's own.
     bool addressTaken(const QString &newIp, MAC except) const;

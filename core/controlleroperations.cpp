@@ -5,7 +5,6 @@
 #include "protocol/actionnames.h"
 #include "protocol/communicationcenter.h"
 
-#include <QJsonArray>
 #include <QJsonValue>
 #include <QSet>
 
@@ -21,9 +20,6 @@ const char *const AddressExists
         = QT_TRANSLATE_NOOP("norvik::regist::Controller", "The IP address already exists!");
 const char *const AddressUnchanged
         = QT_TRANSLATE_NOOP("norvik::regist::Controller", "The IP address has not changed!");
-
-const QLatin1String IpaddrKey("Ipaddr");
-const QLatin1String ModifyPasswordKey("ModifyPassword");
 
 void setError(QString *error, const char *text)
 {
@@ -43,7 +39,6 @@ struct Controller::RequestKind
     Selection selection;
     const char *emptySelectionError;
     bool checkAddress; // only for a single target
-    QLatin1String action;
     bool parseSettings; // the record the AP is to hold takes the requested settings
     PasswordSource password;
     APAction apAction;
@@ -51,22 +46,22 @@ struct Controller::RequestKind
 };
 
 // clang-format off
-// selection, empty-selection error, address check, "Action", settings parsed, password stored,
+// selection, empty-selection error, address check, settings parsed, password stored,
 // pending action, endGroupOperate whatever batch says
 const Controller::RequestKind Controller::QuickSettingRequest{
-    RequestKind::Targets, NoActionableAp, true,  ActionName::QuickSetting,    true,
+    RequestKind::Targets, NoActionableAp, true,  true,
     RequestKind::OperatorPassword, APActionQuickSetting,   false};
 const Controller::RequestKind Controller::ModifyPasswordRequest{
-    RequestKind::Targets, NoActionableAp, false, ActionName::QuickSetting,    false,
+    RequestKind::Targets, NoActionableAp, false, false,
     RequestKind::NewPassword,      APActionModifyPassword, false};
 const Controller::RequestKind Controller::LedStateRequest{
-    RequestKind::Targets, NoActionableAp, false, ActionName::SetLedState,     false,
+    RequestKind::Targets, NoActionableAp, false, false,
     RequestKind::OperatorPassword, APActionLedState,       false};
 const Controller::RequestKind Controller::RebootRequest{
-    RequestKind::Ready,   NotSupported,   false, ActionName::RebootSystem,    false,
+    RequestKind::Ready,   NotSupported,   false, false,
     RequestKind::OperatorPassword, APActionReboot,         true};
 const Controller::RequestKind Controller::ResetRequest{
-    RequestKind::Ready,   NotSupported,   false, ActionName::LoadDefSettings, false,
+    RequestKind::Ready,   NotSupported,   false, false,
     RequestKind::OperatorPassword, APActionReset,          true};
 // clang-format on
 
@@ -147,7 +142,7 @@ bool Controller::addressTaken(const QString &newIp, MAC except) const
 
 bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
                               const QList<MAC> &macs, const QString &password, bool batch,
-                              QString *error)
+                              QString *error, const QString &newIp, const QString &newPassword)
 {
     const QList<APInfo> targets = kind.selection == RequestKind::Ready ? readyApInfos(macs)
                                                                        : targetApInfos(batch, macs);
@@ -155,17 +150,14 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
         setError(error, kind.emptySelectionError);
         return false;
     }
-    if (kind.checkAddress && !batch
-        && addressTaken(json.value(IpaddrKey).toString(), targets.first().mac)) {
+    if (kind.checkAddress && !batch && addressTaken(newIp, targets.first().mac)) {
         setError(error, AddressExists);
         return false;
     }
 
     QJsonObject request = json;
-    request.insert(EnvelopeKey::Action, kind.action);
-    const QString newPassword = kind.password == RequestKind::NewPassword
-            ? json.value(ModifyPasswordKey).toString()
-            : password;
+    const QString storedPassword
+            = kind.password == RequestKind::NewPassword ? newPassword : password;
     if (targets.size() > 1) {
         const int capacity = m_neighbourCapacityFile.isEmpty()
                 ? NeighbourTable::capacity()
@@ -184,7 +176,7 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
             bool direct = true;
             parseApInfo(json, newInfo, &direct);
         }
-        newInfo.password = newPassword;
+        newInfo.password = storedPassword;
         // A slot of an earlier AP's signals may have changed the list meanwhile.
         const APPointer ap = m_apMap.value(target.mac);
         const bool hadPending = ap && ap->pendingAction() != APActionNone;
@@ -196,7 +188,7 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
                 ap->setPassword(password);
             ap->startAction(newInfo, kind.apAction, true);
             if (kind.password == RequestKind::NewPassword && ap->pendingAction() == APActionNone)
-                ap->setPassword(newPassword);
+                ap->setPassword(storedPassword);
         }
         addStarted(job.data(), target.mac, ap.data(), hadPending);
         request.insert(EnvelopeKey::ApMac, macToString(target.mac));
@@ -217,34 +209,42 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
     return true;
 }
 
-bool Controller::quickSetting(const QJsonObject &json, const QList<MAC> &macs,
+bool Controller::quickSetting(const SettingsChange &change, const QList<MAC> &macs,
                               const QString &password, bool batch, QString *error)
 {
-    return sendRequests(QuickSettingRequest, json, macs, password, batch, error);
+    return sendRequests(QuickSettingRequest, WireRequest::quickSetting(change, password), macs,
+                        password, batch, error, change.ipaddr.value_or(QString()));
 }
 
-bool Controller::modifyPassword(const QJsonObject &json, const QList<MAC> &macs,
-                                const QString &password, bool batch, QString *error)
+bool Controller::scheduleReboot(const RebootSchedule &schedule, const QList<MAC> &macs,
+                                const QString &password, QString *error)
 {
-    return sendRequests(ModifyPasswordRequest, json, macs, password, batch, error);
+    return sendRequests(QuickSettingRequest, WireRequest::rebootSchedule(schedule, password), macs,
+                        password, true, error);
 }
 
-bool Controller::setLedState(const QJsonObject &json, const QList<MAC> &macs,
+bool Controller::changePassword(const PasswordChange &change, const QList<MAC> &macs, bool batch,
+                                QString *error)
+{
+    return sendRequests(ModifyPasswordRequest, WireRequest::passwordChange(change), macs,
+                        change.oldPassword, batch, error, QString(), change.newPassword);
+}
+
+bool Controller::setLedState(LightControllerCode code, const QList<MAC> &macs,
                              const QString &password, bool batch, QString *error)
 {
-    return sendRequests(LedStateRequest, json, macs, password, batch, error);
+    return sendRequests(LedStateRequest, WireRequest::ledState(code, password), macs, password,
+                        batch, error);
 }
 
 bool Controller::rebootAps(const QList<MAC> &macs, const QString &password, QString *error)
 {
-    const QJsonObject json { { EnvelopeKey::AuthPassword, password } };
-    return sendRequests(RebootRequest, json, macs, password, true, error);
+    return sendRequests(RebootRequest, WireRequest::reboot(password), macs, password, true, error);
 }
 
 bool Controller::resetAps(const QList<MAC> &macs, const QString &password, QString *error)
 {
-    const QJsonObject json { { EnvelopeKey::AuthPassword, password } };
-    return sendRequests(ResetRequest, json, macs, password, true, error);
+    return sendRequests(ResetRequest, WireRequest::reset(password), macs, password, true, error);
 }
 
 bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &password, QString *error)
@@ -265,14 +265,8 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
     }
 
     const APInfo info = ap->info();
-    QJsonObject request { { EnvelopeKey::AuthPassword, password }, { IpaddrKey, newIp } };
-    if (info.kind < KindProxyReply) {
-        request.insert(EnvelopeKey::Action, ActionName::QuickSetting);
-        request.insert(EnvelopeKey::ApMacList, QJsonArray { macToString(mac) });
-    } else {
-        request.insert(EnvelopeKey::Action, ActionName::SetNetwork);
-        request.insert(EnvelopeKey::ApMac, macToString(mac));
-    }
+    const QJsonObject request
+            = WireRequest::addressChange(newIp, mac, info.kind >= KindProxyReply, password);
     APInfo newInfo = info;
     newInfo.Ipaddr = newIp;
     newInfo.password = password;
@@ -287,10 +281,9 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
     return true;
 }
 
-bool Controller::acService(const QJsonObject &json, const QList<MAC> &macs, const QString &password,
-                           bool batch, QString *error, ServerType type)
+bool Controller::acService(const AcRegistration &registration, const QList<MAC> &macs, bool batch,
+                           QString *error)
 {
-    Q_UNUSED(password) // the AC request carries its own credentials
     const QList<APInfo> targets = targetApInfos(batch, macs);
     if (targets.isEmpty()) {
         setError(error, NoActionableAp);
@@ -300,7 +293,7 @@ bool Controller::acService(const QJsonObject &json, const QList<MAC> &macs, cons
     QList<MAC> sentTo;
     for (const APInfo &target : targets) {
         if (const APPointer ap = m_apMap.value(target.mac)) {
-            ap->startACService(json, type);
+            ap->startACService(registration);
             job->addAwaited(ap.data(), false);
             sentTo.append(target.mac);
         }

@@ -16,11 +16,7 @@ namespace norvik::regist {
 namespace {
 
 const QLatin1String TopicUrlKey("topicurl");
-const QLatin1String BindKey("cloudac_bind");
-const QLatin1String CloudHostKey("cloudac_host");
-const QLatin1String GatewayHostKey("host");
 const QLatin1String SecretKey("cloudac_passwd");
-const QLatin1String RegisterValue("Register");
 
 QString topicUrl(ServerType type)
 {
@@ -64,15 +60,17 @@ HttpService::HttpService(QObject *parent)
 
 HttpService::~HttpService() = default;
 
-void HttpService::request(const QString &host, const QJsonObject &json, ServerType type)
+void HttpService::request(const QString &host, const AcRegistration &registration)
 {
+    const ServerType type = registration.server;
+    const QJsonObject json = registration.body();
+    // A gateway's registration is always reported as one; its cancellation sends no host.
     if (type == ServerType::Cloud) {
-        m_interface = json.value(BindKey).toString() == RegisterValue
-                ? ServiceInterface::Register
-                : ServiceInterface::Unregister;
-        m_acHost = json.value(CloudHostKey).toString();
-    } else if (type == ServerType::Gateway) {
-        m_acHost = json.value(GatewayHostKey).toString();
+        m_interface
+                = registration.cancel ? ServiceInterface::Unregister : ServiceInterface::Register;
+        m_acHost = registration.host;
+    } else {
+        m_acHost = registration.cancel ? QString() : registration.host;
     }
 
     const QUrl url = serviceUrl(host);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/acregistration.h"
 #include "services/servicetypes.h"
 
 #include <QBasicTimer>
@@ -26,9 +27,9 @@ public:
     explicit HttpService(QObject *parent = nullptr);
     ~HttpService() override;
 
-    // Posts json (plus its "topicurl") to the CGI program of the AP at host (dotted address,
-    // optionally followed by ":port").
-    void request(const QString &host, const QJsonObject &json, norvik::regist::ServerType type);
+    // Posts the registration's body (plus its "topicurl") to the CGI program of the AP at host
+    // (dotted address, optionally followed by ":port").
+    void request(const QString &host, const AcRegistration &registration);
 
     bool isPending() const { return m_pending; }
 

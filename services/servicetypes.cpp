@@ -1,5 +1,7 @@
 #include "services/servicetypes.h"
 
+#include "services/acregistration.h"
+
 namespace norvik::regist {
 
 void registerServiceMetaTypes()
@@ -9,6 +11,8 @@ void registerServiceMetaTypes()
         qRegisterMetaType<ServerType>("ServerType");
         qRegisterMetaType<ServiceInterface>("ServiceInterface");
         qRegisterMetaType<ServiceResult>("ServiceResult");
+        qRegisterMetaType<AcRegistration>();
+        qRegisterMetaType<AcRegistration>("AcRegistration");
         return true;
     }();
     Q_UNUSED(registered)

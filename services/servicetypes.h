@@ -24,7 +24,8 @@ enum class ServiceResult : int {
     Unknown = 3, // never produced by the service; treated like NoAnswer by its users
 };
 
-// Registers the three enums as meta-types under their plain names ("ServerType", ...).
+// Registers the three enums and AcRegistration as meta-types under their plain names
+// ("ServerType", ...).
 // Safe to call any number of times.
 void registerServiceMetaTypes();
 

@@ -859,6 +859,10 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
 2 bei falschem Aufruf oder unbrauchbarem Netzwerk.
 </translation>
     </message>
+    <message>
+        <source>Unknown setting, or a number setting without a number: %1</source>
+        <translation>Unbekannte Einstellung, oder eine Zahleneinstellung ohne Zahl: %1</translation>
+    </message>
 </context>
 <context>
     <name>historyDialog</name>

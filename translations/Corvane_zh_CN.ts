@@ -858,6 +858,10 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
 用法错误或网络不可用时为 2。
 </translation>
     </message>
+    <message>
+        <source>Unknown setting, or a number setting without a number: %1</source>
+        <translation>未知的设置，或数字设置的值不是数字：%1</translation>
+    </message>
 </context>
 <context>
     <name>historyDialog</name>

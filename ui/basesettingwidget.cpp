@@ -443,31 +443,31 @@ void BaseSettingWidget::onApplyButtonClicked()
     emit confirmSetToAp(change, m_operate);
 }
 
-bool BaseSettingWidget::addCloudAcFields(QJsonObject &json)
+bool BaseSettingWidget::addCloudAcFields(AcRegistration &registration)
 {
     const QString host = m_ui->lineEditACIp->text();
     if (!report(inputrules::nonEmptyPasswordError(host, QObject::tr("AC Host address"))))
         return false;
-    json.insert(QStringLiteral("cloudac_host"), host);
+    registration.host = host;
     m_apInfo.acHost = host;
 
     const QString portText = m_ui->lineEditACPort->text();
     int port = 0;
     if (!report(inputrules::portError(portText, QObject::tr("AC Port"), &port)))
         return false;
-    json.insert(QStringLiteral("cloudac_port"), portText);
+    registration.port = portText;
     m_apInfo.acPort = port;
 
     const QString user = m_ui->lineEditACUser->text();
     if (!report(inputrules::nonEmptyPasswordError(user, QObject::tr("AC User"))))
         return false;
-    json.insert(QStringLiteral("cloudac_user"), user);
+    registration.user = user;
     m_apInfo.acUser = user;
 
     const QString password = m_ui->lineEditACPassword->text();
     if (!report(inputrules::nonEmptyPasswordError(password, QObject::tr("Operation password"))))
         return false;
-    json.insert(QStringLiteral("cloudac_passwd"), password);
+    registration.secret = password;
     m_apInfo.acPassword = password;
     return true;
 }
@@ -476,34 +476,31 @@ void BaseSettingWidget::onRegisterButtonClicked()
 {
     if (!showsAp())
         return;
-    QJsonObject json;
+    AcRegistration registration;
+    registration.server = m_serverType;
     if (m_serverType == ServerType::Gateway) {
         const QString host = m_ui->lineEditACIp->text();
         if (!report(inputrules::nonEmptyPasswordError(host, QObject::tr("AC Host address"))))
             return;
-        json.insert(QStringLiteral("host"), host);
-    } else {
-        if (!addCloudAcFields(json))
-            return;
-        json.insert(QStringLiteral("cloudac_bind"), QStringLiteral("Register"));
+        registration.host = host;
+    } else if (!addCloudAcFields(registration)) {
+        return;
     }
-    emit registAC(json, m_operate, m_serverType);
+    emit registAC(registration, m_operate);
 }
 
 void BaseSettingWidget::onCancellationButtonClicked()
 {
     if (!showsAp())
         return;
-    QJsonObject json;
-    if (m_serverType == ServerType::Gateway) {
+    AcRegistration registration;
+    registration.server = m_serverType;
+    registration.cancel = true;
+    if (m_serverType == ServerType::Gateway)
         m_ui->lineEditACIp->clear();
-        json.insert(QStringLiteral("host"), QString());
-    } else {
-        if (!addCloudAcFields(json))
-            return;
-        json.insert(QStringLiteral("cloudac_bind"), QStringLiteral("Unregister"));
-    }
-    emit cancellationAC(json, m_operate, m_serverType);
+    else if (!addCloudAcFields(registration))
+        return;
+    emit cancellationAC(registration, m_operate);
 }
 
 void BaseSettingWidget::emitLight(LightControllerCode code)
@@ -511,10 +508,7 @@ void BaseSettingWidget::emitLight(LightControllerCode code)
     if (!showsAp() || !checkManagePassword())
         return;
     m_apInfo.password = managePassword();
-    QJsonObject json;
-    json.insert(QStringLiteral("AuthPassword"), managePassword());
-    json.insert(QStringLiteral("Ledstate"), QString::number(code));
-    emit lightStatusChanged(json, m_operate);
+    emit lightStatusChanged(code, m_operate);
 }
 
 void BaseSettingWidget::onLightOn()
@@ -534,12 +528,8 @@ void BaseSettingWidget::onModifyButtonClicked()
     ChangePasswordDialog dialog(managePassword(), this);
     if (ModalRunner::run(dialog) != QDialog::Accepted)
         return;
-    QJsonObject json;
-    json.insert(QStringLiteral("AuthPassword"), dialog.oldPassword());
-    json.insert(QStringLiteral("ModifyPassword"), dialog.newPassword());
-    json.insert(QStringLiteral("Action"), QStringLiteral("QuickSetting"));
     // The field keeps the password the AP has: the new one comes with the AP's confirmation.
-    emit modifyApPassword(json, m_operate);
+    emit modifyApPassword({ dialog.oldPassword(), dialog.newPassword() }, m_operate);
 }
 
 void BaseSettingWidget::onNameChange(const QString &text)

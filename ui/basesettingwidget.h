@@ -4,9 +4,9 @@
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
+#include "protocol/operationrequests.h"
 #include "protocol/settingschange.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QScopedPointer>
 #include <QString>
@@ -56,11 +56,11 @@ public:
 
 signals:
     void confirmSetToAp(const SettingsChange &change, ActionOperate operate);
-    void registAC(const QJsonObject &json, ActionOperate operate, ServerType type);
-    void cancellationAC(const QJsonObject &json, ActionOperate operate, ServerType type);
+    void registAC(const AcRegistration &registration, ActionOperate operate);
+    void cancellationAC(const AcRegistration &registration, ActionOperate operate);
     void apNameChanged(MAC mac, const QString &name);
-    void modifyApPassword(const QJsonObject &json, ActionOperate operate);
-    void lightStatusChanged(const QJsonObject &json, ActionOperate operate);
+    void modifyApPassword(const PasswordChange &change, ActionOperate operate);
+    void lightStatusChanged(LightControllerCode code, ActionOperate operate);
     void sizeChanged();
 
 public slots:
@@ -96,7 +96,7 @@ private:
     // A band whose key the operator cleared becomes open: false unless the operator agrees.
     bool confirmOpenBands(const SettingsChange &change);
     // The AC fields of a cloud AC request; false when a rule failed.
-    bool addCloudAcFields(QJsonObject &json);
+    bool addCloudAcFields(AcRegistration &registration);
     void emitLight(LightControllerCode code);
 
     QScopedPointer<Ui::base_setting> m_ui;

@@ -121,11 +121,11 @@ public slots:
     void onUpdateAll();
     void onCheckAllStatus(bool toggled);
     void onConfirmSetToAp(const SettingsChange &change, ActionOperate operation);
-    void setAPNewIp(const QJsonObject &json);
-    void onModifyApPassword(const QJsonObject &json, ActionOperate operation);
-    void onRegistAC(const QJsonObject &json, ActionOperate operation, ServerType type);
-    void onCancellationAC(const QJsonObject &json, ActionOperate operation, ServerType type);
-    void onAPLightControl(const QJsonObject &json, ActionOperate operation);
+    void setAPNewIp(const QString &newIp);
+    void onModifyApPassword(const PasswordChange &change, ActionOperate operation);
+    void onRegistAC(const AcRegistration &registration, ActionOperate operation);
+    void onCancellationAC(const AcRegistration &registration, ActionOperate operation);
+    void onAPLightControl(LightControllerCode code, ActionOperate operation);
     void onCheckAllClicked();
     void onEndScan();
     void applySuccessDialog();
@@ -189,7 +189,7 @@ private:
     void onBatchSummary(const Job *job, const QString &summary);
     // The message for the end of a job on one AP; empty when none is due.
     static QString singleApResultText(const Job &job, bool *due);
-    void runAcService(const QJsonObject &json, ActionOperate operation, ServerType type);
+    void runAcService(const AcRegistration &registration, ActionOperate operation);
     void startAcWait();
     void endAcWait();
     // The AC wait is over with this result; tallies held back meanwhile follow it.

@@ -17,7 +17,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHostAddress>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTimer>
@@ -250,11 +249,9 @@ void MainWidget::onRebootSchedule()
     RebootScheduleDialog dialog;
     if (ModalRunner::run(dialog) != QDialog::Accepted)
         return;
-    const QString password = m_settingWidget->managePassword();
-    const QJsonObject json { { QStringLiteral("AuthPassword"), password },
-                             { QStringLiteral("SchdReboot"), dialog.scheduleJson() } };
     QString error;
-    if (m_controller->quickSetting(json, macs, password, true, &error))
+    if (m_controller->scheduleReboot(dialog.schedule(), macs, m_settingWidget->managePassword(),
+                                     &error))
         followLastJob();
     else
         BaseDialog::confirm(this, error);
@@ -264,8 +261,6 @@ void MainWidget::onConfirmSetToAp(const SettingsChange &change, ActionOperate op
 {
     if (!checkNetwork() || !checkPassword())
         return;
-    QJsonObject json = change.toJson();
-    json.insert(QStringLiteral("AuthPassword"), m_settingWidget->managePassword());
     const bool batch = operation == OperateMultiple;
     const QString password = m_settingWidget->managePassword();
     QString error;
@@ -274,7 +269,7 @@ void MainWidget::onConfirmSetToAp(const SettingsChange &change, ActionOperate op
         sent = m_controller->changeApIp(change.ipaddr.value_or(QString()),
                                         m_settingWidget->apInfo().mac, password, &error);
     } else {
-        sent = m_controller->quickSetting(json, panelTargets(operation), password, batch, &error);
+        sent = m_controller->quickSetting(change, panelTargets(operation), password, batch, &error);
     }
     if (sent)
         followLastJob();
@@ -282,7 +277,7 @@ void MainWidget::onConfirmSetToAp(const SettingsChange &change, ActionOperate op
         BaseDialog::showMessage(this, error);
 }
 
-void MainWidget::setAPNewIp(const QJsonObject &json)
+void MainWidget::setAPNewIp(const QString &newIp)
 {
     if (!checkNetwork())
         return;
@@ -290,37 +285,35 @@ void MainWidget::setAPNewIp(const QJsonObject &json)
     if (!m_controller->contains(mac))
         return;
     QString error;
-    if (m_controller->changeApIp(json.value(QStringLiteral("Ipaddr")).toString(), mac,
-                                 m_settingWidget->managePassword(), &error))
+    if (m_controller->changeApIp(newIp, mac, m_settingWidget->managePassword(), &error))
         followLastJob();
     else
         BaseDialog::showMessage(nullptr, error);
 }
 
-void MainWidget::onModifyApPassword(const QJsonObject &json, ActionOperate operation)
+void MainWidget::onModifyApPassword(const PasswordChange &change, ActionOperate operation)
 {
     if (!checkNetwork())
         return;
     QString error;
-    if (m_controller->modifyPassword(json, panelTargets(operation),
-                                     m_settingWidget->managePassword(),
-                                     operation == OperateMultiple, &error))
+    if (m_controller->changePassword(change, panelTargets(operation), operation == OperateMultiple,
+                                     &error))
         followLastJob();
     else
         BaseDialog::showMessage(this, error);
 }
 
-void MainWidget::onRegistAC(const QJsonObject &json, ActionOperate operation, ServerType type)
+void MainWidget::onRegistAC(const AcRegistration &registration, ActionOperate operation)
 {
-    runAcService(json, operation, type);
+    runAcService(registration, operation);
 }
 
-void MainWidget::onCancellationAC(const QJsonObject &json, ActionOperate operation, ServerType type)
+void MainWidget::onCancellationAC(const AcRegistration &registration, ActionOperate operation)
 {
-    runAcService(json, operation, type);
+    runAcService(registration, operation);
 }
 
-void MainWidget::runAcService(const QJsonObject &json, ActionOperate operation, ServerType type)
+void MainWidget::runAcService(const AcRegistration &registration, ActionOperate operation)
 {
     if (!checkNetwork())
         return;
@@ -333,8 +326,7 @@ void MainWidget::runAcService(const QJsonObject &json, ActionOperate operation, 
     if (awaited)
         startAcWait();
     QString error;
-    if (!m_controller->acService(json, targets, m_settingWidget->managePassword(), batch, &error,
-                                 type)) {
+    if (!m_controller->acService(registration, targets, batch, &error)) {
         endAcWait();
         BaseDialog::showMessage(this, error);
         return;
@@ -395,12 +387,12 @@ void MainWidget::onAcServiceMsg(const QString &msg)
     m_acMessage = msg;
 }
 
-void MainWidget::onAPLightControl(const QJsonObject &json, ActionOperate operation)
+void MainWidget::onAPLightControl(LightControllerCode code, ActionOperate operation)
 {
     if (!checkNetwork())
         return;
     QString error;
-    if (m_controller->setLedState(json, panelTargets(operation), m_settingWidget->managePassword(),
+    if (m_controller->setLedState(code, panelTargets(operation), m_settingWidget->managePassword(),
                                   operation == OperateMultiple, &error))
         followLastJob();
     else
@@ -424,10 +416,8 @@ void MainWidget::onRowLightCodeChanged(MAC mac, LightControllerCode code)
     } else {
         password = m_controller->ap(mac)->info().password;
     }
-    const QJsonObject json { { QStringLiteral("AuthPassword"), password },
-                             { QStringLiteral("Ledstate"), QString::number(code) } };
     QString error;
-    if (m_controller->setLedState(json, { mac }, password, false, &error))
+    if (m_controller->setLedState(code, { mac }, password, false, &error))
         followLastJob();
     else
         BaseDialog::showMessage(this, error);

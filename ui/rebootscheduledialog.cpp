@@ -81,20 +81,18 @@ void RebootScheduleDialog::onOkClicked()
     accept();
 }
 
-QJsonObject RebootScheduleDialog::scheduleJson() const
+RebootSchedule RebootScheduleDialog::schedule() const
 {
-    QString mode = QStringLiteral("0");
+    RebootSchedule schedule;
     if (m_ui->radioButton_schedule->isChecked())
-        mode = QStringLiteral("1");
+        schedule.mode = RebootSchedule::Weekly;
     else if (m_ui->radioButton_recHour->isChecked())
-        mode = QStringLiteral("2");
-    return QJsonObject {
-        { QStringLiteral("mode"), mode },
-        { QStringLiteral("week"), QString::number(m_ui->comboBox_week->currentData().toInt()) },
-        { QStringLiteral("hour"), QString::number(m_ui->comboBox_hour->currentData().toInt()) },
-        { QStringLiteral("minute"), QString::number(m_ui->comboBox_minute->currentData().toInt()) },
-        { QStringLiteral("recHour"), m_ui->lineEdit_recHour->text() }
-    };
+        schedule.mode = RebootSchedule::EveryHours;
+    schedule.weekdays = m_ui->comboBox_week->currentData().toInt();
+    schedule.hour = m_ui->comboBox_hour->currentData().toInt();
+    schedule.minute = m_ui->comboBox_minute->currentData().toInt();
+    schedule.everyHours = m_ui->lineEdit_recHour->text();
+    return schedule;
 }
 
 } // namespace norvik::regist

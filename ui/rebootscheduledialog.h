@@ -1,7 +1,8 @@
 #pragma once
 
+#include "protocol/operationrequests.h"
+
 #include <QDialog>
-#include <QJsonObject>
 #include <QScopedPointer>
 
 namespace Ui {
@@ -21,8 +22,8 @@ public:
     explicit RebootScheduleDialog(QWidget *parent = nullptr);
     ~RebootScheduleDialog() override;
 
-    // {"mode", "week", "hour", "minute", "recHour"}, all strings, from the form as it stands.
-    QJsonObject scheduleJson() const;
+    // The schedule as the form stands; the hour count as typed, whatever the mode.
+    RebootSchedule schedule() const;
 
 private:
     void showRows();

@@ -687,13 +687,13 @@ void TestAP::acService()
     QSignalSpy end(&ap, &AP::endAction);
     QSignalSpy finished(&ap, &AP::finishedACService);
 
-    const QJsonObject request { { QStringLiteral("cloudac_host"),
-                                  QStringLiteral("ac.example.net") },
-                                { QStringLiteral("cloudac_port"), QStringLiteral("8080") },
-                                { QStringLiteral("cloudac_user"), QStringLiteral("operator") },
-                                { QStringLiteral("cloudac_passwd"), QStringLiteral("secret") },
-                                { QStringLiteral("cloudac_bind"), QStringLiteral("Register") } };
-    ap.startACService(request, ServerType::Cloud);
+    AcRegistration request;
+    request.server = ServerType::Cloud;
+    request.host = QStringLiteral("ac.example.net");
+    request.port = QStringLiteral("8080");
+    request.user = QStringLiteral("operator");
+    request.secret = QStringLiteral("secret");
+    ap.startACService(request);
 
     QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, timings().httpAnswerMs * 10);
     QCOMPARE(server.requests().count(), 1);
@@ -724,12 +724,13 @@ void TestAP::supersededAcServiceStaysSilent()
     info.Ipaddr = slow.hostText();
     AP ap(info);
     QSignalSpy end(&ap, &AP::endAction);
-    const QJsonObject request { { QStringLiteral("host"), QStringLiteral("192.168.9.9") } };
-    ap.startACService(request, ServerType::Gateway);
+    AcRegistration request;
+    request.host = QStringLiteral("192.168.9.9");
+    ap.startACService(request);
     QTRY_COMPARE(slow.requests().count(), 1);
 
     ap.setIpaddr(fast.hostText());
-    ap.startACService(request, ServerType::Gateway);
+    ap.startACService(request);
     QTRY_COMPARE(end.count(), 1);
     QCOMPARE(ended(end, 0).res, 0);
     QCOMPARE(ap.info().acHost, QStringLiteral("192.168.9.9"));

@@ -53,6 +53,22 @@ QJsonObject obj(std::initializer_list<QPair<QString, QJsonValue>> members)
     return QJsonObject(members);
 }
 
+// A typed request as a front end hands it over, and the body each receiver is to get for it
+// (without its APMAC; "Action" comes from the row).
+struct Request
+{
+    QVariant typed; // SettingsChange, PasswordChange or LightControllerCode; none for reboot, reset
+    QJsonObject body;
+};
+
+SettingsChange nameAndSsid()
+{
+    SettingsChange change;
+    change.apName = QStringLiteral("hall");
+    change.band2g.ssid = QStringLiteral("guests");
+    return change;
+}
+
 // Where one AP of a job is to end.
 struct ExpectedAp
 {
@@ -71,6 +87,7 @@ QStringList sorted(QStringList list)
 } // namespace
 
 Q_DECLARE_METATYPE(ExpectedAp)
+Q_DECLARE_METATYPE(Request)
 
 class TestControllerOperations : public QObject
 {
@@ -195,7 +212,7 @@ void TestControllerOperations::requestFamily_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("batch");
     QTest::addColumn<QStringList>("targets");
-    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<Request>("typedRequest");
     QTest::addColumn<QString>("error"); // empty: the operation succeeds
     QTest::addColumn<QStringList>("receivers");
     QTest::addColumn<QString>("action");
@@ -204,24 +221,27 @@ void TestControllerOperations::requestFamily_data()
     QTest::addColumn<int>("endGroup");
 
     const QStringList none;
-    const QJsonObject auth = obj({ { QStringLiteral("AuthPassword"), Password } });
-    const QJsonObject settings = obj({ { QStringLiteral("AuthPassword"), Password },
-                                       { QStringLiteral("APName"), QStringLiteral("hall") },
-                                       { QStringLiteral("Ssid2g"), QStringLiteral("guests") } });
+    const Request auth { QVariant(), obj({ { QStringLiteral("AuthPassword"), Password } }) };
+    const Request settings { QVariant::fromValue(nameAndSsid()),
+                             obj({ { QStringLiteral("AuthPassword"), Password },
+                                   { QStringLiteral("APName"), QStringLiteral("hall") },
+                                   { QStringLiteral("Ssid2g"), QStringLiteral("guests") } }) };
     auto withIp = [&settings](const char *ip) {
-        QJsonObject json = settings;
-        json.insert(QStringLiteral("Ipaddr"), QLatin1String(ip));
-        return json;
+        SettingsChange change = nameAndSsid();
+        change.ipaddr = QLatin1String(ip);
+        Request request { QVariant::fromValue(change), settings.body };
+        request.body.insert(QStringLiteral("Ipaddr"), QLatin1String(ip));
+        return request;
     };
-    const QJsonObject newPassword
-            = obj({ { QStringLiteral("AuthPassword"), Password },
-                    { QStringLiteral("ModifyPassword"), QStringLiteral("n3w-pass") } });
-    QJsonObject newPasswordWithIp = newPassword;
-    newPasswordWithIp.insert(QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.12"));
-    const QJsonObject led = obj({ { QStringLiteral("AuthPassword"), Password },
-                                  { QStringLiteral("Ledstate"), QStringLiteral("2") } });
-    QJsonObject staleAction = settings;
-    staleAction.insert(QStringLiteral("Action"), QStringLiteral("RebootSystem"));
+    // The old password authorises the change.
+    const Request newPassword {
+        QVariant::fromValue(PasswordChange { Password, QStringLiteral("n3w-pass") }),
+        obj({ { QStringLiteral("AuthPassword"), Password },
+              { QStringLiteral("ModifyPassword"), QStringLiteral("n3w-pass") } })
+    };
+    const Request led { QVariant::fromValue(LightTwinkle),
+                        obj({ { QStringLiteral("AuthPassword"), Password },
+                              { QStringLiteral("Ledstate"), QStringLiteral("2") } }) };
 
     const QStringList all { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
                             QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
@@ -282,10 +302,6 @@ void TestControllerOperations::requestFamily_data()
     QTest::newRow("quick setting in batch makes no address check")
             << "quick" << true << ab << withIp("192.168.1.12") << QString() << ab << "QuickSetting"
             << APActionQuickSetting << Password << 1;
-    QTest::newRow("quick setting replaces the caller's Action")
-            << "quick" << false << QStringList { QStringLiteral("A") } << staleAction << QString()
-            << QStringList { QStringLiteral("A") } << "QuickSetting" << APActionQuickSetting
-            << Password << 0;
     QTest::newRow("password change of one AP")
             << "password" << false << QStringList { QStringLiteral("A") } << newPassword
             << QString() << QStringList { QStringLiteral("A") } << "QuickSetting"
@@ -296,10 +312,6 @@ void TestControllerOperations::requestFamily_data()
                              QStringLiteral("D") }
             << newPassword << QString() << ab << "QuickSetting" << APActionModifyPassword
             << "n3w-pass" << 1;
-    QTest::newRow("password change makes no address check")
-            << "password" << false << QStringList { QStringLiteral("A") } << newPasswordWithIp
-            << QString() << QStringList { QStringLiteral("A") } << "QuickSetting"
-            << APActionModifyPassword << "n3w-pass" << 0;
     QTest::newRow("LED of one AP offered an update")
             << "led" << false << QStringList { QStringLiteral("G") } << led << QString()
             << QStringList { QStringLiteral("G") } << "setledState" << APActionLedState << Password
@@ -319,7 +331,7 @@ void TestControllerOperations::requestFamily()
     QFETCH(QString, operation);
     QFETCH(bool, batch);
     QFETCH(QStringList, targets);
-    QFETCH(QJsonObject, json);
+    QFETCH(Request, typedRequest);
     QFETCH(QString, error);
     QFETCH(QStringList, receivers);
     QFETCH(QString, action);
@@ -335,11 +347,14 @@ void TestControllerOperations::requestFamily()
     QString text = QStringLiteral("untouched");
     bool ok = false;
     if (operation == QLatin1String("quick"))
-        ok = controller->quickSetting(json, macs, Password, batch, &text);
+        ok = controller->quickSetting(typedRequest.typed.value<SettingsChange>(), macs, Password,
+                                      batch, &text);
     else if (operation == QLatin1String("password"))
-        ok = controller->modifyPassword(json, macs, Password, batch, &text);
+        ok = controller->changePassword(typedRequest.typed.value<PasswordChange>(), macs, batch,
+                                        &text);
     else if (operation == QLatin1String("led"))
-        ok = controller->setLedState(json, macs, Password, batch, &text);
+        ok = controller->setLedState(typedRequest.typed.value<LightControllerCode>(), macs,
+                                     Password, batch, &text);
     else if (operation == QLatin1String("reboot"))
         ok = controller->rebootAps(macs, Password, &text);
     else if (operation == QLatin1String("reset"))
@@ -353,8 +368,8 @@ void TestControllerOperations::requestFamily()
     m_fleet->settle();
 
     // What reached the APs: one request per receiver, at its own address, naming its own MAC,
-    // and otherwise the caller's object with only "Action" set.
-    QJsonObject expectedBody = json;
+    // and otherwise the body the typed request stands for.
+    QJsonObject expectedBody = typedRequest.body;
     expectedBody.insert(QStringLiteral("Action"), action);
     QStringList expectedSeen;
     for (const QString &name : receivers)
@@ -396,13 +411,13 @@ void TestControllerOperations::answeredQuickSettingTakesTheRequestedSettings()
     const APPointer ap = m_fleet->ap(QStringLiteral("A"));
     QSignalSpy endAction(ap.data(), &AP::endAction);
     QSignalSpy ipChanged(controller, &Controller::ipChanged);
-    const QJsonObject json = obj({ { QStringLiteral("AuthPassword"), Password },
-                                   { QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.21") },
-                                   { QStringLiteral("APName"), QStringLiteral("lobby") },
-                                   { QStringLiteral("Ssid2g"), QStringLiteral("guests") } });
+    SettingsChange change;
+    change.ipaddr = QStringLiteral("192.168.1.21");
+    change.apName = QStringLiteral("lobby");
+    change.band2g.ssid = QStringLiteral("guests");
     QString error;
-    QVERIFY(controller->quickSetting(json, m_fleet->macs({ QStringLiteral("A") }), Password, false,
-                                     &error));
+    QVERIFY(controller->quickSetting(change, m_fleet->macs({ QStringLiteral("A") }), Password,
+                                     false, &error));
     QCOMPARE(ap->pendingInfo().Ipaddr, QStringLiteral("192.168.1.21"));
     QCOMPARE(ap->pendingInfo().Ssid2g, QStringLiteral("guests"));
     QCOMPARE(ap->pendingInfo().password, Password);
@@ -419,15 +434,15 @@ void TestControllerOperations::answeredQuickSettingTakesTheRequestedSettings()
 
 void TestControllerOperations::nullLocalAddress_data()
 {
-    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<SettingsChange>("change");
     QTest::addColumn<QString>("error");
 
-    const QJsonObject name = obj({ { QStringLiteral("AuthPassword"), Password },
-                                   { QStringLiteral("APName"), QStringLiteral("hall") } });
-    QJsonObject otherApsAddress = name;
-    otherApsAddress.insert(QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.12"));
-    QJsonObject freeAddress = name;
-    freeAddress.insert(QStringLiteral("Ipaddr"), QStringLiteral("192.168.1.77"));
+    SettingsChange name;
+    name.apName = QStringLiteral("hall");
+    SettingsChange otherApsAddress = name;
+    otherApsAddress.ipaddr = QStringLiteral("192.168.1.12");
+    SettingsChange freeAddress = name;
+    freeAddress.ipaddr = QStringLiteral("192.168.1.77");
 
     // Leaving the address alone cannot collide with anything, even with no local address.
     QTest::newRow("no address in the request") << name << QString();
@@ -437,7 +452,7 @@ void TestControllerOperations::nullLocalAddress_data()
 
 void TestControllerOperations::nullLocalAddress()
 {
-    QFETCH(QJsonObject, json);
+    QFETCH(SettingsChange, change);
     QFETCH(QString, error);
 
     QVERIFY(scanFleet(mixedFleet(), false));
@@ -445,8 +460,8 @@ void TestControllerOperations::nullLocalAddress()
     QVERIFY(controller->localAddress().isNull());
 
     QString text;
-    const bool ok = controller->quickSetting(json, m_fleet->macs({ QStringLiteral("A") }), Password,
-                                             false, &text);
+    const bool ok = controller->quickSetting(change, m_fleet->macs({ QStringLiteral("A") }),
+                                             Password, false, &text);
     QCOMPARE(ok, error.isEmpty());
     m_fleet->settle();
     const QList<SeenRequest> requests = m_fleet->unicastRequests();
@@ -585,10 +600,11 @@ void TestControllerOperations::acServiceStartsOnTargetsOnly()
         spies.insert(name,
                      QSharedPointer<QSignalSpy>::create(m_fleet->ap(name).data(), &AP::endAction));
 
-    const QJsonObject json = obj({ { QStringLiteral("acHost"), QStringLiteral("ac.example") } });
+    AcRegistration registration;
+    registration.server = ServerType::Cloud;
+    registration.host = QStringLiteral("ac.example");
     QString text;
-    const bool ok = controller->acService(json, m_fleet->macs(targets), Password, batch, &text,
-                                          ServerType::Cloud);
+    const bool ok = controller->acService(registration, m_fleet->macs(targets), batch, &text);
     QCOMPARE(ok, !served.isEmpty());
     if (!ok)
         QCOMPARE(text, NoActionable);
@@ -655,7 +671,7 @@ void TestControllerOperations::rebootingApIsNotReadyWhateverItsCondition()
     QVERIFY(!controller->hasReadyAp(a));
     QVERIFY(!controller->rebootAps(a, Password, &text));
     QCOMPARE(text, NotSupported);
-    QVERIFY(!controller->quickSetting(QJsonObject(), a, Password, true, &text));
+    QVERIFY(!controller->quickSetting(SettingsChange(), a, Password, true, &text));
     QCOMPARE(text, NoActionable);
     m_fleet->settle();
     QVERIFY(m_fleet->unicastRequests().isEmpty());
@@ -835,25 +851,20 @@ void TestControllerOperations::jobFollowsEachAp()
     Controller *controller = m_fleet->controller();
     QSignalSpy started(controller, &Controller::jobStarted);
     const QList<MAC> macs = m_fleet->macs(targets);
-    const QJsonObject auth = obj({ { QStringLiteral("AuthPassword"), Password } });
     QString error;
     bool ok = false;
     if (operation == QLatin1String("reboot"))
         ok = controller->rebootAps(macs, Password, &error);
     else if (operation.startsWith(QLatin1String("led")))
-        ok = controller->setLedState(obj({ { QStringLiteral("AuthPassword"), Password },
-                                           { QStringLiteral("Ledstate"), QStringLiteral("2") } }),
-                                     macs, Password, operation == QLatin1String("led batch"),
-                                     &error);
+        ok = controller->setLedState(LightTwinkle, macs, Password,
+                                     operation == QLatin1String("led batch"), &error);
     else if (operation == QLatin1String("password"))
-        ok = controller->modifyPassword(
-                obj({ { QStringLiteral("AuthPassword"), Password },
-                      { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") } }),
-                macs, Password, false, &error);
-    else
-        ok = controller->quickSetting(obj({ { QStringLiteral("AuthPassword"), Password },
-                                            { QStringLiteral("APName"), QStringLiteral("x") } }),
-                                      macs, Password, false, &error);
+        ok = controller->changePassword({ Password, QStringLiteral("n3w") }, macs, false, &error);
+    else {
+        SettingsChange change;
+        change.apName = QStringLiteral("x");
+        ok = controller->quickSetting(change, macs, Password, false, &error);
+    }
     QVERIFY2(ok, qPrintable(error));
     QCOMPARE(started.count(), 1);
     const JobPointer job = started.at(0).at(0).value<JobPointer>();

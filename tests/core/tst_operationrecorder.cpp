@@ -28,12 +28,6 @@ QList<PlayedAp> fleet()
              namedAp("G", 0x0200000000A7ULL, "192.168.1.17", KindReply) };
 }
 
-QJsonObject ledRequest()
-{
-    return { { QStringLiteral("AuthPassword"), Password },
-             { QStringLiteral("Ledstate"), QStringLiteral("2") } };
-}
-
 } // namespace
 
 class TestOperationRecorder : public QObject
@@ -168,14 +162,14 @@ void TestOperationRecorder::requestsOfOneCommandAreOneOperation()
     Controller *controller = m_fleet->controller();
     QString error;
     // One LED command, sent to each AP on its own, as the command-line front end does.
-    QVERIFY(controller->setLedState(ledRequest(), { m_fleet->mac(QStringLiteral("A")) }, Password,
+    QVERIFY(controller->setLedState(LightTwinkle, { m_fleet->mac(QStringLiteral("A")) }, Password,
                                     false, &error));
-    QVERIFY(controller->setLedState(ledRequest(), { m_fleet->mac(QStringLiteral("G")) }, Password,
+    QVERIFY(controller->setLedState(LightTwinkle, { m_fleet->mac(QStringLiteral("G")) }, Password,
                                     false, &error));
     const qint64 first = m_recorder->lastOperationId();
     // A later command is an operation of its own.
     QTest::qWait(0);
-    QVERIFY(controller->setLedState(ledRequest(), { m_fleet->mac(QStringLiteral("B")) }, Password,
+    QVERIFY(controller->setLedState(LightTwinkle, { m_fleet->mac(QStringLiteral("B")) }, Password,
                                     false, &error));
     QVERIFY(m_recorder->lastOperationId() != first);
 

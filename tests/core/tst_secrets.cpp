@@ -44,14 +44,6 @@ void capture(QtMsgType, const QMessageLogContext &context, const QString &messag
                     + message;
 }
 
-QJsonObject object(std::initializer_list<QPair<QString, QJsonValue>> members)
-{
-    QJsonObject json;
-    for (const auto &member : members)
-        json.insert(member.first, member.second);
-    return json;
-}
-
 } // namespace
 
 class TestSecrets final : public QObject
@@ -113,30 +105,25 @@ void TestSecrets::sessionLeavesNoSecretInLog()
     QString error;
 
     // Password change: from the default, then from an old password to a new one.
-    QVERIFY2(controller->modifyPassword(
-                     object({ { QStringLiteral("AuthPassword"), DefaultPassword },
-                              { QStringLiteral("ModifyPassword"), OldPassword } }),
-                     both, DefaultPassword, true, &error),
+    QVERIFY2(controller->changePassword({ DefaultPassword, OldPassword }, both, true, &error),
              qPrintable(error));
     fleet.reply(QStringLiteral("A"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
     fleet.reply(QStringLiteral("B"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
     // The password is taken when the AP's confirmation is processed, not when it was sent.
     QTRY_COMPARE(fleet.ap(QStringLiteral("A"))->info().password, OldPassword);
     QTRY_VERIFY(fleet.ap(QStringLiteral("A"))->isIdle() && fleet.ap(QStringLiteral("B"))->isIdle());
-    QVERIFY2(controller->modifyPassword(
-                     object({ { QStringLiteral("AuthPassword"), OldPassword },
-                              { QStringLiteral("ModifyPassword"), NewPassword } }),
-                     { fleet.mac(QStringLiteral("A")) }, OldPassword, false, &error),
+    QVERIFY2(controller->changePassword({ OldPassword, NewPassword },
+                                        { fleet.mac(QStringLiteral("A")) }, false, &error),
              qPrintable(error));
     fleet.reply(QStringLiteral("A"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
     QTRY_COMPARE(fleet.ap(QStringLiteral("A"))->info().password, NewPassword);
     QTRY_VERIFY(fleet.ap(QStringLiteral("A"))->isIdle());
 
     // Settings and an address change, each carrying the password.
-    QVERIFY2(controller->quickSetting(
-                     object({ { QStringLiteral("AuthPassword"), NewPassword },
-                              { QStringLiteral("APName"), QStringLiteral("lobby") } }),
-                     { fleet.mac(QStringLiteral("A")) }, NewPassword, false, &error),
+    SettingsChange name;
+    name.apName = QStringLiteral("lobby");
+    QVERIFY2(controller->quickSetting(name, { fleet.mac(QStringLiteral("A")) }, NewPassword, false,
+                                      &error),
              qPrintable(error));
     fleet.reply(QStringLiteral("A"), QStringLiteral("QuickSetting"), QStringLiteral("1"));
     QTRY_VERIFY(fleet.ap(QStringLiteral("A"))->isIdle());
@@ -159,20 +146,21 @@ void TestSecrets::sessionLeavesNoSecretInLog()
     // AC registration with its operation password; the AP's CGI echoes the request back.
     HttpFixture cgi;
     QVERIFY2(cgi.listen(&error), qPrintable(error));
-    const QJsonObject registration
-            = object({ { QStringLiteral("cloudac_host"), QStringLiteral("ac.example.net") },
-                       { QStringLiteral("cloudac_port"), QStringLiteral("8080") },
-                       { QStringLiteral("cloudac_user"), QStringLiteral("operator") },
-                       { QStringLiteral("cloudac_passwd"), AcPassword },
-                       { QStringLiteral("cloudac_bind"), QStringLiteral("Register") } });
-    QJsonObject echoed = registration;
+    AcRegistration registration;
+    registration.server = ServerType::Cloud;
+    registration.host = QStringLiteral("ac.example.net");
+    registration.port = QStringLiteral("8080");
+    registration.user = QStringLiteral("operator");
+    registration.secret = AcPassword;
+    // The AP answers with the body it was given, secret and all.
+    QJsonObject echoed = registration.body();
     echoed.insert(QStringLiteral("success"), true);
     cgi.setReply(QJsonDocument(echoed).toJson());
     APInfo record = fleet.ap(QStringLiteral("A"))->info();
     record.Ipaddr = cgi.hostText();
     AP acAp(record);
     QSignalSpy acDone(&acAp, &AP::finishedACService);
-    acAp.startACService(registration, ServerType::Cloud);
+    acAp.startACService(registration);
     QTRY_COMPARE_WITH_TIMEOUT(acDone.count(), 1, 15000);
     QCOMPARE(acDone.at(0).at(0).value<ServiceResult>(), ServiceResult::Success);
     QVERIFY(cgi.requests().value(0).body.contains(AcPassword.toUtf8()));

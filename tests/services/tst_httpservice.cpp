@@ -20,15 +20,25 @@ namespace {
 constexpr int kAnswerMs = 500;
 constexpr int kWindowEndMs = kAnswerMs * 11 / 10 + 50;
 
-QJsonObject cloudRequest(const QString &bind)
+AcRegistration cloudRequest(bool cancel = false)
 {
-    return QJsonObject {
-        { QStringLiteral("cloudac_host"), QStringLiteral("ac.example.net") },
-        { QStringLiteral("cloudac_port"), QStringLiteral("8080") },
-        { QStringLiteral("cloudac_user"), QStringLiteral("admin") },
-        { QStringLiteral("cloudac_passwd"), QStringLiteral("s3cr3t-Pa55") },
-        { QStringLiteral("cloudac_bind"), bind },
-    };
+    AcRegistration registration;
+    registration.server = ServerType::Cloud;
+    registration.cancel = cancel;
+    registration.host = QStringLiteral("ac.example.net");
+    registration.port = QStringLiteral("8080");
+    registration.user = QStringLiteral("admin");
+    registration.secret = QStringLiteral("s3cr3t-Pa55");
+    return registration;
+}
+
+AcRegistration gatewayRequest(const QString &host, bool cancel)
+{
+    AcRegistration registration;
+    registration.server = ServerType::Gateway;
+    registration.cancel = cancel;
+    registration.host = host;
+    return registration;
 }
 
 // Everything written to the debug log while a test runs.
@@ -65,7 +75,7 @@ private slots:
 
 private:
     QList<QVariantList> runRequest(HttpService &service, const QString &host,
-                                   const QJsonObject &json, ServerType type);
+                                   const AcRegistration &registration);
 
     HttpFixture *m_server = nullptr;
 };
@@ -98,12 +108,12 @@ void TestHttpService::cleanup()
 // Sends one request and returns every result() seen until the answer window is over: a second
 // result, from the answer timer, would have come by then.
 QList<QVariantList> TestHttpService::runRequest(HttpService &service, const QString &host,
-                                                const QJsonObject &json, ServerType type)
+                                                const AcRegistration &registration)
 {
     QSignalSpy results(&service, &HttpService::result);
     QElapsedTimer clock;
     clock.start();
-    service.request(host, json, type);
+    service.request(host, registration);
     results.wait(3 * kAnswerMs);
     QTest::qWait(int(qMax<qint64>(0, kWindowEndMs - clock.elapsed())));
     return QList<QVariantList>(results.begin(), results.end());
@@ -134,9 +144,7 @@ void TestHttpService::readsSuccess()
     m_server->setReply(body);
 
     HttpService service;
-    const QList<QVariantList> results
-            = runRequest(service, m_server->hostText(), cloudRequest(QStringLiteral("Register")),
-                         ServerType::Cloud);
+    const QList<QVariantList> results = runRequest(service, m_server->hostText(), cloudRequest());
 
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).value<ServiceResult>(), expected);
@@ -147,15 +155,14 @@ void TestHttpService::readsSuccess()
 
 void TestHttpService::sendsRequest_data()
 {
-    QTest::addColumn<ServerType>("type");
-    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<AcRegistration>("registration");
     QTest::addColumn<QByteArray>("expectedBody");
     QTest::addColumn<ServiceInterface>("expectedInterface");
     QTest::addColumn<QString>("expectedHost");
 
     // The body is the object with "topicurl" added, indented, keys in sorted order.
     QTest::newRow("cloud register")
-            << ServerType::Cloud << cloudRequest(QStringLiteral("Register"))
+            << cloudRequest()
             << QByteArray("{\n"
                           "    \"cloudac_bind\": \"Register\",\n"
                           "    \"cloudac_host\": \"ac.example.net\",\n"
@@ -166,7 +173,7 @@ void TestHttpService::sendsRequest_data()
                           "}\n")
             << ServiceInterface::Register << QStringLiteral("ac.example.net");
     QTest::newRow("cloud unregister")
-            << ServerType::Cloud << cloudRequest(QStringLiteral("Unregister"))
+            << cloudRequest(true)
             << QByteArray("{\n"
                           "    \"cloudac_bind\": \"Unregister\",\n"
                           "    \"cloudac_host\": \"ac.example.net\",\n"
@@ -177,15 +184,21 @@ void TestHttpService::sendsRequest_data()
                           "}\n")
             << ServiceInterface::Unregister << QStringLiteral("ac.example.net");
     QTest::newRow("gateway register")
-            << ServerType::Gateway
-            << QJsonObject { { QStringLiteral("host"), QStringLiteral("10.0.0.9") } }
+            << gatewayRequest(QStringLiteral("10.0.0.9"), false)
             << QByteArray("{\n"
                           "    \"host\": \"10.0.0.9\",\n"
                           "    \"topicurl\": \"setting/setGatewayAcCfg\"\n"
                           "}\n")
             << ServiceInterface::Register << QStringLiteral("10.0.0.9");
-    QTest::newRow("gateway cancel")
-            << ServerType::Gateway << QJsonObject { { QStringLiteral("host"), QString() } }
+    QTest::newRow("gateway cancel") << gatewayRequest(QString(), true)
+                                    << QByteArray("{\n"
+                                                  "    \"host\": \"\",\n"
+                                                  "    \"topicurl\": \"setting/setGatewayAcCfg\"\n"
+                                                  "}\n")
+                                    << ServiceInterface::Register << QString();
+    // Cancelling at a gateway names no host, whatever the form held.
+    QTest::newRow("gateway cancel with a host given")
+            << gatewayRequest(QStringLiteral("10.0.0.9"), true)
             << QByteArray("{\n"
                           "    \"host\": \"\",\n"
                           "    \"topicurl\": \"setting/setGatewayAcCfg\"\n"
@@ -195,15 +208,14 @@ void TestHttpService::sendsRequest_data()
 
 void TestHttpService::sendsRequest()
 {
-    QFETCH(ServerType, type);
-    QFETCH(QJsonObject, json);
+    QFETCH(AcRegistration, registration);
     QFETCH(QByteArray, expectedBody);
     QFETCH(ServiceInterface, expectedInterface);
     QFETCH(QString, expectedHost);
     m_server->setReply(QByteArray(R"({"success": true})"));
 
     HttpService service;
-    const QList<QVariantList> results = runRequest(service, m_server->hostText(), json, type);
+    const QList<QVariantList> results = runRequest(service, m_server->hostText(), registration);
 
     QCOMPARE(m_server->requests().size(), 1);
     const RecordedRequest request = m_server->requests().at(0);
@@ -244,8 +256,7 @@ void TestHttpService::noUsableAnswer()
         host = m_server->hostText();
 
     HttpService service;
-    const QList<QVariantList> results = runRequest(
-            service, host, cloudRequest(QStringLiteral("Unregister")), ServerType::Cloud);
+    const QList<QVariantList> results = runRequest(service, host, cloudRequest(true));
 
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).value<ServiceResult>(), ServiceResult::NoAnswer);
@@ -263,8 +274,7 @@ void TestHttpService::replyAfterTimeOutIsIgnored()
     QSignalSpy results(&service, &HttpService::result);
     QElapsedTimer clock;
     clock.start();
-    service.request(m_server->hostText(), cloudRequest(QStringLiteral("Register")),
-                    ServerType::Cloud);
+    service.request(m_server->hostText(), cloudRequest());
 
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 3 * kAnswerMs);
     QVERIFY2(clock.elapsed() >= kAnswerMs * 9 / 10, "time-out came before the answer window ended");
@@ -280,8 +290,7 @@ void TestHttpService::hostCannotChangeThePath()
 
     HttpService service;
     const QString host = m_server->hostText() + QStringLiteral("/other.cgi?x=");
-    const QList<QVariantList> results = runRequest(
-            service, host, cloudRequest(QStringLiteral("Register")), ServerType::Cloud);
+    const QList<QVariantList> results = runRequest(service, host, cloudRequest());
 
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).value<ServiceResult>(), ServiceResult::NoAnswer);
@@ -293,9 +302,7 @@ void TestHttpService::logMasksOperationPassword()
     m_server->setReply(QByteArray(R"({"success": true})"));
 
     HttpService service;
-    const QList<QVariantList> results
-            = runRequest(service, m_server->hostText(), cloudRequest(QStringLiteral("Register")),
-                         ServerType::Cloud);
+    const QList<QVariantList> results = runRequest(service, m_server->hostText(), cloudRequest());
     QCOMPARE(results.size(), 1);
 
     // The AP gets the password; the log names the key but never shows the value.
@@ -315,8 +322,7 @@ void TestHttpService::destroyedServiceReportsNothing()
     QObject observer;
     auto *service = new HttpService;
     connect(service, &HttpService::result, &observer, [&results] { ++results; });
-    service->request(m_server->hostText(), cloudRequest(QStringLiteral("Register")),
-                     ServerType::Cloud);
+    service->request(m_server->hostText(), cloudRequest());
     QVERIFY(received.wait(2000));
     delete service;
 

@@ -138,6 +138,8 @@ void TestCli::refused_data()
     QTest::newRow("reboot without MAC") << words("reboot");
     QTest::newRow("led code out of range") << words("led 4 001A2B3C4D5E");
     QTest::newRow("set without a setting") << words("set 001A2B3C4D5E");
+    QTest::newRow("set, unknown setting") << words("set 001A2B3C4D5E Volume=11");
+    QTest::newRow("set, text for a number") << words("set 001A2B3C4D5E Channel2g=auto");
     QTest::newRow("ip without address") << words("ip 001A2B3C4D5E");
     QTest::newRow("telnet bad action") << words("telnet toggle 10.0.0.1");
     QTest::newRow("password option without value") << words("scan -p");

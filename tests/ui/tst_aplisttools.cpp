@@ -250,9 +250,7 @@ void TestApListTools::windowOperationsAreRecorded()
 {
     const MAC mac = 0x0200000000a3;
     QString error;
-    const QJsonObject led { { QStringLiteral("AuthPassword"), Secret },
-                            { QStringLiteral("Ledstate"), QStringLiteral("2") } };
-    QVERIFY2(m_window->controller()->setLedState(led, { mac }, Secret, false, &error),
+    QVERIFY2(m_window->controller()->setLedState(LightTwinkle, { mac }, Secret, false, &error),
              qPrintable(error));
     OperationHistory *history = m_tools->history();
     QVERIFY(history);

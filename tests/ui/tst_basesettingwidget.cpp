@@ -84,6 +84,27 @@ void edit(QWidget &panel, const QVariantMap &edits)
     }
 }
 
+AcRegistration gatewayRegistration(const QString &host, bool cancel)
+{
+    AcRegistration registration;
+    registration.server = ServerType::Gateway;
+    registration.cancel = cancel;
+    registration.host = host;
+    return registration;
+}
+
+AcRegistration cloudRegistration(bool cancel)
+{
+    AcRegistration registration;
+    registration.server = ServerType::Cloud;
+    registration.cancel = cancel;
+    registration.host = QStringLiteral("ac.example");
+    registration.port = QStringLiteral("65535");
+    registration.user = QStringLiteral("ops");
+    registration.secret = QStringLiteral("pw1");
+    return registration;
+}
+
 QJsonObject object(const char *json)
 {
     return QJsonDocument::fromJson(json).object();
@@ -427,7 +448,7 @@ void TestBaseSettingWidget::acRequests_data()
     QTest::addColumn<int>("serviceMode");
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QVariantMap>("edits");
-    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<QVariant>("registration"); // none: nothing is handed over
     QTest::addColumn<QStringList>("messages");
 
     const QVariantMap cloud = fields({ { "lineEditACIp", QStringLiteral("ac.example") },
@@ -436,40 +457,36 @@ void TestBaseSettingWidget::acRequests_data()
                                        { "lineEditACPassword", QStringLiteral("pw1") } });
     QTest::newRow("gateway register")
             << 2 << false << fields({ { "lineEditACIp", QStringLiteral("10.1.1.1") } })
-            << object(R"({"host":"10.1.1.1"})") << QStringList();
+            << QVariant::fromValue(gatewayRegistration(QStringLiteral("10.1.1.1"), false))
+            << QStringList();
     QTest::newRow("gateway register without host")
-            << 2 << false << fields({ { "lineEditACIp", QString() } }) << QJsonObject()
+            << 2 << false << fields({ { "lineEditACIp", QString() } }) << QVariant()
             << QStringList { QStringLiteral("AC Host address can not be null or empty") };
     QTest::newRow("gateway cancellation checks nothing")
             << 2 << true << fields({ { "lineEditACIp", QStringLiteral("bad host;") } })
-            << object(R"({"host":""})") << QStringList();
+            << QVariant::fromValue(gatewayRegistration(QString(), true)) << QStringList();
     QTest::newRow("cloud register")
-            << 1 << false << cloud
-            << object(R"({"cloudac_host":"ac.example","cloudac_port":"65535","cloudac_user":"ops",
-                          "cloudac_passwd":"pw1","cloudac_bind":"Register"})")
+            << 1 << false << cloud << QVariant::fromValue(cloudRegistration(false))
             << QStringList();
     QTest::newRow("cloud cancellation")
-            << 1 << true << cloud
-            << object(R"({"cloudac_host":"ac.example","cloudac_port":"65535","cloudac_user":"ops",
-                          "cloudac_passwd":"pw1","cloudac_bind":"Unregister"})")
-            << QStringList();
+            << 1 << true << cloud << QVariant::fromValue(cloudRegistration(true)) << QStringList();
     for (const char *port : { "0", "65536", "80a" }) {
         QVariantMap edits = cloud;
         edits.insert(QStringLiteral("lineEditACPort"), QLatin1String(port));
         QTest::addRow("cloud port %s", port)
-                << 1 << false << edits << QJsonObject()
+                << 1 << false << edits << QVariant()
                 << QStringList { QStringLiteral(
                            "AC Port is not valid.\nDo you give up this amendment?") };
     }
     QVariantMap noPort = cloud;
     noPort.insert(QStringLiteral("lineEditACPort"), QString());
     QTest::newRow("cloud port empty")
-            << 1 << true << noPort << QJsonObject()
+            << 1 << true << noPort << QVariant()
             << QStringList { QStringLiteral("AC Port is Null.\nDo you give up this amendment?") };
     QVariantMap noUser = cloud;
     noUser.insert(QStringLiteral("lineEditACUser"), QString());
     QTest::newRow("cloud user empty")
-            << 1 << false << noUser << QJsonObject()
+            << 1 << false << noUser << QVariant()
             << QStringList { QStringLiteral("AC User can not be null or empty") };
 }
 
@@ -478,7 +495,7 @@ void TestBaseSettingWidget::acRequests()
     QFETCH(int, serviceMode);
     QFETCH(bool, cancel);
     QFETCH(QVariantMap, edits);
-    QFETCH(QJsonObject, json);
+    QFETCH(QVariant, registration);
     QFETCH(QStringList, messages);
 
     DialogAnswers answers;
@@ -491,35 +508,34 @@ void TestBaseSettingWidget::acRequests()
 
     QCOMPARE(answers.messages, messages);
     QSignalSpy &spy = cancel ? cancelled : registered;
-    QCOMPARE(registered.count() + cancelled.count(), json.isEmpty() ? 0 : 1);
-    if (!json.isEmpty()) {
-        QCOMPARE(spy.at(0).at(0).value<QJsonObject>(), json);
+    QCOMPARE(registered.count() + cancelled.count(), registration.isValid() ? 1 : 0);
+    if (registration.isValid()) {
+        QCOMPARE(spy.at(0).at(0).value<AcRegistration>(), registration.value<AcRegistration>());
         QCOMPARE(spy.at(0).at(1).value<ActionOperate>(), OperateNormal);
-        QCOMPARE(spy.at(0).at(2).value<ServerType>(), panel.serverType());
     }
     if (cancel && serviceMode == 2)
         QVERIFY(child<QLineEdit>(panel, "lineEditACIp")->text().isEmpty());
-    if (!json.isEmpty() && serviceMode == 1)
+    if (registration.isValid() && serviceMode == 1)
         QCOMPARE(panel.apInfo().acPort, 65535);
 }
 
 void TestBaseSettingWidget::modifyPassword_data()
 {
     QTest::addColumn<QStringList>("passwords");
-    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<QVariant>("change"); // none: nothing is handed over
     QTest::addColumn<QString>("fieldAfter");
 
-    QTest::newRow("accepted")
-            << QStringList { QStringLiteral("admin"), QStringLiteral("n3w") }
-            << object(R"({"AuthPassword":"admin","ModifyPassword":"n3w","Action":"QuickSetting"})")
-            << "admin"; // the new one comes with the AP's confirmation
-    QTest::newRow("cancelled") << QStringList() << QJsonObject() << "admin";
+    QTest::newRow("accepted") << QStringList { QStringLiteral("admin"), QStringLiteral("n3w") }
+                              << QVariant::fromValue(PasswordChange { QStringLiteral("admin"),
+                                                                      QStringLiteral("n3w") })
+                              << "admin"; // the new one comes with the AP's confirmation
+    QTest::newRow("cancelled") << QStringList() << QVariant() << "admin";
 }
 
 void TestBaseSettingWidget::modifyPassword()
 {
     QFETCH(QStringList, passwords);
-    QFETCH(QJsonObject, json);
+    QFETCH(QVariant, change);
     QFETCH(QString, fieldAfter);
 
     DialogAnswers answers;
@@ -528,9 +544,9 @@ void TestBaseSettingWidget::modifyPassword()
     panel.setApInfo(sampleAp(), OperateNormal);
     QSignalSpy spy(&panel, &BaseSettingWidget::modifyApPassword);
     child<QPushButton>(panel, "pushButtonModify")->click();
-    QCOMPARE(spy.count(), json.isEmpty() ? 0 : 1);
-    if (!json.isEmpty())
-        QCOMPARE(spy.at(0).at(0).value<QJsonObject>(), json);
+    QCOMPARE(spy.count(), change.isValid() ? 1 : 0);
+    if (change.isValid())
+        QCOMPARE(spy.at(0).at(0).value<PasswordChange>(), change.value<PasswordChange>());
     QCOMPARE(panel.managePassword(), fieldAfter);
     QVERIFY(answers.messages.isEmpty());
 }
@@ -544,10 +560,8 @@ void TestBaseSettingWidget::lightAndName()
     panel.onLightOn();
     panel.onLightOff();
     QCOMPARE(light.count(), 2);
-    QCOMPARE(light.at(0).at(0).value<QJsonObject>(),
-             object(R"({"AuthPassword":"admin","Ledstate":"1"})"));
-    QCOMPARE(light.at(1).at(0).value<QJsonObject>(),
-             object(R"({"AuthPassword":"admin","Ledstate":"2"})"));
+    QCOMPARE(light.at(0).at(0).value<LightControllerCode>(), LightNormal);
+    QCOMPARE(light.at(1).at(0).value<LightControllerCode>(), LightTwinkle);
 
     panel.setManagePassword(QString());
     panel.onLightOn();

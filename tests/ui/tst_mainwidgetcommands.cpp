@@ -39,6 +39,14 @@ const MAC apB = 0x02AA00000002ULL;
 const MAC apC = 0x02AA00000003ULL;
 const MAC apOld = 0x02AA00000004ULL; // version 1
 
+AcRegistration gatewayAt(const QString &host)
+{
+    AcRegistration registration;
+    registration.server = ServerType::Gateway;
+    registration.host = host;
+    return registration;
+}
+
 APInfo record(MAC mac, const QString &address, bool version2 = true)
 {
     APInfo info(address, mac, version2);
@@ -425,21 +433,15 @@ void TestMainWidgetCommands::batchReportsByItsTally()
     };
 
     BaseSettingWidget *panel = window.panel();
-    const QJsonObject password { { QStringLiteral("AuthPassword"), QStringLiteral("admin") } };
     if (command == QLatin1String("settings")) {
         SettingsChange change;
         change.band2g.ssid = QStringLiteral("n");
         emit panel->confirmSetToAp(change, OperateMultiple);
     } else if (command == QLatin1String("password"))
         emit panel->modifyApPassword(
-                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
-                              { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") } },
-                OperateMultiple);
+                PasswordChange { QStringLiteral("admin"), QStringLiteral("n3w") }, OperateMultiple);
     else if (command == QLatin1String("led"))
-        emit panel->lightStatusChanged(
-                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
-                              { QStringLiteral("Ledstate"), QStringLiteral("2") } },
-                OperateMultiple);
+        emit panel->lightStatusChanged(LightTwinkle, OperateMultiple);
     else if (command == QLatin1String("group signal"))
         emit window.controller()->endGroupOperate();
     else
@@ -497,15 +499,9 @@ void TestMainWidgetCommands::panelActions()
         emit panel->confirmSetToAp(change, op);
     } else if (signal == QLatin1String("password")) {
         emit panel->modifyApPassword(
-                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("p4ss") },
-                              { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") },
-                              { QStringLiteral("Action"), QStringLiteral("QuickSetting") } },
-                op);
+                PasswordChange { QStringLiteral("p4ss"), QStringLiteral("n3w") }, op);
     } else {
-        emit panel->lightStatusChanged(
-                QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("p4ss") },
-                              { QStringLiteral("Ledstate"), QStringLiteral("2") } },
-                op);
+        emit panel->lightStatusChanged(LightTwinkle, op);
     }
     QCOMPARE(window.pending(action), targets);
     const QString expected
@@ -641,10 +637,7 @@ void TestMainWidgetCommands::resultMessages()
         window.show(apB, QStringLiteral("admin"));
     Dialogs dialogs;
     // An LED command sets the batch flag as the panel's operation says.
-    emit window.panel()->lightStatusChanged(
-            QJsonObject { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
-                          { QStringLiteral("Ledstate"), QStringLiteral("1") } },
-            batch ? OperateMultiple : OperateNormal);
+    emit window.panel()->lightStatusChanged(LightNormal, batch ? OperateMultiple : OperateNormal);
     dialogs.shown.clear();
     // The AP's answer, as the communication center hands it over.
     window.controller()->onApActionReturn(mac, action, result);
@@ -683,9 +676,7 @@ void TestMainWidgetCommands::acWaitAlwaysEnds()
     window.panel()->setApInfo(window.ap(apA)->info(), OperateNormal);
     window.panel()->setManagePassword(QStringLiteral("admin"));
     Dialogs dialogs;
-    emit window.panel()->registAC(
-            QJsonObject { { QStringLiteral("host"), QStringLiteral("10.0.0.5") } }, OperateNormal,
-            ServerType::Gateway);
+    emit window.panel()->registAC(gatewayAt(QStringLiteral("10.0.0.5")), OperateNormal);
     QCOMPARE(window.widget->messager()->isVisible(), overlay);
     if (overlay) {
         QTRY_VERIFY(!window.widget->messager()->isVisible());
@@ -712,9 +703,7 @@ void TestMainWidgetCommands::acWaitForEveryAp()
     window.check({ apA, apB, apOld });
     window.several(QStringLiteral("admin"));
     Dialogs dialogs;
-    emit window.panel()->registAC(
-            QJsonObject { { QStringLiteral("host"), QStringLiteral("10.0.0.5") } }, OperateMultiple,
-            ServerType::Gateway);
+    emit window.panel()->registAC(gatewayAt(QStringLiteral("10.0.0.5")), OperateMultiple);
     QVERIFY(window.widget->messager()->isVisible());
     // The first AP's answer does not end the wait while the second one's is outstanding.
     QTRY_VERIFY(quick.answersSent() >= 1);
@@ -740,8 +729,9 @@ void TestMainWidgetCommands::acWaitIsBounded()
     Window window({ record(apA, stuck.hostText()) });
     window.panel()->setApInfo(window.ap(apA)->info(), OperateNormal);
     Dialogs dialogs;
-    emit window.panel()->cancellationAC(QJsonObject { { QStringLiteral("host"), QString() } },
-                                        OperateNormal, ServerType::Gateway);
+    AcRegistration cancel;
+    cancel.cancel = true;
+    emit window.panel()->cancellationAC(cancel, OperateNormal);
     QVERIFY(window.widget->messager()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!window.widget->messager()->isVisible(), 1000);
     QCOMPARE(dialogs.shown,
@@ -806,8 +796,7 @@ void TestMainWidgetCommands::eachJobKeepsItsResults()
 
     Window window(lab);
     Dialogs dialogs;
-    const QJsonObject led { { QStringLiteral("AuthPassword"), QStringLiteral("admin") },
-                            { QStringLiteral("Ledstate"), QStringLiteral("2") } };
+    const LightControllerCode led = LightTwinkle;
     auto *reboot = window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_reboot"));
     Controller *controller = window.controller();
     if (scenario == QLatin1String("single during batch")) {
@@ -848,9 +837,7 @@ void TestMainWidgetCommands::acResultAndTallyBothShown()
     Dialogs dialogs;
     window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();
     window.show(apA, QStringLiteral("admin"));
-    emit window.panel()->registAC(
-            QJsonObject { { QStringLiteral("host"), QStringLiteral("10.0.0.5") } }, OperateNormal,
-            ServerType::Gateway);
+    emit window.panel()->registAC(gatewayAt(QStringLiteral("10.0.0.5")), OperateNormal);
     QVERIFY(window.widget->messager()->isVisible());
     // The reboot batch ends while the AC registration is still waited for.
     window.controller()->onApActionReturn(apB, APActionReboot, ResultSuccess);
@@ -893,26 +880,20 @@ void TestMainWidgetCommands::silentSingleApSaysSo()
     window.show(apB, QStringLiteral("admin"));
     Dialogs dialogs;
     BaseSettingWidget *panel = window.panel();
-    const QString auth = QStringLiteral("AuthPassword");
     const QString admin = QStringLiteral("admin");
     if (command == QLatin1String("settings")) {
         SettingsChange change;
         change.apName = QStringLiteral("n");
         emit panel->confirmSetToAp(change, OperateNormal);
     } else if (command == QLatin1String("password")) {
-        emit panel->modifyApPassword(
-                QJsonObject { { auth, admin },
-                              { QStringLiteral("ModifyPassword"), QStringLiteral("n3w") } },
-                OperateNormal);
+        emit panel->modifyApPassword(PasswordChange { admin, QStringLiteral("n3w") },
+                                     OperateNormal);
     } else if (command == QLatin1String("address")) {
         SettingsChange change;
         change.ipaddr = QStringLiteral("127.0.0.9");
         emit panel->confirmSetToAp(change, OperateIpRepeated);
     } else if (command == QLatin1String("led")) {
-        emit panel->lightStatusChanged(
-                QJsonObject { { auth, admin },
-                              { QStringLiteral("Ledstate"), QStringLiteral("2") } },
-                OperateNormal);
+        emit panel->lightStatusChanged(LightTwinkle, OperateNormal);
     } else if (command == QLatin1String("row led")) {
         window.widget->onRowLightCodeChanged(apC, LightTwinkle);
     } else {

@@ -3,7 +3,6 @@
 #include "ui/rebootscheduledialog.h"
 
 #include <QComboBox>
-#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,9 +20,16 @@ template<typename T> T *child(QDialog &dialog, const char *name)
     return widget;
 }
 
-QJsonObject object(const char *json)
+RebootSchedule expectedSchedule(RebootSchedule::Mode mode, int weekdays, int hour, int minute,
+                                const char *everyHours)
 {
-    return QJsonDocument::fromJson(json).object();
+    RebootSchedule schedule;
+    schedule.mode = mode;
+    schedule.weekdays = weekdays;
+    schedule.hour = hour;
+    schedule.minute = minute;
+    schedule.everyHours = QLatin1String(everyHours);
+    return schedule;
 }
 
 } // namespace
@@ -49,31 +55,28 @@ void TestRebootScheduleDialog::schedule_data()
     QTest::addColumn<int>("minute");
     QTest::addColumn<QString>("recHour");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<RebootSchedule>("expected");
 
-    QTest::newRow("accepted at once")
-            << QString() << -1 << -1 << -1 << QString() << true
-            << object(R"({"hour":"0","minute":"0","mode":"0","recHour":"1","week":"255"})");
-    QTest::newRow("Sunday 03:30")
-            << "radioButton_schedule" << 7 << 3 << 30 << QString() << true
-            << object(R"({"hour":"3","minute":"30","mode":"1","recHour":"1","week":"128"})");
-    QTest::newRow("Monday 23:59")
-            << "radioButton_schedule" << 1 << 23 << 59 << QString() << true
-            << object(R"({"hour":"23","minute":"59","mode":"1","recHour":"1","week":"2"})");
+    QTest::newRow("accepted at once") << QString() << -1 << -1 << -1 << QString() << true
+                                      << expectedSchedule(RebootSchedule::Off, 255, 0, 0, "1");
+    QTest::newRow("Sunday 03:30") << "radioButton_schedule" << 7 << 3 << 30 << QString() << true
+                                  << expectedSchedule(RebootSchedule::Weekly, 128, 3, 30, "1");
+    QTest::newRow("Monday 23:59") << "radioButton_schedule" << 1 << 23 << 59 << QString() << true
+                                  << expectedSchedule(RebootSchedule::Weekly, 2, 23, 59, "1");
     QTest::newRow("every 240 hours")
             << "radioButton_recHour" << -1 << -1 << -1 << QStringLiteral("240") << true
-            << object(R"({"hour":"0","minute":"0","mode":"2","recHour":"240","week":"255"})");
+            << expectedSchedule(RebootSchedule::EveryHours, 255, 0, 0, "240");
     QTest::newRow("every N hours without N is refused")
             << "radioButton_recHour" << -1 << -1 << -1 << QStringLiteral("") << false
-            << QJsonObject();
+            << RebootSchedule();
     // The validator keeps these as intermediate input: only OK can refuse them.
     for (const char *hours : { "241", "999" })
         QTest::addRow("every %s hours is refused", hours)
                 << "radioButton_recHour" << -1 << -1 << -1 << QString::fromLatin1(hours) << false
-                << QJsonObject();
+                << RebootSchedule();
     QTest::newRow("an unused empty count is sent as it is")
             << "radioButton_disable" << -1 << -1 << -1 << QStringLiteral("") << true
-            << object(R"({"hour":"0","minute":"0","mode":"0","recHour":"","week":"255"})");
+            << expectedSchedule(RebootSchedule::Off, 255, 0, 0, "");
 }
 
 void TestRebootScheduleDialog::schedule()
@@ -84,7 +87,7 @@ void TestRebootScheduleDialog::schedule()
     QFETCH(int, minute);
     QFETCH(QString, recHour);
     QFETCH(bool, accepted);
-    QFETCH(QJsonObject, json);
+    QFETCH(RebootSchedule, expected);
 
     QStringList messages;
     ModalRunner::setHook([&messages](QDialog &dialog) {
@@ -111,7 +114,7 @@ void TestRebootScheduleDialog::schedule()
     if (!accepted)
         QCOMPARE(messages.first(), QStringLiteral("Please enter the reciprocal hour (1-240)."));
     if (accepted)
-        QCOMPARE(dialog.scheduleJson(), json);
+        QCOMPARE(dialog.schedule(), expected);
 }
 
 void TestRebootScheduleDialog::rowsFollowMode_data()

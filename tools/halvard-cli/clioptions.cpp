@@ -110,7 +110,16 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
         for (const QString &arg : args) {
             const int eq = arg.indexOf(QLatin1Char('='));
             if (eq > 0) {
-                o->settings.append({ arg.left(eq), arg.mid(eq + 1) });
+                const QString key = arg.left(eq);
+                const QString value = arg.mid(eq + 1);
+                if (!o->settingsChange.setMember(key, value)) {
+                    *error = QCoreApplication::translate(
+                                     "halvard-cli",
+                                     "Unknown setting, or a number setting without a number: %1")
+                                     .arg(arg);
+                    return false;
+                }
+                o->settings.append({ key, value });
             } else if (!takeMac(arg, &o->macs, error)) {
                 return false;
             }

@@ -2,6 +2,7 @@
 
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
+#include "protocol/settingschange.h"
 
 #include <QList>
 #include <QPair>
@@ -39,6 +40,7 @@ struct Options
     QString newPassword; // password
     int ledCode = 0; // led: 1 normal, 2 twinkle, 3 off
     QList<QPair<QString, QString>> settings; // set: key=value pairs in command-line order
+    SettingsChange settingsChange; // set: the same pairs as the change they ask for
     QString newIp; // ip
     QString telnetAction; // telnet: query, open or close
     QString telnetHost; // telnet: the AP's address

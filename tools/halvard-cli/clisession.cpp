@@ -262,35 +262,26 @@ bool CliSession::dispatchOperation(QString *error)
                                                   : m_controller->resetAps(macs, password, error);
         break;
     case Command::Led: {
-        const QJsonObject json { { QStringLiteral("AuthPassword"), password },
-                                 { QStringLiteral("Ledstate"),
-                                   QString::number(m_options.ledCode) } };
+        const auto code = LightControllerCode(m_options.ledCode);
         watchTargets(macs);
         ok = true;
         // One single-AP request per MAC, as from a table row.
         for (const MAC mac : macs)
-            ok = m_controller->setLedState(json, { mac }, password, false, error) && ok;
+            ok = m_controller->setLedState(code, { mac }, password, false, error) && ok;
         break;
     }
-    case Command::Set: {
-        QJsonObject json { { QStringLiteral("AuthPassword"), password } };
-        for (const auto &setting : m_options.settings)
-            json.insert(setting.first, setting.second);
+    case Command::Set:
         for (const APInfo &info : m_controller->targetApInfos(batch, macs))
             targets.append(info.mac);
         watchTargets(targets);
-        ok = m_controller->quickSetting(json, macs, password, batch, error);
+        ok = m_controller->quickSetting(m_options.settingsChange, macs, password, batch, error);
         break;
-    }
-    case Command::Password: {
-        const QJsonObject json { { QStringLiteral("AuthPassword"), password },
-                                 { QStringLiteral("ModifyPassword"), m_options.newPassword } };
+    case Command::Password:
         for (const APInfo &info : m_controller->targetApInfos(batch, macs))
             targets.append(info.mac);
         watchTargets(targets);
-        ok = m_controller->modifyPassword(json, macs, password, batch, error);
+        ok = m_controller->changePassword({ password, m_options.newPassword }, macs, batch, error);
         break;
-    }
     case Command::Ip:
         watchTargets(macs);
         ok = m_controller->changeApIp(m_options.newIp, macs.first(), password, error);
