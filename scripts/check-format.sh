@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a tracked C++ file (*.h, *.cpp) differs from what clang-format makes of it with the
 # repository's .clang-format; lists the files. Fix with: clang-format -i FILE...
+# Fails too when the window (ui/) or the command line (tools/halvard-cli) writes a request member
+# of the management protocol or the AC service as a string literal: they hand typed requests to
+# the core, and only protocol/ and services/ know the members.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 formatter=$(command -v clang-format-14 || command -v clang-format || true)
@@ -17,4 +20,21 @@ if [ ${#unformatted[@]} -gt 0 ]; then
     printf '  %s\n' "${unformatted[@]}" >&2
     exit 1
 fi
-echo "check-format: every tracked C++ file is formatted"
+
+# The names: every literal of the action and envelope names and of the request builders.
+member_sources=(protocol/actionnames.h protocol/settingschange.cpp protocol/operationrequests.cpp
+                services/acregistration.cpp)
+names=$(grep -ohE '(QLatin1String( [A-Za-z0-9_]+)?|visit)\("[A-Za-z0-9_]+"' "${member_sources[@]}" \
+        | sed -E 's/.*\("//; s/"$//' | sort -u | paste -sd'|' -)
+if [ -z "$names" ]; then
+    echo "check-format: no request member names found in ${member_sources[*]}" >&2
+    exit 1
+fi
+# A user text that happens to read like a member (tr("Gateway")) is not a member.
+if literals=$(git grep -nP "(?<!tr\()(?<!NOOP\()\"($names)\"" -- 'ui/*.cpp' 'ui/*.h' \
+        'tools/halvard-cli/*.cpp' 'tools/halvard-cli/*.h'); then
+    echo "check-format: request members written above the protocol (hand a typed request over):" >&2
+    printf '  %s\n' "$literals" >&2
+    exit 1
+fi
+echo "check-format: every tracked C++ file is formatted; no request member above the protocol"

@@ -35,7 +35,7 @@ struct Options
     Command command = Command::Help;
     OutputFormat format = OutputFormat::Table;
     QList<MAC> macs;
-    QString password; // management password sent as "AuthPassword"
+    QString password; // the management password each request is sent with
     bool passwordGiven = false;
     QString newPassword; // password
     int ledCode = 0; // led: 1 normal, 2 twinkle, 3 off
