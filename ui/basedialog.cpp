@@ -1,7 +1,7 @@
 #include "ui/basedialog.h"
 
 #include "settings/productprofile.h"
-#include "ui/framelessdrag.h"
+#include "ui/framelessframe.h"
 #include "ui/imagebutton.h"
 #include "ui/modalrunner.h"
 #include "ui/resources.h"
@@ -36,7 +36,7 @@ BaseDialog::BaseDialog(QWidget *parent) : QDialog(parent), m_ui(new Ui::baseDial
     setFixedSize(360, 240);
 
     QLabel *strip = m_ui->label_black;
-    new FramelessDrag(this, [this, strip](const QPoint &pos) {
+    new FramelessFrame(this, [this, strip](const QPoint &pos) {
         const QRect zone(strip->mapTo(this, QPoint(0, 0)), strip->size());
         return zone.adjusted(1, 1, -1, -1).contains(pos);
     });

@@ -1,7 +1,7 @@
 #include "ui/dialogframe.h"
 
 #include "settings/productprofile.h"
-#include "ui/framelessdrag.h"
+#include "ui/framelessframe.h"
 #include "ui/imagebutton.h"
 #include "ui/resources.h"
 
@@ -37,7 +37,7 @@ void setupDialogFrame(QDialog *dialog, QLabel *logo, QLabel *dragStrip, QPushBut
         logo->setPixmap(scaled);
     }
 
-    new FramelessDrag(dialog, [dialog, dragStrip](const QPoint &windowPos) {
+    new FramelessFrame(dialog, [dialog, dragStrip](const QPoint &windowPos) {
         return dragStrip->rect().contains(dragStrip->mapFrom(dialog, windowPos), true);
     });
 }

@@ -8,7 +8,7 @@
 #include "ui/aplisttools.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
-#include "ui/framelessdrag.h"
+#include "ui/framelessframe.h"
 #include "ui/imagebutton.h"
 #include "ui/messager.h"
 #include "ui/resources.h"
@@ -26,7 +26,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,27 +48,6 @@ QString spriteMax(bool maximised)
 QString resourcePicture(const QString &name)
 {
     return ProductProfile::resourceDirectory() + QLatin1Char('/') + name;
-}
-
-Qt::CursorShape cursorFor(MainWidget::ResizeZone zone)
-{
-    switch (zone) {
-    case MainWidget::ZoneLeft:
-    case MainWidget::ZoneRight:
-        return Qt::SizeHorCursor;
-    case MainWidget::ZoneTop:
-    case MainWidget::ZoneBottom:
-        return Qt::SizeVerCursor;
-    case MainWidget::ZoneTopLeft:
-    case MainWidget::ZoneBottomRight:
-        return Qt::SizeFDiagCursor;
-    case MainWidget::ZoneTopRight:
-    case MainWidget::ZoneBottomLeft:
-        return Qt::SizeBDiagCursor;
-    case MainWidget::ZoneNone:
-        break;
-    }
-    return Qt::ArrowCursor;
 }
 
 // The window as the product runs it: the real network, the web server, the user's history.
@@ -264,8 +242,15 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
     m_locateAction = rowAction(RowAttribute::locateKey(), &RowAttribute::clickLocate);
     m_updateRowAction = rowAction(RowAttribute::updateKey(), &RowAttribute::clickUpdate);
 
-    m_drag = new FramelessDrag(this,
-                               [this](const QPoint &pos) { return dragArea().contains(pos); });
+    m_frame = new FramelessFrame(this,
+                                 [this](const QPoint &pos) { return dragArea().contains(pos); });
+    m_frame->setResizeBorder(m_borderWidth, [this](const QPoint &pos) {
+        // The window buttons are never a resize handle.
+        return m_ui->horizontalLayout_buttons->geometry()
+                .translated(m_ui->widget->pos())
+                .contains(pos);
+    });
+    m_frame->setDoubleClickAction([this] { onMaxButtonClicked(); });
     showScanProgress(false);
     m_ui->label_noApHint->hide();
     retranslate();
@@ -278,21 +263,6 @@ QRect MainWidget::dragArea() const
     // Strictly inside: one pixel in from the corners on every side.
     return QRect(QPoint(title.x() + m_borderWidth + 1, title.y() + m_borderWidth + 1),
                  QPoint(black.right() - m_borderWidth - 1, black.bottom() - 1));
-}
-
-MainWidget::ResizeZone MainWidget::resizeZone(const QPoint &pos) const
-{
-    if (m_ui->horizontalLayout_buttons->geometry().translated(m_ui->widget->pos()).contains(pos))
-        return ZoneNone;
-    const bool top = pos.y() < m_borderWidth;
-    const bool bottom = pos.y() >= height() - m_borderWidth;
-    const bool left = pos.x() < m_borderWidth;
-    const bool right = pos.x() >= width() - m_borderWidth;
-    if (top)
-        return left ? ZoneTopLeft : right ? ZoneTopRight : ZoneTop;
-    if (!bottom)
-        return left ? ZoneLeft : right ? ZoneRight : ZoneNone;
-    return left ? ZoneBottomLeft : right ? ZoneBottomRight : ZoneBottom;
 }
 
 void MainWidget::setToolbarEnabled(bool enabled)
@@ -730,82 +700,6 @@ void MainWidget::keyPressEvent(QKeyEvent *event)
 {
     handleCommandKey(event);
     QWidget::keyPressEvent(event);
-}
-
-void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const QPoint from = m_ui->label_title->mapTo(this, QPoint(0, 0));
-        const QPoint to = m_ui->label_black->mapTo(this, QPoint(0, 0))
-                + QPoint(m_ui->label_black->width(), m_ui->label_black->height());
-        const QRect area(from, to);
-        if (area.adjusted(1, 1, -1, -1).contains(event->pos()))
-            onMaxButtonClicked();
-    }
-    QWidget::mouseDoubleClickEvent(event);
-}
-
-void MainWidget::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressPos = event->pos();
-        m_pressGlobal = event->globalPos();
-        m_pressed = true;
-        m_pressZone = dragArea().contains(event->pos()) ? ZoneNone : resizeZone(event->pos());
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void MainWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = false;
-        m_pressZone = ZoneNone;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void MainWidget::mouseMoveEvent(QMouseEvent *event)
-{
-    const ResizeZone zone = m_pressed ? m_pressZone : resizeZone(event->pos());
-    setCursor(isMaximized() ? Qt::ArrowCursor : cursorFor(zone));
-    if (m_pressed && m_pressZone != ZoneNone && !isMaximized()) {
-        const QPoint delta = event->globalPos() - m_pressGlobal;
-        QRect area = geometry();
-        const QSize minimum = minimumSizeHint().expandedTo(minimumSize());
-        switch (m_pressZone) {
-        case ZoneTop:
-        case ZoneTopLeft:
-        case ZoneTopRight:
-            area.setTop(qMin(area.top() + delta.y(), area.bottom() - minimum.height()));
-            break;
-        case ZoneBottom:
-        case ZoneBottomLeft:
-        case ZoneBottomRight:
-            area.setBottom(qMax(area.bottom() + delta.y(), area.top() + minimum.height()));
-            break;
-        default:
-            break;
-        }
-        switch (m_pressZone) {
-        case ZoneLeft:
-        case ZoneTopLeft:
-        case ZoneBottomLeft:
-            area.setLeft(qMin(area.left() + delta.x(), area.right() - minimum.width()));
-            break;
-        case ZoneRight:
-        case ZoneTopRight:
-        case ZoneBottomRight:
-            area.setRight(qMax(area.right() + delta.x(), area.left() + minimum.width()));
-            break;
-        default:
-            break;
-        }
-        setGeometry(area);
-        m_pressGlobal = event->globalPos();
-        m_pressPos = event->pos();
-    }
-    QWidget::mouseMoveEvent(event);
 }
 
 void MainWidget::resizeEvent(QResizeEvent *event)

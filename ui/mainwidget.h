@@ -38,7 +38,7 @@ namespace norvik::regist {
 
 class BaseSettingWidget;
 class BatchSummary;
-class FramelessDrag;
+class FramelessFrame;
 class Messager;
 class RowAttribute;
 class Session;
@@ -62,25 +62,13 @@ class MainWidget final : public QWidget
     Q_DISABLE_COPY(MainWidget)
 
 public:
-    // Where a point lies for resizing the frameless window.
-    enum ResizeZone : int {
-        ZoneNone = 0,
-        ZoneTop,
-        ZoneBottom,
-        ZoneLeft,
-        ZoneRight,
-        ZoneTopLeft,
-        ZoneTopRight,
-        ZoneBottomLeft,
-        ZoneBottomRight,
-    };
-
     // The window works with the engine of session, which must outlive it.
     explicit MainWidget(Session *session, QWidget *parent = nullptr);
     MainWidget(Session *session, const MainWidgetSetup &setup, QWidget *parent = nullptr);
     ~MainWidget() override;
 
-    ResizeZone resizeZone(const QPoint &pos) const;
+    // Moves and resizes the frameless window.
+    FramelessFrame *frame() const { return m_frame; }
     // The strip of the title bar that moves the window, in window coordinates.
     QRect dragArea() const;
     QString batchPassword() const;
@@ -149,10 +137,6 @@ protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private slots:
@@ -199,9 +183,7 @@ private:
 
     WebProcess m_webProcess;
     bool m_ownsWebServer = false;
-    bool m_pressed = false;
     bool m_maxIcon = false;
-    QPoint m_pressPos;
     int m_borderWidth = 5;
     BaseSettingWidget *m_settingWidget = nullptr;
     QLabel *m_logoCompany = nullptr;
@@ -218,9 +200,7 @@ private:
     QScopedPointer<Messager> m_messager;
 
     SwitchLanguageComboBox *m_languageSwitch = nullptr;
-    FramelessDrag *m_drag = nullptr;
-    QPoint m_pressGlobal;
-    ResizeZone m_pressZone = ZoneNone;
+    FramelessFrame *m_frame = nullptr;
     bool m_scanning = false;
 
     QTimer *m_acWaitTimer = nullptr;

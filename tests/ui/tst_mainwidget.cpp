@@ -3,6 +3,7 @@
 #include "firmware/webprocess.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
+#include "ui/framelessframe.h"
 #include "ui/label.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
@@ -100,6 +101,7 @@ private slots:
     void dragKeepsWindowReachable();
     void resizeZones_data();
     void resizeZones();
+    void titleDoubleClickMaximises();
     void edgeResize_data();
     void edgeResize();
     void languageSwitchRetextsAtOnce();
@@ -716,24 +718,24 @@ void TestMainWidget::dragKeepsWindowReachable()
 void TestMainWidget::resizeZones_data()
 {
     QTest::addColumn<QString>("where"); // x,y with w and h standing for width and height
-    QTest::addColumn<int>("zone");
+    QTest::addColumn<Qt::Edges>("edges");
 
-    QTest::newRow("top left") << QStringLiteral("2,2") << int(MainWidget::ZoneTopLeft);
-    QTest::newRow("top") << QStringLiteral("w/2,1") << int(MainWidget::ZoneTop);
-    QTest::newRow("top right") << QStringLiteral("w-2,2") << int(MainWidget::ZoneTopRight);
-    QTest::newRow("left") << QStringLiteral("1,h/2") << int(MainWidget::ZoneLeft);
-    QTest::newRow("right") << QStringLiteral("w-1,h/2") << int(MainWidget::ZoneRight);
-    QTest::newRow("bottom left") << QStringLiteral("3,h-3") << int(MainWidget::ZoneBottomLeft);
-    QTest::newRow("bottom") << QStringLiteral("w/2,h-1") << int(MainWidget::ZoneBottom);
-    QTest::newRow("bottom right") << QStringLiteral("w-1,h-1") << int(MainWidget::ZoneBottomRight);
-    QTest::newRow("inside") << QStringLiteral("w/2,h/2") << int(MainWidget::ZoneNone);
-    QTest::newRow("just inside the border") << QStringLiteral("5,h/2") << int(MainWidget::ZoneNone);
+    QTest::newRow("top left") << QStringLiteral("2,2") << (Qt::TopEdge | Qt::LeftEdge);
+    QTest::newRow("top") << QStringLiteral("w/2,1") << Qt::Edges(Qt::TopEdge);
+    QTest::newRow("top right") << QStringLiteral("w-2,2") << (Qt::TopEdge | Qt::RightEdge);
+    QTest::newRow("left") << QStringLiteral("1,h/2") << Qt::Edges(Qt::LeftEdge);
+    QTest::newRow("right") << QStringLiteral("w-1,h/2") << Qt::Edges(Qt::RightEdge);
+    QTest::newRow("bottom left") << QStringLiteral("3,h-3") << (Qt::BottomEdge | Qt::LeftEdge);
+    QTest::newRow("bottom") << QStringLiteral("w/2,h-1") << Qt::Edges(Qt::BottomEdge);
+    QTest::newRow("bottom right") << QStringLiteral("w-1,h-1") << (Qt::BottomEdge | Qt::RightEdge);
+    QTest::newRow("inside") << QStringLiteral("w/2,h/2") << Qt::Edges();
+    QTest::newRow("just inside the border") << QStringLiteral("5,h/2") << Qt::Edges();
 }
 
 void TestMainWidget::resizeZones()
 {
     QFETCH(QString, where);
-    QFETCH(int, zone);
+    QFETCH(Qt::Edges, edges);
     QScopedPointer<MainWidget> window(makeWindow());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
@@ -748,11 +750,32 @@ void TestMainWidget::resizeZones()
         return terms.size() == 2 ? terms.at(0).toInt() - terms.at(1).toInt() : terms.at(0).toInt();
     };
     const QStringList xy = where.split(QLatin1Char(','));
-    QCOMPARE(int(window->resizeZone(QPoint(value(xy.at(0)), value(xy.at(1))))), zone);
+    QCOMPARE(window->frame()->edgesAt(QPoint(value(xy.at(0)), value(xy.at(1)))), edges);
     // The window buttons are never a resize handle.
     auto *close = window->findChild<QPushButton *>(QStringLiteral("pushButton_close"));
-    QCOMPARE(window->resizeZone(close->mapTo(window.data(), close->rect().center())),
-             MainWidget::ZoneNone);
+    QCOMPARE(window->frame()->edgesAt(close->mapTo(window.data(), close->rect().center())),
+             Qt::Edges());
+}
+
+void TestMainWidget::titleDoubleClickMaximises()
+{
+    QScopedPointer<MainWidget> window(makeWindow());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    const auto doubleClickTitle = [&window] {
+        const QPoint title = window->dragArea().center();
+        QWidget *under = window->childAt(title);
+        QVERIFY(under);
+        const QPoint local = under->mapFrom(window.data(), title);
+        sendMouse(under, QEvent::MouseButtonDblClick, local, under->mapToGlobal(local),
+                  Qt::LeftButton);
+    };
+    doubleClickTitle();
+    QTRY_VERIFY(window->isMaximized());
+    // Maximised, the border is no resize handle.
+    QCOMPARE(window->frame()->edgesAt(QPoint(1, 1)), Qt::Edges());
+    doubleClickTitle();
+    QTRY_VERIFY(!window->isMaximized());
 }
 
 void TestMainWidget::edgeResize_data()
@@ -794,7 +817,7 @@ void TestMainWidget::edgeResize()
         at = QPoint(1, 1);
     else
         at = QPoint(w - 2, h - 2);
-    QVERIFY(window->resizeZone(at) != MainWidget::ZoneNone);
+    QVERIFY(window->frame()->edgesAt(at) != Qt::Edges());
     const QPoint global = window->mapToGlobal(at);
     sendMouse(window.data(), QEvent::MouseButtonPress, at, global, Qt::LeftButton);
     sendMouse(window.data(), QEvent::MouseMove, at, global + pull, Qt::LeftButton);
