@@ -273,7 +273,7 @@ void TestBaseSettingWidget::apply_data()
     QTest::addColumn<ActionOperate>("operate");
     QTest::addColumn<QVariantMap>("edits");
     QTest::addColumn<bool>("emitted");
-    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<QJsonObject>("json"); // the change's members; {}: nothing changed
     QTest::addColumn<QStringList>("messages");
 
     const APInfo ap = sampleAp();
@@ -283,8 +283,8 @@ void TestBaseSettingWidget::apply_data()
             = QStringLiteral("The %1 wireless password was cleared: that network becomes open to "
                              "everyone. Apply anyway?");
 
-    QTest::newRow("nothing changed") << ap << OperateNormal << QVariantMap() << true
-                                     << object(R"({"AuthPassword":"admin"})") << none;
+    QTest::newRow("nothing changed")
+            << ap << OperateNormal << QVariantMap() << true << object(R"({})") << none;
     QTest::newRow("changed keys only")
             << ap << OperateNormal
             << fields({ { "lineEditSSID2g", QStringLiteral("lobby") },
@@ -292,28 +292,27 @@ void TestBaseSettingWidget::apply_data()
                         { "comboBoxChannel2g", 0 },
                         { "comboBoxTxPower5G", 50 },
                         { "lineEditGateway", QStringLiteral("192.168.1.254") } })
-            << true << object(R"({"AuthPassword":"admin","APName":"Lobby AP","Ssid2g":"lobby",
+            << true << object(R"({"APName":"Lobby AP","Ssid2g":"lobby",
                           "Channel2g":"0","TxPower5g":"50","Gateway":"192.168.1.254"})")
             << none;
     QTest::newRow("emptied key opens the band, once the operator agrees")
             << ap << OperateNormal << fields({ { "lineEditSSIDPassword2g", QString() } }) << true
-            << object(R"({"AuthPassword":"admin","WlanKey2g":""})")
+            << object(R"({"WlanKey2g":""})")
             << QStringList { openQuestion.arg(QStringLiteral("2.4G")) };
     QTest::newRow("both keys emptied: asked per band")
             << ap << OperateNormal
             << fields({ { "lineEditSSIDPassword2g", QString() },
                         { "lineEditSSIDPassword5g", QString() } })
-            << true << object(R"({"AuthPassword":"admin","WlanKey2g":"","WlanKey5g":""})")
+            << true << object(R"({"WlanKey2g":"","WlanKey5g":""})")
             << QStringList { openQuestion.arg(QStringLiteral("2.4G")),
                              openQuestion.arg(QStringLiteral("5G")) };
     QTest::newRow("unchanged name not sent, a cleared one is")
             << ap << OperateNormal << fields({ { "lineEditAPName", QString() } }) << true
-            << object(R"({"AuthPassword":"admin","APName":""})") << none;
+            << object(R"({"APName":""})") << none;
     APInfo open = ap;
     open.WlanKey5g.clear();
     QTest::newRow("empty key of an open band sends nothing")
-            << open << OperateNormal << QVariantMap() << true
-            << object(R"({"AuthPassword":"admin"})") << none;
+            << open << OperateNormal << QVariantMap() << true << object(R"({})") << none;
     QTest::newRow("short new key refused")
             << ap << OperateNormal
             << fields({ { "lineEditSSIDPassword5g", QStringLiteral("1234567") },
@@ -323,14 +322,13 @@ void TestBaseSettingWidget::apply_data()
     APInfo weakKey = ap;
     weakKey.WlanKey2g = QStringLiteral("abc");
     QTest::newRow("unchanged key never checked")
-            << weakKey << OperateNormal << QVariantMap() << true
-            << object(R"({"AuthPassword":"admin"})") << none;
+            << weakKey << OperateNormal << QVariantMap() << true << object(R"({})") << none;
     APInfo oddSsid = ap;
     oddSsid.Ssid2g = QStringLiteral("cafe;bar");
     QTest::newRow("unchanged odd SSID does not block an IP fix")
             << oddSsid << OperateIpRepeated
             << fields({ { "lineEditIp", QStringLiteral("192.168.1.21") } }) << true
-            << object(R"({"AuthPassword":"admin","Ipaddr":"192.168.1.21"})") << none;
+            << object(R"({"Ipaddr":"192.168.1.21"})") << none;
     QTest::newRow("changed odd SSID refused")
             << ap << OperateNormal << fields({ { "lineEditSSID2g", QStringLiteral("cafe;bar") } })
             << false << QJsonObject()
@@ -339,12 +337,11 @@ void TestBaseSettingWidget::apply_data()
                        "the following special character: !@#^&*()+_-={}[]|:.?") };
     QTest::newRow("Chinese SSID") << ap << OperateNormal
                                   << fields({ { "lineEditSSID5g", QStringLiteral("办公室") } })
-                                  << true << object(R"({"AuthPassword":"admin",
-                                                "Ssid5g":"办公室"})")
+                                  << true << object(R"({                      "Ssid5g":"办公室"})")
                                   << none;
     QTest::newRow("address normalised")
             << ap << OperateNormal << fields({ { "lineEditIp", QStringLiteral("192.168.01.09") } })
-            << true << object(R"({"AuthPassword":"admin","Ipaddr":"192.168.1.9"})") << none;
+            << true << object(R"({"Ipaddr":"192.168.1.9"})") << none;
     QTest::newRow("unspecified address")
             << ap << OperateNormal << fields({ { "lineEditIp", QStringLiteral("0.0.0.0") } })
             << false << QJsonObject()
@@ -357,53 +354,48 @@ void TestBaseSettingWidget::apply_data()
                                   << fields({ { "lineEditDns1", QStringLiteral("127.0.0.1") } })
                                   << false << QJsonObject()
                                   << QStringList { QStringLiteral("DNS1 is not valid ip address") };
-    QTest::newRow("empty address fields send nothing")
-            << ap << OperateNormal
-            << fields({ { "lineEditIp", QString() },
-                        { "lineEditGateway", QString() },
-                        { "lineEditDns1", QString() } })
-            << true << object(R"({"AuthPassword":"admin"})") << none;
+    QTest::newRow("empty address fields send nothing") << ap << OperateNormal
+                                                       << fields({ { "lineEditIp", QString() },
+                                                                   { "lineEditGateway", QString() },
+                                                                   { "lineEditDns1", QString() } })
+                                                       << true << object(R"({})") << none;
     QTest::newRow("empty manage password")
             << ap << OperateNormal << fields({ { "lineEditManagePassword", QString() } }) << false
             << QJsonObject()
             << QStringList { QStringLiteral("Manage password can not be null or empty") };
-    QTest::newRow("Default channel and power never sent")
-            << ap << OperateNormal
-            << fields({ { "comboBoxChannel2g", -1 },
-                        { "comboBoxTxPower2G", 0 },
-                        { "comboBoxChannel5g", -1 } })
-            << true << object(R"({"AuthPassword":"admin"})") << none;
+    QTest::newRow("Default channel and power never sent") << ap << OperateNormal
+                                                          << fields({ { "comboBoxChannel2g", -1 },
+                                                                      { "comboBoxTxPower2G", 0 },
+                                                                      { "comboBoxChannel5g", -1 } })
+                                                          << true << object(R"({})") << none;
     APInfo autoChannel = ap;
     autoChannel.Channel2g = 0;
     QTest::newRow("Auto on an AP already on Auto")
             << autoChannel << OperateNormal << fields({ { "comboBoxChannel2g", 0 } }) << true
-            << object(R"({"AuthPassword":"admin"})") << none;
+            << object(R"({})") << none;
     APInfo oddChannel = ap;
     oddChannel.Channel2g = 13;
     QTest::newRow("channel the list lacks is not sent as Auto")
-            << oddChannel << OperateNormal << QVariantMap() << true
-            << object(R"({"AuthPassword":"admin"})") << none;
+            << oddChannel << OperateNormal << QVariantMap() << true << object(R"({})") << none;
     QTest::newRow("no channel selection counts as Default")
             << ap << OperateNormal << fields({ { "comboBoxChannel2g", -2 } }) << true
-            << object(R"({"AuthPassword":"admin"})") << none;
+            << object(R"({})") << none;
     APInfo only2g = ap;
     only2g.has5g = false;
     only2g.Ssid5g.clear();
     only2g.WlanKey5g.clear();
     QTest::newRow("empty SSID notice, then processing goes on")
             << only2g << OperateNormal << fields({ { "lineEditSSID2g", QStringLiteral("new") } })
-            << true << object(R"({"AuthPassword":"admin","Ssid2g":"new"})")
-            << QStringList { ssidEmpty };
+            << true << object(R"({"Ssid2g":"new"})") << QStringList { ssidEmpty };
     QTest::newRow("several APs: no name, no address, lists at Default")
             << ap << OperateMultiple << fields({ { "lineEditSSID2g", QStringLiteral("fleet") } })
-            << true << object(R"({"AuthPassword":"admin","Ssid2g":"fleet"})")
-            << QStringList { ssidEmpty };
+            << true << object(R"({"Ssid2g":"fleet"})") << QStringList { ssidEmpty };
     QTest::newRow("several APs: chosen power goes out")
             << ap << OperateMultiple
             << fields({ { "lineEditSSID2g", QStringLiteral("fleet") },
                         { "lineEditSSID5g", QStringLiteral("fleet5") },
                         { "comboBoxTxPower2G", 35 } })
-            << true << object(R"({"AuthPassword":"admin","Ssid2g":"fleet","Ssid5g":"fleet5",
+            << true << object(R"({"Ssid2g":"fleet","Ssid5g":"fleet5",
                                    "TxPower2g":"35"})")
             << none;
 }
@@ -434,10 +426,8 @@ void TestBaseSettingWidget::apply()
     QCOMPARE(answers.messages, messages);
     QCOMPARE(spy.count(), emitted ? 1 : 0);
     if (emitted) {
-        // The members as the request carries them, with the password the window adds.
-        QJsonObject sent = spy.at(0).at(0).value<SettingsChange>().toJson();
-        sent.insert(QStringLiteral("AuthPassword"), panel.managePassword());
-        QCOMPARE(sent, json);
+        // The change by the members it sets (the window adds the password when it sends it).
+        QCOMPARE(spy.at(0).at(0).value<SettingsChange>().toJson(), json);
         QCOMPARE(spy.at(0).at(1).value<ActionOperate>(), operate);
     }
     QCOMPARE(panel.apInfo().Ipaddr, shown.Ipaddr);
