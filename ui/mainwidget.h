@@ -9,7 +9,6 @@
 #include "protocol/networkinterfacesmanager.h"
 #include "protocol/settingschange.h"
 
-#include <QJsonObject>
 #include <QKeySequence>
 #include <QList>
 #include <QMap>

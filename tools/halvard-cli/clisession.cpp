@@ -13,7 +13,6 @@
 #include "tools/halvard-cli/apreport.h"
 
 #include <QCoreApplication>
-#include <QJsonObject>
 #include <QTimer>
 
 #include <unistd.h>
