@@ -1,13 +1,19 @@
 #pragma once
 
+#include "core/job.h"
 #include "core/tableexport.h"
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
+
+#include <memory>
+
+class QTimer;
 
 namespace norvik::regist {
 
@@ -15,11 +21,26 @@ namespace norvik::regist {
 enum class HistoryOutcome : int {
     Pending = -1, // sent, no answer yet (or the program ended before it came)
     NotAwaited = -2, // sent to an AP whose answer the tool does not wait for
+    NotSent = -3, // left out of the operation (busy, not in a condition for it, ...)
     Success = ResultSuccess,
     PasswordError = ResultPasswordError,
     Failed = ResultOperationFailed,
     IpConflict = ResultIpConflict,
     Timeout = ResultTimeout,
+};
+
+// Where an operation stands as a whole. Interrupted: its process ended (crash, kill) before the
+// operation did; its APs keep the last state that was written.
+enum class HistoryRun : int { Running = 0, Ended = 1, Interrupted = 2 };
+
+// One AP of an operation as it is written: where it stands in the job.
+struct HistoryTarget
+{
+    MAC mac = InvalidMac;
+    QString address;
+    Job::ApState state = Job::Sent;
+    Job::NotSentReason reason = Job::NoReason;
+    ActionResult result = ResultSuccess; // of Answered
 };
 
 // One AP of one operation, as the history shows it.
@@ -33,6 +54,9 @@ struct HistoryEntry
     QString address; // the AP's address when the operation started
     HistoryOutcome outcome = HistoryOutcome::Pending;
     QDateTime finishedAt; // UTC; invalid while pending
+    Job::ApState state = Job::Sent; // the AP's last known state in the operation's job
+    Job::NotSentReason reason = Job::NoReason; // of NotSent
+    HistoryRun run = HistoryRun::Ended;
 };
 
 // Which entries to list; empty or unset members do not filter.
@@ -45,8 +69,12 @@ struct HistoryFilter
 };
 
 // The record of every operation the front ends started: when, what, to which APs, and each AP's
-// outcome as it arrived. An SQLite file written one transaction per step, so that a process that
-// dies loses at most the step it was writing. A file that cannot be read, or that a newer version
+// state as it changed: the journal of the jobs. An operation's start is committed at once; the
+// state changes and ends that follow are collected and committed together from the event loop
+// (at most one transaction per CommitSpacingMs), so that a batch of thousands of APs does not
+// hold the loop up with a commit per AP, and a process that dies loses at most the last
+// fraction of a second. An operation that has no end when the process that wrote it is gone is
+// marked interrupted by the next open. A file that cannot be read, or that a newer version
 // wrote, is renamed and a new history is started; it is never emptied in place.
 class OperationHistory final
 {
@@ -54,7 +82,8 @@ class OperationHistory final
     Q_DISABLE_COPY(OperationHistory)
 
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
+    static constexpr int CommitSpacingMs = 100;
 
     // history.sqlite in the user's application data folder.
     static QString defaultPath();
@@ -68,23 +97,48 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
 
-    // A new operation with its targets, all pending; returns its id, 0 on failure.
+    // A new operation with its targets, all pending; returns its id, 0 on failure. Committed
+    // before it returns.
     qint64 beginOperation(const QString &origin, APAction kind, const QList<MAC> &targets,
                           const QList<QString> &addresses,
                           const QDateTime &at = QDateTime::currentDateTimeUtc());
+    qint64 beginOperation(const QString &origin, APAction kind, const QList<HistoryTarget> &targets,
+                          const QDateTime &at = QDateTime::currentDateTimeUtc());
     // More targets of an operation, pending, after the ones it has.
     bool addTargets(qint64 operationId, const QList<MAC> &targets, const QList<QString> &addresses);
-    // The outcome of one target; only a pending target takes one.
+    bool addTargets(qint64 operationId, const QList<HistoryTarget> &targets);
+    // The outcome of one target; only a pending target takes one. Committed before it returns.
     bool recordOutcome(qint64 operationId, MAC mac, HistoryOutcome outcome,
                        const QDateTime &at = QDateTime::currentDateTimeUtc());
+    // A target's new state in the operation's job; a final state is kept. Committed with the
+    // next batch.
+    void recordState(qint64 operationId, MAC mac, Job::ApState state,
+                     ActionResult result = ResultSuccess,
+                     const QDateTime &at = QDateTime::currentDateTimeUtc());
+    // The operation ended. Committed with the next batch.
+    void endOperation(qint64 operationId, const QDateTime &at = QDateTime::currentDateTimeUtc());
+    // Commits what recordState and endOperation collected; false when it could not.
+    bool flush();
+    int unwrittenChanges() const { return m_unwritten.size(); }
 
-    // Newest operation first; within an operation in the order its targets were given.
+    // The process whose operations this history writes (this one unless a test says otherwise):
+    // an open leaves the running operations of a live writer alone.
+    void setWriterProcess(qint64 pid) { m_writerPid = pid; }
+
+    // Newest operation first; within an operation in the order its targets were given. What
+    // this history collected is written first.
     QList<HistoryEntry> entries(const HistoryFilter &filter = {}) const;
 
     // Stable names for files and the command line ("success", "timeout", ...).
     static QString outcomeKey(HistoryOutcome outcome);
     static bool outcomeFromKey(const QString &key, HistoryOutcome *outcome);
     static QString outcomeText(HistoryOutcome outcome);
+    static QString stateKey(Job::ApState state);
+    static QString stateText(Job::ApState state);
+    static QString reasonKey(Job::NotSentReason reason);
+    static QString reasonText(Job::NotSentReason reason);
+    static QString runKey(HistoryRun run);
+    static QString runText(HistoryRun run);
     static QString kindKey(APAction kind);
     static bool kindFromKey(const QString &key, APAction *kind);
     static QString kindText(APAction kind);
@@ -99,13 +153,29 @@ private:
     bool openFile(QString *error);
     bool checkFile(QString *problem);
     bool createSchema(QString *error);
-    bool insertTargets(qint64 operationId, int firstPosition, const QList<MAC> &targets,
-                       const QList<QString> &addresses);
+    bool migrate(QString *error);
+    void markInterrupted();
+    bool insertTargets(qint64 operationId, int firstPosition, const QList<HistoryTarget> &targets);
+    void scheduleFlush();
     bool setAside(const QString &reason, QString *notice, QString *error);
     void close();
 
+    struct Change
+    {
+        qint64 operationId = 0;
+        MAC mac = InvalidMac; // InvalidMac: the operation ended
+        Job::ApState state = Job::Sent;
+        ActionResult result = ResultSuccess;
+        QDateTime at;
+    };
+
     QString m_path;
     QString m_connection;
+    qint64 m_writerPid;
+    int m_fileVersion = 0;
+    mutable QList<Change> m_unwritten;
+    std::unique_ptr<QTimer> m_flushTimer;
+    QElapsedTimer m_sinceCommit; // invalid before the first batch
 };
 
 } // namespace norvik::regist

@@ -12,31 +12,38 @@ OperationRecorder::OperationRecorder(Controller *controller, OperationHistory *h
                                      const QString &origin, QObject *parent)
     : QObject(parent), m_controller(controller), m_history(history), m_origin(origin)
 {
-    connect(controller, &Controller::operationStarted, this,
-            &OperationRecorder::onOperationStarted);
+    connect(controller, &Controller::jobStarted, this, &OperationRecorder::onJobStarted);
 }
 
 OperationRecorder::~OperationRecorder() = default;
 
-void OperationRecorder::onOperationStarted(APAction action, const QList<MAC> &targets)
+void OperationRecorder::onJobStarted(const JobPointer &job)
 {
-    if (!m_controller || targets.isEmpty() || action == APActionGetDeviceCfg)
+    if (!m_controller || !job || job->kind() == APActionGetDeviceCfg)
         return;
-    QList<QString> addresses;
-    for (const MAC mac : targets) {
+    QList<HistoryTarget> targets;
+    for (const MAC mac : job->targets()) {
+        HistoryTarget target;
+        target.mac = mac;
         const APPointer ap = m_controller->ap(mac);
-        addresses.append(ap ? ap->info().Ipaddr : QString());
+        target.address = ap ? ap->info().Ipaddr : QString();
+        target.state = job->state(mac);
+        target.reason = job->notSentReason(mac);
+        target.result = job->result(mac);
+        targets.append(target);
     }
+    if (targets.isEmpty())
+        return;
 
     qint64 id = 0;
-    if (m_turnOperationId != 0 && m_turnAction == action) {
-        if (m_history->addTargets(m_turnOperationId, targets, addresses))
+    if (m_turnOperationId != 0 && m_turnAction == job->kind()) {
+        if (m_history->addTargets(m_turnOperationId, targets))
             id = m_turnOperationId;
     } else {
-        id = m_history->beginOperation(m_origin, action, targets, addresses);
+        id = m_history->beginOperation(m_origin, job->kind(), targets);
         if (id != 0) {
             m_turnOperationId = id;
-            m_turnAction = action;
+            m_turnAction = job->kind();
             QTimer::singleShot(0, this, &OperationRecorder::closeTurn);
         }
     }
@@ -44,40 +51,35 @@ void OperationRecorder::onOperationStarted(APAction action, const QList<MAC> &ta
     if (id == 0)
         return;
 
-    for (const MAC mac : targets) {
-        const APPointer ap = m_controller->ap(mac);
-        // The AP object waits for an answer only when the action is its pending one; AC requests
-        // always end with a result of the HTTP service.
-        const bool awaited = ap && (action == APActionAcService || ap->pendingAction() == action);
-        if (!awaited) {
-            m_history->recordOutcome(id, mac, HistoryOutcome::NotAwaited);
-            continue;
-        }
-        m_waiting[mac].append({ id, action });
-        connect(ap.data(), &AP::endAction, this, &OperationRecorder::onEndAction,
-                Qt::UniqueConnection);
-    }
+    ++m_openJobs[id];
+    Job *j = job.data();
+    connect(j, &Job::apStateChanged, this, [this, id, j](MAC mac, Job::ApState state) {
+        m_history->recordState(id, mac, state, j->result(mac));
+    });
+    connect(j, &Job::finished, this, [this, id] { onJobFinished(id); });
+    // A job that ends without ever finishing (its controller went first) stays open in the
+    // history; the next start shows it as interrupted.
 }
 
-void OperationRecorder::onEndAction(MAC mac, APAction action, ActionResult res)
+void OperationRecorder::onJobFinished(qint64 operationId)
 {
-    auto it = m_waiting.find(mac);
-    if (it == m_waiting.end())
+    auto it = m_openJobs.find(operationId);
+    if (it == m_openJobs.end() || --it.value() > 0)
         return;
-    QList<Waiting> &list = it.value();
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).action != action)
-            continue;
-        m_history->recordOutcome(list.at(i).operationId, mac, HistoryOutcome(int(res)));
-        list.removeAt(i);
-        break;
+    m_openJobs.erase(it);
+    // The operation of this turn may still take more jobs: it ends with the last of them.
+    if (operationId == m_turnOperationId) {
+        m_endAfterTurn = true;
+        return;
     }
-    if (list.isEmpty())
-        m_waiting.erase(it);
+    m_history->endOperation(operationId);
 }
 
 void OperationRecorder::closeTurn()
 {
+    if (m_endAfterTurn && !m_openJobs.contains(m_turnOperationId))
+        m_history->endOperation(m_turnOperationId);
+    m_endAfterTurn = false;
     m_turnOperationId = 0;
     m_turnAction = APActionNone;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/job.h"
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
 
@@ -14,11 +15,11 @@ namespace norvik::regist {
 class Controller;
 class OperationHistory;
 
-// Writes every operation a controller starts into the history, and each target AP's outcome as
-// it arrives. A front end creates one beside its controller:
+// Journals every job a controller starts: the job with each AP's state when it starts, every state
+// change and the job's end as they happen. A front end creates one beside its controller:
 //     new OperationRecorder(controller, history, QStringLiteral("window"), this);
-// Requests that one command sends to several APs one after another (all in the same turn of the
-// event loop, the same kind) are recorded as one operation.
+// Jobs that one command starts for several APs one after another (all in the same turn of the
+// event loop, the same kind) are recorded as one operation, which ends with the last of them.
 class OperationRecorder final : public QObject
 {
     Q_OBJECT
@@ -34,23 +35,18 @@ public:
     qint64 lastOperationId() const { return m_lastOperationId; }
 
 private:
-    struct Waiting
-    {
-        qint64 operationId = 0;
-        APAction action = APActionNone;
-    };
-
-    void onOperationStarted(APAction action, const QList<MAC> &targets);
-    void onEndAction(MAC mac, APAction action, ActionResult res);
+    void onJobStarted(const JobPointer &job);
+    void onJobFinished(qint64 operationId);
     void closeTurn();
 
     QPointer<Controller> m_controller;
     OperationHistory *m_history;
     QString m_origin;
-    QHash<MAC, QList<Waiting>> m_waiting;
+    QHash<qint64, int> m_openJobs; // per operation: its jobs that have not ended
     qint64 m_lastOperationId = 0;
     APAction m_turnAction = APActionNone; // the operation still open in this turn of the loop
     qint64 m_turnOperationId = 0;
+    bool m_endAfterTurn = false; // the turn's operation had all its jobs end within the turn
 };
 
 } // namespace norvik::regist

@@ -259,6 +259,70 @@
         <source>Answered at</source>
         <translation>Beantwortet um</translation>
     </message>
+    <message>
+        <source>not sent</source>
+        <translation>nicht gesendet</translation>
+    </message>
+    <message>
+        <source>waiting to be sent</source>
+        <translation>wartet auf das Senden</translation>
+    </message>
+    <message>
+        <source>sent, answer awaited</source>
+        <translation>gesendet, Antwort erwartet</translation>
+    </message>
+    <message>
+        <source>answered</source>
+        <translation>beantwortet</translation>
+    </message>
+    <message>
+        <source>no answer in time</source>
+        <translation>keine Antwort in der Zeit</translation>
+    </message>
+    <message>
+        <source>busy</source>
+        <translation>beschäftigt</translation>
+    </message>
+    <message>
+        <source>not in normal condition</source>
+        <translation>nicht im Normalzustand</translation>
+    </message>
+    <message>
+        <source>no update offered</source>
+        <translation>kein Update angeboten</translation>
+    </message>
+    <message>
+        <source>no fitting firmware</source>
+        <translation>keine passende Firmware</translation>
+    </message>
+    <message>
+        <source>not in the AP list</source>
+        <translation>nicht in der AP-Liste</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>läuft</translation>
+    </message>
+    <message>
+        <source>ended</source>
+        <translation>beendet</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>unterbrochen</translation>
+    </message>
+    <message>
+        <source>AP state</source>
+        <translation>AP-Zustand</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Grund</translation>
+    </message>
+    <message>
+        <source>Operation state</source>
+        <translation>Zustand des Vorgangs</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -259,6 +259,70 @@
         <source>Answered at</source>
         <translation>应答时间</translation>
     </message>
+    <message>
+        <source>not sent</source>
+        <translation>未发送</translation>
+    </message>
+    <message>
+        <source>waiting to be sent</source>
+        <translation>等待发送</translation>
+    </message>
+    <message>
+        <source>sent, answer awaited</source>
+        <translation>已发送，等待应答</translation>
+    </message>
+    <message>
+        <source>answered</source>
+        <translation>已应答</translation>
+    </message>
+    <message>
+        <source>no answer in time</source>
+        <translation>未及时应答</translation>
+    </message>
+    <message>
+        <source>busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>not in normal condition</source>
+        <translation>不在正常状态</translation>
+    </message>
+    <message>
+        <source>no update offered</source>
+        <translation>无可用更新</translation>
+    </message>
+    <message>
+        <source>no fitting firmware</source>
+        <translation>无匹配的固件</translation>
+    </message>
+    <message>
+        <source>not in the AP list</source>
+        <translation>不在 AP 列表中</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>进行中</translation>
+    </message>
+    <message>
+        <source>ended</source>
+        <translation>已结束</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
+        <source>AP state</source>
+        <translation>AP 状态</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>Operation state</source>
+        <translation>操作状态</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

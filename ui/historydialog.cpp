@@ -19,9 +19,10 @@ const APAction listedKinds[]
 const HistoryOutcome listedOutcomes[]
         = { HistoryOutcome::Success,    HistoryOutcome::PasswordError, HistoryOutcome::Failed,
             HistoryOutcome::IpConflict, HistoryOutcome::Timeout,       HistoryOutcome::NotAwaited,
-            HistoryOutcome::Pending };
+            HistoryOutcome::NotSent,    HistoryOutcome::Pending };
 
 constexpr int OutcomeColumn = 6;
+constexpr int RunColumn = 10;
 
 bool isFailure(HistoryOutcome outcome)
 {
@@ -127,7 +128,8 @@ void HistoryDialog::fillTable()
         const QVariantList &row = table.rows.at(r);
         for (int c = 0; c < row.size(); ++c) {
             auto *item = new QTableWidgetItem(row.at(c).toString());
-            if (c == OutcomeColumn && isFailure(m_entries.at(r).outcome))
+            if ((c == OutcomeColumn && isFailure(m_entries.at(r).outcome))
+                || (c == RunColumn && m_entries.at(r).run == HistoryRun::Interrupted))
                 item->setForeground(QColor(0xd0, 0x20, 0x20));
             view->setItem(r, c, item);
         }

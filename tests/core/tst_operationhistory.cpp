@@ -12,6 +12,7 @@
 using namespace norvik::regist;
 
 Q_DECLARE_METATYPE(norvik::regist::HistoryOutcome)
+Q_DECLARE_METATYPE(norvik::regist::HistoryRun)
 
 namespace {
 
@@ -77,6 +78,10 @@ private slots:
     void unusableFileIsSetAside_data();
     void unusableFileIsSetAside();
     void killedWriterLeavesReadableHistory();
+    void journalFollowsEachApState();
+    void unendedOperationOfAGoneProcessIsInterrupted_data();
+    void unendedOperationOfAGoneProcessIsInterrupted();
+    void version1FileIsMigratedWithEveryRow();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("history.sqlite")); }
@@ -325,6 +330,213 @@ void TestOperationHistory::killedWriterLeavesReadableHistory()
     const qint64 last = *std::max_element(targetsOf.keyBegin(), targetsOf.keyEnd());
     for (auto it = pendingOf.cbegin(); it != pendingOf.cend(); ++it)
         QVERIFY2(it.key() == last, qPrintable(QStringLiteral("operation %1").arg(it.key())));
+    // None of them was ended, and their writer is gone.
+    for (const HistoryEntry &entry : history.entries())
+        QCOMPARE(entry.run, HistoryRun::Interrupted);
+}
+
+namespace {
+
+// The id of a process that has ended.
+qint64 goneProcess()
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/historywriter"),
+                  QStringList());
+    if (!process.waitForStarted())
+        return 0;
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
+QStringList statesOf(const QList<HistoryEntry> &entries)
+{
+    QStringList seen;
+    for (const HistoryEntry &entry : entries)
+        seen << QStringLiteral("%1 %2 %3 %4")
+                        .arg(macToString(entry.mac).right(2),
+                             OperationHistory::stateKey(entry.state),
+                             OperationHistory::outcomeKey(entry.outcome),
+                             OperationHistory::reasonKey(entry.reason))
+                        .trimmed();
+    return seen;
+}
+
+} // namespace
+
+void TestOperationHistory::journalFollowsEachApState()
+{
+    OperationHistory history(path());
+    QString error;
+    QString notice;
+    QVERIFY2(history.open(&error, &notice), qPrintable(error));
+    HistoryTarget queued;
+    queued.mac = A;
+    queued.state = Job::Queued;
+    HistoryTarget busy;
+    busy.mac = B;
+    busy.state = Job::NotSent;
+    busy.reason = Job::ApBusy;
+    HistoryTarget silent;
+    silent.mac = C;
+    silent.state = Job::NotAwaited;
+    const qint64 id = history.beginOperation(QStringLiteral("window"), APActionReboot,
+                                             { queued, busy, silent });
+    QVERIFY(id > 0);
+
+    // Another front end reading the same file: it sees only what has been committed.
+    OperationHistory reader(path());
+    QVERIFY2(reader.open(&error, &notice), qPrintable(error));
+    QCOMPARE(statesOf(reader.entries()),
+             QStringList({ QStringLiteral("A1 queued pending"),
+                           QStringLiteral("B2 not-sent not-sent busy"),
+                           QStringLiteral("C3 not-awaited not-awaited") }));
+    QCOMPARE(reader.entries().first().run, HistoryRun::Running);
+
+    history.recordState(id, A, Job::Sent);
+    history.recordState(id, A, Job::Answered, ResultPasswordError);
+    // A late or repeated change never undoes a final state.
+    history.recordState(id, A, Job::Sent);
+    history.recordState(id, B, Job::Sent);
+    history.endOperation(id);
+    QVERIFY(history.unwrittenChanges() > 0);
+    // The changes are committed from the event loop, together.
+    QTRY_COMPARE(history.unwrittenChanges(), 0);
+    const QList<HistoryEntry> entries = reader.entries();
+    QCOMPARE(statesOf(entries),
+             QStringList({ QStringLiteral("A1 answered password-error"),
+                           QStringLiteral("B2 not-sent not-sent busy"),
+                           QStringLiteral("C3 not-awaited not-awaited") }));
+    QVERIFY(entries.first().finishedAt.isValid());
+    QCOMPARE(entries.first().run, HistoryRun::Ended);
+
+    // The machine export carries the state, the reason and the operation's run.
+    const ExportTable table = OperationHistory::exportTable(entries, true);
+    const int state = table.keys.indexOf(QStringLiteral("state"));
+    const int reason = table.keys.indexOf(QStringLiteral("reason"));
+    const int run = table.keys.indexOf(QStringLiteral("run"));
+    QVERIFY(state >= 0 && reason >= 0 && run >= 0);
+    QCOMPARE(table.rows.at(1).at(state).toString(), QStringLiteral("not-sent"));
+    QCOMPARE(table.rows.at(1).at(reason).toString(), QStringLiteral("busy"));
+    QCOMPARE(table.rows.at(1).at(run).toString(), QStringLiteral("ended"));
+}
+
+void TestOperationHistory::unendedOperationOfAGoneProcessIsInterrupted_data()
+{
+    QTest::addColumn<bool>("writerGone");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<HistoryRun>("expected");
+
+    QTest::newRow("writer still running") << false << false << HistoryRun::Running;
+    QTest::newRow("writer gone before the end") << true << false << HistoryRun::Interrupted;
+    QTest::newRow("writer gone after the end") << true << true << HistoryRun::Ended;
+}
+
+void TestOperationHistory::unendedOperationOfAGoneProcessIsInterrupted()
+{
+    QFETCH(bool, writerGone);
+    QFETCH(bool, ended);
+    QFETCH(HistoryRun, expected);
+
+    const qint64 gone = goneProcess();
+    QVERIFY(gone > 0);
+    {
+        OperationHistory writer(path());
+        if (writerGone)
+            writer.setWriterProcess(gone);
+        QString error;
+        QString notice;
+        QVERIFY2(writer.open(&error, &notice), qPrintable(error));
+        HistoryTarget a;
+        a.mac = A;
+        a.state = Job::Queued;
+        HistoryTarget b;
+        b.mac = B;
+        const qint64 id = writer.beginOperation(QStringLiteral("cli"), APActionReset, { a, b });
+        QVERIFY(id > 0);
+        writer.recordState(id, A, Job::Sent);
+        writer.recordState(id, B, Job::TimedOut, ResultTimeout);
+        if (ended)
+            writer.endOperation(id);
+    }
+
+    OperationHistory next(path());
+    QString error;
+    QString notice;
+    QVERIFY2(next.open(&error, &notice), qPrintable(error));
+    const QList<HistoryEntry> entries = next.entries();
+    QCOMPARE(entries.size(), 2);
+    for (const HistoryEntry &entry : entries)
+        QCOMPARE(entry.run, expected);
+    // Each AP's last known state survives.
+    QCOMPARE(statesOf(entries),
+             QStringList({ QStringLiteral("A1 sent pending"),
+                           QStringLiteral("B2 timed-out timeout") }));
+    // The history file is the same for every front end: a later open agrees.
+    OperationHistory later(path());
+    QVERIFY2(later.open(&error, &notice), qPrintable(error));
+    QCOMPARE(later.entries().first().run, expected);
+}
+
+void TestOperationHistory::version1FileIsMigratedWithEveryRow()
+{
+    QVERIFY(writeDatabase(
+            path(),
+            { QStringLiteral("CREATE TABLE operations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "started_at TEXT NOT NULL, origin TEXT NOT NULL, kind INTEGER NOT "
+                             "NULL)"),
+              QStringLiteral("CREATE TABLE outcomes (operation_id INTEGER NOT NULL REFERENCES "
+                             "operations(id), position INTEGER NOT NULL, mac TEXT NOT NULL, "
+                             "address TEXT, outcome INTEGER NOT NULL, finished_at TEXT, PRIMARY "
+                             "KEY (operation_id, position))"),
+              QStringLiteral("CREATE INDEX outcomes_by_mac ON outcomes (mac)"),
+              QStringLiteral("INSERT INTO operations VALUES (7, '2026-05-04T10:00:00.000Z', "
+                             "'window', %1)")
+                      .arg(int(APActionReboot)),
+              QStringLiteral("INSERT INTO outcomes VALUES (7, 0, '02:00:00:00:00:A1', "
+                             "'10.0.0.1', 0, '2026-05-04T10:00:01.000Z')"),
+              QStringLiteral("INSERT INTO outcomes VALUES (7, 1, '02:00:00:00:00:B2', "
+                             "'10.0.0.2', -1, NULL)"),
+              QStringLiteral("INSERT INTO outcomes VALUES (7, 2, '02:00:00:00:00:C3', "
+                             "'10.0.0.3', -2, '2026-05-04T10:00:00.000Z')"),
+              QStringLiteral("PRAGMA user_version = 1") }));
+
+    OperationHistory history(path());
+    QString error;
+    QString notice;
+    QVERIFY2(history.open(&error, &notice), qPrintable(error));
+    QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    QCOMPARE(filesIn(m_dir->path()), QStringList { QStringLiteral("history.sqlite") });
+    QList<HistoryEntry> entries = history.entries();
+    QCOMPARE(statesOf(entries),
+             QStringList({ QStringLiteral("A1 answered success"), QStringLiteral("B2 sent pending"),
+                           QStringLiteral("C3 not-awaited not-awaited") }));
+    QCOMPARE(entries.at(0).operationId, qint64(7));
+    QCOMPARE(entries.at(0).address, QStringLiteral("10.0.0.1"));
+    QCOMPARE(entries.at(0).finishedAt, QDateTime(QDate(2026, 5, 4), QTime(10, 0, 1), Qt::UTC));
+    QCOMPARE(entries.at(0).run, HistoryRun::Ended);
+
+    // The old rows take the new steps, and new operations follow them.
+    history.recordState(7, B, Job::Answered, ResultOperationFailed);
+    const qint64 id
+            = history.beginOperation(QStringLiteral("cli"), APActionLedState, { A }, { QString() });
+    QVERIFY(id > 7);
+    entries = history.entries();
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.at(2).outcome, HistoryOutcome::Failed);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+    {
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
+        QCOMPARE(query.value(0).toInt(), OperationHistory::SchemaVersion);
+        db.close();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
 }
 
 QTEST_GUILESS_MAIN(TestOperationHistory)

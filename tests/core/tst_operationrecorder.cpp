@@ -48,6 +48,7 @@ private slots:
     void batchOutcomesAreRecordedAsTheyArrive();
     void requestsOfOneCommandAreOneOperation();
     void refusedOperationLeavesNoTrace();
+    void jobIsJournaledToItsEnd();
 
 private:
     HistoryOutcome outcomeOf(const QString &name) const;
@@ -198,6 +199,69 @@ void TestOperationRecorder::refusedOperationLeavesNoTrace()
     QVERIFY(!error.isEmpty());
     QVERIFY(m_history->entries().isEmpty());
     QCOMPARE(m_recorder->lastOperationId(), qint64(0));
+}
+
+void TestOperationRecorder::jobIsJournaledToItsEnd()
+{
+    Controller *controller = m_fleet->controller();
+    QString error;
+    // A waits for the answer to an earlier reboot; G does not take a reboot.
+    QVERIFY(controller->rebootAps({ m_fleet->mac(QStringLiteral("A")) }, Password, &error));
+    QTest::qWait(0);
+    QVERIFY(controller->rebootAps(
+            m_fleet->macs({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("G") }),
+            Password, &error));
+    const JobPointer job = controller->lastJob();
+    QVERIFY(job);
+    const qint64 batch = m_recorder->lastOperationId();
+    QVERIFY(batch != 0);
+    // "run: AP state reason, ..." as the journal has it, and as the job has it now.
+    const auto journaled = [this, batch]() -> QString {
+        QStringList seen;
+        HistoryRun run = HistoryRun::Ended;
+        for (const HistoryEntry &entry : m_history->entries()) {
+            if (entry.operationId != batch)
+                continue;
+            run = entry.run;
+            seen << QStringLiteral("%1 %2 %3")
+                            .arg(macToString(entry.mac).right(2),
+                                 OperationHistory::stateKey(entry.state),
+                                 OperationHistory::reasonKey(entry.reason))
+                            .trimmed();
+        }
+        return OperationHistory::runKey(run) + QLatin1Char(':') + seen.join(QLatin1Char(','));
+    };
+    const auto inJob = [&job]() -> QString {
+        QStringList seen;
+        for (const MAC mac : job->targets())
+            seen << QStringLiteral("%1 %2 %3")
+                            .arg(macToString(mac).right(2),
+                                 OperationHistory::stateKey(job->state(mac)),
+                                 OperationHistory::reasonKey(job->notSentReason(mac)))
+                            .trimmed();
+        return OperationHistory::runKey(job->hasEnded() ? HistoryRun::Ended : HistoryRun::Running)
+                + QLatin1Char(':') + seen.join(QLatin1Char(','));
+    };
+    QCOMPARE(job->state(m_fleet->mac(QStringLiteral("G"))), Job::NotSent);
+    QVERIFY(job->state(m_fleet->mac(QStringLiteral("B"))) != Job::Answered);
+    QCOMPARE(journaled(), inJob());
+    QVERIFY(journaled().startsWith(QLatin1String("running:")));
+    QVERIFY(journaled().contains(QLatin1String("A7 not-sent not-in-normal-condition")));
+
+    // B's request leaves (sent), then its answer ends the job: both reach the journal.
+    QTRY_COMPARE(job->state(m_fleet->mac(QStringLiteral("B"))), Job::Sent);
+    QTRY_COMPARE(journaled(), inJob());
+    m_fleet->reply(QStringLiteral("B"), QStringLiteral("RebootSystem"), QStringLiteral("0"));
+    QTRY_VERIFY(job->hasEnded());
+    QCOMPARE(journaled(), inJob());
+    QVERIFY2(journaled().startsWith(QLatin1String("ended:")), qPrintable(journaled()));
+    QVERIFY(journaled().contains(QLatin1String("B2 answered")));
+    // The earlier single reboot of A has not ended.
+    HistoryFilter filter;
+    filter.mac = m_fleet->mac(QStringLiteral("A"));
+    const QList<HistoryEntry> ofA = m_history->entries(filter);
+    QCOMPARE(ofA.size(), 2);
+    QCOMPARE(ofA.last().run, HistoryRun::Running);
 }
 
 HALVARD_NETWORK_TEST_MAIN(TestOperationRecorder, Fleet::prepareNetwork)

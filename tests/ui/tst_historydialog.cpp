@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -51,6 +52,7 @@ private slots:
     void filters();
     void exportWritesWhatIsShown();
     void cancelledExportWritesNothing();
+    void interruptedOperationShowsEachApsLastState();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -172,6 +174,63 @@ void TestHistoryDialog::cancelledExportWritesNothing()
     dialog.findChild<QPushButton *>(QStringLiteral("pushButton_export"))->click();
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              QStringList { QStringLiteral("history.sqlite") });
+}
+
+void TestHistoryDialog::interruptedOperationShowsEachApsLastState()
+{
+    // A process that has ended wrote a batch without its end, as a killed window does.
+    QProcess gone;
+    gone.start(QCoreApplication::applicationFilePath(), { QStringLiteral("-functions") });
+    QVERIFY(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString path = m_dir->filePath(QStringLiteral("killed.sqlite"));
+    {
+        OperationHistory killed(path);
+        killed.setWriterProcess(pid);
+        QString error;
+        QString notice;
+        QVERIFY2(killed.open(&error, &notice), qPrintable(error));
+        HistoryTarget a;
+        a.mac = A;
+        HistoryTarget b;
+        b.mac = B;
+        b.state = Job::Queued;
+        HistoryTarget c;
+        c.mac = C;
+        c.state = Job::NotSent;
+        c.reason = Job::NotInNormalCondition;
+        const qint64 id
+                = killed.beginOperation(QStringLiteral("window"), APActionReboot, { a, b, c });
+        killed.recordState(id, A, Job::Answered, ResultSuccess);
+        killed.recordState(id, B, Job::Sent);
+    }
+
+    // The next start opens the history and shows the dialog.
+    OperationHistory next(path);
+    QString error;
+    QString notice;
+    QVERIFY2(next.open(&error, &notice), qPrintable(error));
+    HistoryDialog dialog(&next);
+    auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tableWidget_history"));
+    const ExportTable columns = OperationHistory::exportTable({}, true);
+    const int state = columns.keys.indexOf(QStringLiteral("state"));
+    const int reason = columns.keys.indexOf(QStringLiteral("reason"));
+    const int run = columns.keys.indexOf(QStringLiteral("run"));
+    QVERIFY(state >= 0 && reason >= 0 && run >= 0);
+    QStringList rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        rows << QStringList { table->item(r, 4)->text(), table->item(r, state)->text(),
+                              table->item(r, reason)->text(), table->item(r, run)->text() }
+                        .join(QLatin1Char('|'));
+        // Interrupted stands out like a failure.
+        QCOMPARE(table->item(r, run)->foreground().color(), QColor(0xd0, 0x20, 0x20));
+    }
+    QCOMPARE(rows,
+             QStringList({ QStringLiteral("02:00:00:00:00:A1|answered||interrupted"),
+                           QStringLiteral("02:00:00:00:00:B2|sent, answer awaited||interrupted"),
+                           QStringLiteral("02:00:00:00:00:C3|not sent|not in normal "
+                                          "condition|interrupted") }));
 }
 
 QTEST_MAIN(TestHistoryDialog)
