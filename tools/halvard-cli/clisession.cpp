@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace norvik::regist::cli {
@@ -63,6 +65,7 @@ void CliSession::startScan()
                 m_err.flush();
             });
     connect(m_controller, &Controller::scanFinished, this, &CliSession::onScanFinished);
+    connect(m_controller, &Controller::jobStarted, this, &CliSession::followJob);
     if (!m_options.quiet && isatty(STDERR_FILENO))
         connect(m_controller, &Controller::scanProgress, this, &CliSession::onScanProgress);
     if (m_options.command != Command::Scan)
@@ -214,13 +217,27 @@ void CliSession::runOperation()
 
 void CliSession::awaitResults()
 {
+    // Where each target stands in the command's jobs: left out, or on its way.
     for (const MAC mac : qAsConst(m_options.macs)) {
-        if (!m_waiting.contains(mac))
+        Job::ApState state = Job::NotSent;
+        for (const JobPointer &job : qAsConst(m_jobs)) {
+            if (job->contains(mac)) {
+                state = job->state(mac);
+                break;
+            }
+        }
+        if (state == Job::NotSent)
             m_out << macToString(mac) << QLatin1String("  ")
                   << tr("skipped (busy, or not in a condition for this operation)")
                   << QLatin1Char('\n');
+        else
+            m_waiting.insert(mac);
+        const auto ap = m_controller->ap(mac);
+        if (ap)
+            m_addresses.insert(mac, ap->info().Ipaddr);
     }
     m_out.flush();
+    m_resultsAwaited = true;
     if (m_waiting.isEmpty()) {
         finishOperation();
         return;
@@ -243,26 +260,61 @@ void CliSession::awaitResults()
     });
 }
 
+void CliSession::followJob(const JobPointer &job)
+{
+    if (!m_following)
+        return;
+    m_jobs.append(job);
+    const Job *j = job.data();
+    connect(j, &Job::apStateChanged, this,
+            [this, j](MAC mac, Job::ApState state) { onApStateChanged(j, mac, state); });
+    connect(j, &Job::finished, this, &CliSession::onJobFinished);
+}
+
+void CliSession::onApStateChanged(const Job *job, MAC mac, Job::ApState state)
+{
+    if ((state != Job::Answered && state != Job::TimedOut) || !m_waiting.contains(mac))
+        return;
+    m_waiting.remove(mac);
+    const ActionResult res = job->result(mac);
+    m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
+          << QLatin1String("  ") << ApTexts::action(job->kind()) << QLatin1String("  ")
+          << ApTexts::result(res) << QLatin1Char('\n');
+    m_out.flush();
+    if (res != ResultSuccess)
+        m_anyFailed = true;
+}
+
+bool CliSession::allJobsEnded() const
+{
+    return std::all_of(m_jobs.cbegin(), m_jobs.cend(),
+                       [](const JobPointer &job) { return job->hasEnded(); });
+}
+
+void CliSession::onJobFinished()
+{
+    // APs that answer nothing are reported at the deadline, once their requests have had time
+    // to arrive; the rest is done when every job is.
+    if (m_resultsAwaited && m_waiting.isEmpty() && allJobsEnded())
+        finishOperation();
+}
+
 bool CliSession::dispatchOperation(QString *error)
 {
     const QList<MAC> &macs = m_options.macs;
     const QString password
             = m_options.passwordGiven ? m_options.password : defaultManagementPassword();
     const bool batch = macs.size() > 1;
-    QList<MAC> targets;
     bool ok = false;
+    m_following = true;
     switch (m_options.command) {
     case Command::Reboot:
     case Command::Reset:
-        for (const APInfo &info : m_controller->readyApInfos(macs))
-            targets.append(info.mac);
-        watchTargets(targets);
         ok = m_options.command == Command::Reboot ? m_controller->rebootAps(macs, password, error)
                                                   : m_controller->resetAps(macs, password, error);
         break;
     case Command::Led: {
         const auto code = LightControllerCode(m_options.ledCode);
-        watchTargets(macs);
         ok = true;
         // One single-AP request per MAC, as from a table row.
         for (const MAC mac : macs)
@@ -270,19 +322,12 @@ bool CliSession::dispatchOperation(QString *error)
         break;
     }
     case Command::Set:
-        for (const APInfo &info : m_controller->targetApInfos(batch, macs))
-            targets.append(info.mac);
-        watchTargets(targets);
         ok = m_controller->quickSetting(m_options.settingsChange, macs, password, batch, error);
         break;
     case Command::Password:
-        for (const APInfo &info : m_controller->targetApInfos(batch, macs))
-            targets.append(info.mac);
-        watchTargets(targets);
         ok = m_controller->changePassword({ password, m_options.newPassword }, macs, batch, error);
         break;
     case Command::Ip:
-        watchTargets(macs);
         ok = m_controller->changeApIp(m_options.newIp, macs.first(), password, error);
         break;
     case Command::Upgrade:
@@ -293,8 +338,7 @@ bool CliSession::dispatchOperation(QString *error)
     case Command::History:
         break;
     }
-    if (!ok)
-        m_waiting.clear();
+    m_following = false;
     return ok;
 }
 
@@ -335,62 +379,43 @@ void CliSession::onWebServerReady()
     const QList<MAC> &macs = m_options.macs;
     const QString password
             = m_options.passwordGiven ? m_options.password : defaultManagementPassword();
+    m_following = true;
     if (macs.size() == 1) {
-        watchTargets(macs);
         if (!m_controller->upgradeOne(m_controller->ap(macs.first())->info(), password)) {
+            m_following = false;
             m_err << tr("No firmware files available for upgrade!") << QLatin1Char('\n');
             done(ExitFailed);
             return;
         }
     } else {
-        watchTargets(m_controller->upgradeTargets(macs));
         m_controller->upgradeAll(macs, password);
     }
+    m_following = false;
     awaitResults();
-}
-
-void CliSession::watchTargets(const QList<MAC> &macs)
-{
-    for (const MAC mac : macs) {
-        const auto ap = m_controller->ap(mac);
-        if (!ap || m_waiting.contains(mac))
-            continue;
-        m_waiting.insert(mac);
-        m_addresses.insert(mac, ap->info().Ipaddr);
-        connect(ap.data(), &AP::endAction, this, &CliSession::onEndAction);
-    }
-}
-
-void CliSession::onEndAction(MAC mac, APAction action, ActionResult res)
-{
-    // Refreshes of relayed APs end with their own endAction; they are not this operation's result.
-    if (action == APActionGetDeviceCfg || !m_waiting.contains(mac))
-        return;
-    m_waiting.remove(mac);
-    m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
-          << QLatin1String("  ") << ApTexts::action(action) << QLatin1String("  ")
-          << ApTexts::result(res) << QLatin1Char('\n');
-    m_out.flush();
-    if (res != ResultSuccess)
-        m_anyFailed = true;
-    if (m_waiting.isEmpty())
-        finishOperation();
 }
 
 void CliSession::onDeadline()
 {
-    // What is left are APs (kinds 22 and 23) whose answer the tool does not wait for.
-    for (const MAC mac : qAsConst(m_waiting)) {
-        m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
-              << QLatin1String("  ") << tr("sent; no answer (not awaited for this kind of AP)")
-              << QLatin1Char('\n');
+    // APs (kinds 22 and 23) whose answer the tool does not wait for.
+    for (const JobPointer &job : qAsConst(m_jobs)) {
+        for (const MAC mac : job->targets()) {
+            if (job->state(mac) != Job::NotAwaited || !m_waiting.contains(mac))
+                continue;
+            m_waiting.remove(mac);
+            m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
+                  << QLatin1String("  ") << tr("sent; no answer (not awaited for this kind of AP)")
+                  << QLatin1Char('\n');
+        }
     }
-    m_waiting.clear();
-    finishOperation();
+    m_out.flush();
+    if (m_waiting.isEmpty() && allJobsEnded())
+        finishOperation();
 }
 
 void CliSession::finishOperation()
 {
+    if (m_done)
+        return;
     if (m_deadline)
         m_deadline->stop();
     const qint64 fulls = NeighbourTable::tableFulls();

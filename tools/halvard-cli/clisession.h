@@ -53,8 +53,10 @@ private:
     bool prepareUpgrade(QString *error);
     void onWebServerReady();
     void awaitResults();
-    void watchTargets(const QList<MAC> &macs);
-    void onEndAction(MAC mac, APAction action, ActionResult res);
+    void followJob(const JobPointer &job);
+    void onApStateChanged(const Job *job, MAC mac, Job::ApState state);
+    void onJobFinished();
+    bool allJobsEnded() const;
     void onDeadline();
     void finishOperation();
     void runTelnet();
@@ -74,7 +76,10 @@ private:
     bool m_progressShown = false;
     bool m_operationStarted = false;
     bool m_done = false;
-    QSet<MAC> m_waiting; // targets whose result has not arrived
+    bool m_following = false; // jobs started now are this command's
+    bool m_resultsAwaited = false;
+    QList<JobPointer> m_jobs; // the command's jobs, in the order they started
+    QSet<MAC> m_waiting; // targets whose result has not been printed
     QMap<MAC, QString> m_addresses;
     bool m_anyFailed = false;
     qint64 m_tableFullsBefore = -1; // the kernel's neighbour table overflows before the batch
