@@ -3,7 +3,9 @@
 // shared machine a gap also holds time the process waited for a CPU, so the CPU time the thread
 // spent inside the busiest gap is reported beside it.
 //
-//   bench_eventloop_stall batch            scan the LAN, then reboot every AP found in one batch
+//   bench_eventloop_stall batch            scan the LAN, then reboot every AP found in one batch,
+//                                          journaled in a history file of its own as the front
+//                                          ends do (STALL_NO_JOURNAL=1: without the journal)
 //   bench_eventloop_stall spoof [count]    during the relayed-AP phase, one forged relay answer
 //                                          lists count made-up APs of the tool's segment
 //   bench_eventloop_stall v1spoof [count]  two scans: the second one gets count forged version 1
@@ -16,6 +18,8 @@
 #include "common/timings.h"
 #include "core/ap.h"
 #include "core/controller.h"
+#include "core/operationhistory.h"
+#include "core/operationrecorder.h"
 #include "protocol/communicationcenter.h"
 #include "protocol/networkinterfacesmanager.h"
 #include "tools/apsim/wire.h"
@@ -27,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QUdpSocket>
@@ -36,6 +41,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 #include <netinet/in.h>
 #include <netinet/ip.h>
@@ -236,6 +242,22 @@ int main(int argc, char *argv[])
     }
     Controller controller;
     controller.setNetworkInterface(interfaces.currentInterface());
+    // The journal writes every AP's state change of the batch, as in the window and the CLI.
+    QTemporaryDir journalDir;
+    std::unique_ptr<OperationHistory> journal;
+    std::unique_ptr<OperationRecorder> recorder;
+    if (batchMode && qEnvironmentVariableIntValue("STALL_NO_JOURNAL") == 0) {
+        journal = std::make_unique<OperationHistory>(
+                journalDir.filePath(QStringLiteral("history.sqlite")));
+        QString notice;
+        if (!journal->open(&error, &notice)) {
+            std::fprintf(stderr, "journal: %s\n", qPrintable(error));
+            return 2;
+        }
+        recorder = std::make_unique<OperationRecorder>(&controller, journal.get(),
+                                                       QStringLiteral("bench"));
+        out << "journal: " << journal->path() << '\n';
+    }
     Heartbeat heartbeat;
     QElapsedTimer clock;
     int exitCode = 0;
