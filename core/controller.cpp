@@ -170,7 +170,7 @@ void Controller::addStarted(Job *job, MAC mac, AP *ap, bool hadPending)
     if (ap && !hadPending && Job::awaits(*ap, job->kind()))
         job->addAwaited(ap, true);
     else
-        job->addNotAwaited(mac);
+        job->addNotAwaited(mac, hadPending ? nullptr : ap);
 }
 
 QString Controller::localAddressText() const

@@ -69,11 +69,16 @@ void Job::addAwaited(AP *ap, bool queued)
     connect(ap, &AP::actionTimedOut, this, &Job::onActionTimedOut, Qt::UniqueConnection);
 }
 
-void Job::addNotAwaited(MAC mac)
+void Job::addNotAwaited(MAC mac, AP *ap)
 {
+    if (m_ended || m_entries.contains(mac))
+        return;
     Entry entry;
     entry.state = NotAwaited;
+    entry.ap = ap;
     add(mac, entry);
+    if (ap)
+        connect(ap, &AP::endAction, this, &Job::onUnawaitedAnswer, Qt::UniqueConnection);
 }
 
 void Job::addNotSent(MAC mac, NotSentReason reason)
@@ -128,14 +133,27 @@ void Job::onActionTimedOut(MAC mac, APAction awaited)
     setState(mac, TimedOut, ResultTimeout);
 }
 
+void Job::onUnawaitedAnswer(MAC mac, APAction action, ActionResult res)
+{
+    const auto it = m_entries.find(mac);
+    if (action != m_kind || it == m_entries.end() || it->state != NotAwaited || !it->ap)
+        return;
+    it->result = res;
+    disconnect(it->ap.data(), &AP::endAction, this, &Job::onUnawaitedAnswer);
+    emit answeredAnyway(mac, res);
+}
+
 void Job::endIfDone()
 {
     if (!m_begun || m_ended || m_open > 0)
         return;
     m_ended = true;
+    // An AP not awaited may still answer after the end: that connection stays.
     for (const Entry &entry : qAsConst(m_entries)) {
-        if (entry.ap)
-            disconnect(entry.ap.data(), nullptr, this, nullptr);
+        if (!entry.ap)
+            continue;
+        disconnect(entry.ap.data(), &AP::actionAnswered, this, &Job::onActionAnswered);
+        disconnect(entry.ap.data(), &AP::actionTimedOut, this, &Job::onActionTimedOut);
     }
     emit finished();
 }

@@ -75,8 +75,9 @@ public:
     // The request goes to ap, which waits for its answer (state Queued, or Sent when it has left
     // already); the job follows the AP's end of the awaited action.
     void addAwaited(AP *ap, bool queued);
-    // The request goes to the AP, which will not answer it.
-    void addNotAwaited(MAC mac);
+    // The request goes to the AP, which will not answer it. Given ap (an AP that waits for no
+    // other answer), an answer it sends all the same is reported by answeredAnyway.
+    void addNotAwaited(MAC mac, AP *ap = nullptr);
     void addNotSent(MAC mac, NotSentReason reason);
     // The request for mac has left the PC.
     void markSent(MAC mac);
@@ -91,6 +92,9 @@ signals:
     void apStateChanged(norvik::regist::MAC mac, norvik::regist::Job::ApState state);
     // Once, when every AP is in a final state.
     void finished();
+    // An AP in state NotAwaited answered the request all the same (its first answer of the
+    // job's kind; it may come after finished). Its state stays NotAwaited.
+    void answeredAnyway(norvik::regist::MAC mac, norvik::regist::ActionResult result);
 
 private:
     struct Entry
@@ -105,6 +109,7 @@ private:
     void setState(MAC mac, ApState state, ActionResult result = ResultSuccess);
     void onActionAnswered(MAC mac, APAction awaited, ActionResult res);
     void onActionTimedOut(MAC mac, APAction awaited);
+    void onUnawaitedAnswer(MAC mac, APAction action, ActionResult res);
     void endIfDone();
 
     quint64 m_id;

@@ -124,6 +124,8 @@ private slots:
     void neighbourTableWarning();
     void jobFollowsEachAp_data();
     void jobFollowsEachAp();
+    void unawaitedAnswerIsReported_data();
+    void unawaitedAnswerIsReported();
 
 private:
     bool scanFleet(const QList<PlayedAp> &aps, bool withInterface = true);
@@ -917,6 +919,52 @@ void TestControllerOperations::jobFollowsEachAp()
     // Nothing more ends after its end.
     QTest::qWait(t.apAnswerMs + 100);
     QCOMPARE(finished.count(), 1);
+}
+
+void TestControllerOperations::unawaitedAnswerIsReported_data()
+{
+    QTest::addColumn<QString>("answer"); // action:result, sent by G after the job ended
+    QTest::addColumn<int>("reported"); // the result reported, -1 for none
+
+    QTest::newRow("its own answer") << QStringLiteral("setledState:3") << int(ResultIpConflict);
+    QTest::newRow("an answer to something else") << QStringLiteral("RebootSystem:0") << -1;
+}
+
+void TestControllerOperations::unawaitedAnswerIsReported()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, reported);
+
+    QVERIFY(scanFleet(mixedFleet()));
+    Controller *controller = m_fleet->controller();
+    QString error;
+    // G (kind 23) is not awaited: its job ends at once, yet an answer it sends is its result.
+    QVERIFY2(controller->setLedState(LightTwinkle, { m_fleet->mac(QStringLiteral("G")) }, Password,
+                                     false, &error),
+             qPrintable(error));
+    const JobPointer job = controller->lastJob();
+    QVERIFY(job);
+    QList<QPair<MAC, ActionResult>> anyway;
+    connect(job.data(), &Job::answeredAnyway, this, [&anyway](MAC mac, ActionResult res) {
+        anyway.append({ mac, res });
+    });
+    QTRY_VERIFY(job->hasEnded());
+    QTRY_COMPARE(m_fleet->unicastRequests().size(), 1);
+    const QStringList parts = answer.split(QLatin1Char(':'));
+    m_fleet->reply(QStringLiteral("G"), parts.at(0), parts.at(1));
+    if (reported < 0) {
+        QTest::qWait(200);
+        QCOMPARE(anyway.count(), 0);
+    } else {
+        QTRY_COMPARE(anyway.count(), 1);
+        QCOMPARE(anyway.at(0).first, m_fleet->mac(QStringLiteral("G")));
+        QCOMPARE(anyway.at(0).second, ActionResult(reported));
+        // Only the first answer counts.
+        m_fleet->reply(QStringLiteral("G"), parts.at(0), QStringLiteral("0"));
+        QTest::qWait(200);
+        QCOMPARE(anyway.count(), 1);
+    }
+    QCOMPARE(job->state(m_fleet->mac(QStringLiteral("G"))), Job::NotAwaited);
 }
 
 HALVARD_NETWORK_TEST_MAIN(TestControllerOperations, Fleet::prepareNetwork)

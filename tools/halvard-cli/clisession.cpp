@@ -269,14 +269,24 @@ void CliSession::followJob(const JobPointer &job)
     connect(j, &Job::apStateChanged, this,
             [this, j](MAC mac, Job::ApState state) { onApStateChanged(j, mac, state); });
     connect(j, &Job::finished, this, &CliSession::onJobFinished);
+    // An AP whose answer is not awaited may answer all the same: that answer is its result.
+    connect(j, &Job::answeredAnyway, this, [this, j](MAC mac, ActionResult res) {
+        printResult(j, mac, res);
+        onJobFinished();
+    });
 }
 
 void CliSession::onApStateChanged(const Job *job, MAC mac, Job::ApState state)
 {
-    if ((state != Job::Answered && state != Job::TimedOut) || !m_waiting.contains(mac))
+    if (state == Job::Answered || state == Job::TimedOut)
+        printResult(job, mac, job->result(mac));
+}
+
+void CliSession::printResult(const Job *job, MAC mac, ActionResult res)
+{
+    if (!m_waiting.contains(mac))
         return;
     m_waiting.remove(mac);
-    const ActionResult res = job->result(mac);
     m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
           << QLatin1String("  ") << ApTexts::action(job->kind()) << QLatin1String("  ")
           << ApTexts::result(res) << QLatin1Char('\n');

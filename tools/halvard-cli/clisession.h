@@ -55,6 +55,7 @@ private:
     void awaitResults();
     void followJob(const JobPointer &job);
     void onApStateChanged(const Job *job, MAC mac, Job::ApState state);
+    void printResult(const Job *job, MAC mac, ActionResult res);
     void onJobFinished();
     bool allJobsEnded() const;
     void onDeadline();
