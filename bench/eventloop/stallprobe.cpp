@@ -240,7 +240,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    Controller controller;
+    CommunicationCenter center;
+    Controller controller(QCoreApplication::applicationDirPath(), &center);
     controller.setNetworkInterface(interfaces.currentInterface());
     // The journal writes every AP's state change of the batch, as in the window and the CLI.
     QTemporaryDir journalDir;
