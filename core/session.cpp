@@ -4,6 +4,7 @@
 #include "core/controller.h"
 #include "core/operationhistory.h"
 #include "core/operationrecorder.h"
+#include "firmware/webprocess.h"
 #include "protocol/communicationcenter.h"
 
 #include <QCoreApplication>
@@ -18,11 +19,18 @@ Session::Session(const SessionSetup &setup, QObject *parent)
       m_center(std::make_unique<CommunicationCenter>()),
       m_controller(std::make_unique<Controller>(m_applicationDir, m_center.get())),
       m_interfaces(setup.interfaces ? std::make_unique<NetworkInterfacesManager>(setup.interfaces)
-                                    : std::make_unique<NetworkInterfacesManager>())
+                                    : std::make_unique<NetworkInterfacesManager>()),
+      m_webProcess(std::make_unique<WebProcess>(m_applicationDir))
 {
     m_controller->setNetworkInterface(m_interfaces->currentInterface());
     connect(m_interfaces.get(), &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,
             &Session::onInterfaceChanged);
+    connect(m_webProcess.get(), &WebProcess::serverFailed, this,
+            [this](WebProcess::Failure failure) {
+                emit webServerTrouble(WebProcess::failureText(failure));
+            });
+    connect(m_webProcess.get(), &WebProcess::serverDown, this,
+            [this] { emit webServerTrouble(WebProcess::downText()); });
 }
 
 Session::~Session() = default;
@@ -35,6 +43,22 @@ void Session::onInterfaceChanged(const QNetworkInterface &iface)
             m_center->resetSockets();
         m_controller->setNetworkInterface(iface);
     });
+}
+
+void Session::startWebServer()
+{
+    m_webServerStarted = true;
+    m_webProcess->start();
+}
+
+void Session::stopWebServer()
+{
+    // forever's start command has long ended by now, so the process state says nothing about
+    // the server it left running: what was started is stopped.
+    if (!m_webServerStarted)
+        return;
+    m_webServerStarted = false;
+    m_webProcess->stop();
 }
 
 bool Session::recordOperations(const QString &path, const QString &origin, QString *error,

@@ -13,6 +13,7 @@ class CommunicationCenter;
 class Controller;
 class OperationHistory;
 class OperationRecorder;
+class WebProcess;
 
 // What a session is built on. The product uses the defaults; tests replace the network side.
 struct SessionSetup
@@ -24,9 +25,9 @@ struct SessionSetup
 };
 
 // The engine one front end works with: the communication center, the controller on it, the
-// network interface manager and, once asked for, the operation history. The window and the CLI
-// each build one and take every engine piece from it, so that two sessions in one process share
-// nothing.
+// network interface manager, the firmware web server and, once asked for, the operation history.
+// The window and the CLI each build one and take every engine piece from it, so that two sessions
+// in one process share nothing.
 class Session final : public QObject
 {
     Q_OBJECT
@@ -50,6 +51,18 @@ public:
     // The history operations are recorded in; null unless recordOperations succeeded.
     OperationHistory *history() const { return m_history.get(); }
 
+    // The firmware web server the APs download from (webserver/ below applicationDir()).
+    WebProcess *webProcess() const { return m_webProcess.get(); }
+    // Starts it; a failed start and a server that no longer stays up come as webServerTrouble.
+    void startWebServer();
+    // Stops the server startWebServer started; nothing when it was not started (the server may
+    // be another instance's).
+    void stopWebServer();
+
+signals:
+    // What the operator is told when the web server did not start or does not stay up.
+    void webServerTrouble(const QString &text);
+
 private:
     void onInterfaceChanged(const QNetworkInterface &iface);
 
@@ -59,6 +72,8 @@ private:
     std::unique_ptr<CommunicationCenter> m_center;
     std::unique_ptr<Controller> m_controller;
     std::unique_ptr<NetworkInterfacesManager> m_interfaces;
+    std::unique_ptr<WebProcess> m_webProcess;
+    bool m_webServerStarted = false;
     std::unique_ptr<OperationHistory> m_history;
     std::unique_ptr<OperationRecorder> m_recorder;
 };

@@ -4,6 +4,7 @@
 # Fails too when the window (ui/) or the command line (tools/halvard-cli) writes a request member
 # of the management protocol or the AC service as a string literal: they hand typed requests to
 # the core, and only protocol/ and services/ know the members.
+# Fails as well when a file of ui/ includes a header of firmware/ or services/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 formatter=$(command -v clang-format-14 || command -v clang-format || true)
@@ -35,6 +36,15 @@ if literals=$(git grep -nP "(?<!tr\()(?<!NOOP\()\"($names)\"" -- 'ui/*.cpp' 'ui/
         'tools/halvard-cli/*.cpp' 'tools/halvard-cli/*.h'); then
     echo "check-format: request members written above the protocol (hand a typed request over):" >&2
     printf '  %s\n' "$literals" >&2
+    exit 1
+fi
+
+# The window's layer reaches the engine through core/ only.
+layering=$(git grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](firmware|services)/' \
+    -- 'ui/*.h' 'ui/*.cpp' || true)
+if [ -n "$layering" ]; then
+    echo "check-format: ui/ includes firmware/ or services/ (core/ hands on what the window needs):" >&2
+    printf '%s\n' "$layering" | sed 's/^/  /' >&2
     exit 1
 fi
 echo "check-format: every tracked C++ file is formatted; no request member above the protocol"

@@ -76,8 +76,7 @@ MainWidget::MainWidget(Session *session, QWidget *parent)
 }
 
 MainWidget::MainWidget(Session *session, const MainWidgetSetup &setup, QWidget *parent)
-    : QWidget(parent), m_webProcess(session->applicationDir(), this), m_maxIcon(isMaximized()),
-      m_ui(new Ui::mainWindow), m_session(session)
+    : QWidget(parent), m_maxIcon(isMaximized()), m_ui(new Ui::mainWindow), m_session(session)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&windowAccessible);
@@ -185,20 +184,13 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
             },
             Qt::QueuedConnection);
 
-    m_ownsWebServer = setup.startWebServer;
-    if (m_ownsWebServer) {
+    if (setup.startWebServer) {
         // Queued: a message box must not run inside the server's socket handling.
         connect(
-                &m_webProcess, &WebProcess::serverFailed, this,
-                [this](WebProcess::Failure failure) {
-                    BaseDialog::showMessage(this, WebProcess::failureText(failure));
-                },
+                m_session, &Session::webServerTrouble, this,
+                [this](const QString &text) { BaseDialog::showMessage(this, text); },
                 Qt::QueuedConnection);
-        connect(
-                &m_webProcess, &WebProcess::serverDown, this,
-                [this] { BaseDialog::showMessage(this, WebProcess::downText()); },
-                Qt::QueuedConnection);
-        m_webProcess.start();
+        m_session->startWebServer();
     }
 
     auto *query = new QAction(this);
@@ -689,10 +681,8 @@ void MainWidget::changeEvent(QEvent *event)
 
 void MainWidget::closeEvent(QCloseEvent *event)
 {
-    // forever's start command has long ended by now, so the process state says nothing about
-    // the server it left running: stop whatever this window started.
-    if (m_ownsWebServer)
-        m_webProcess.stop();
+    // The server this window started goes with it.
+    m_session->stopWebServer();
     QWidget::closeEvent(event);
 }
 

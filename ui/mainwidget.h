@@ -2,7 +2,6 @@
 
 #include "core/acservicetypes.h"
 #include "core/controller.h"
-#include "firmware/webprocess.h"
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
@@ -180,8 +179,6 @@ private:
     void onAcWaitExpired();
     void selectQueryCell(MAC mac, int column);
 
-    WebProcess m_webProcess;
-    bool m_ownsWebServer = false;
     bool m_maxIcon = false;
     int m_borderWidth = 5;
     BaseSettingWidget *m_settingWidget = nullptr;

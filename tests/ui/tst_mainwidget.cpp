@@ -105,6 +105,7 @@ private slots:
     void edgeResize_data();
     void edgeResize();
     void languageSwitchRetextsAtOnce();
+    void closeStopsTheServerItStarted_data();
     void closeStopsTheServerItStarted();
 
 private:
@@ -883,8 +884,27 @@ void TestMainWidget::languageSwitchRetextsAtOnce()
     QCOMPARE(failure(), QStringLiteral("Operation timeout!/Operation timeout!"));
 }
 
+void TestMainWidget::closeStopsTheServerItStarted_data()
+{
+    QTest::addColumn<bool>("startWebServer");
+    QTest::addColumn<QStringList>("afterStart"); // the forever commands once the window is up
+    QTest::addColumn<QStringList>("afterClose");
+
+    const QString stop = QStringLiteral("stop");
+    const QString start = QStringLiteral("start");
+    // What an earlier run left is ended first; the start command ends at once, as forever's does
+    // once it has handed the server over.
+    QTest::newRow("started") << true << QStringList { stop, start }
+                             << QStringList { stop, start, stop };
+    // The server on the port may be another instance's: a window that did not start it leaves it.
+    QTest::newRow("not started") << false << QStringList() << QStringList();
+}
+
 void TestMainWidget::closeStopsTheServerItStarted()
 {
+    QFETCH(bool, startWebServer);
+    QFETCH(QStringList, afterStart);
+    QFETCH(QStringList, afterClose);
     // A stand-in for the shipped runtime that logs each forever command it is given.
     QTemporaryDir appDir;
     QVERIFY(appDir.isValid());
@@ -902,20 +922,23 @@ void TestMainWidget::closeStopsTheServerItStarted()
         return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
 
+    // A stop without a start works in the current directory: let it find the stand-in too.
+    const QString previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(webDir.path()));
+    const auto restoreDir = qScopeGuard([&previousDir] { QDir::setCurrent(previousDir); });
+
     Session session(test::sessionSetup(appDir.path()));
-    QScopedPointer<MainWidget> window(new MainWidget(&session, MainWidgetSetup()));
+    MainWidgetSetup setup;
+    setup.startWebServer = startWebServer;
+    QScopedPointer<MainWidget> window(new MainWidget(&session, setup));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    // What an earlier run left is ended first; the start command ends at once, as forever's does
-    // once it has handed the server over.
-    QTRY_COMPARE(commands(), (QStringList { QStringLiteral("stop"), QStringLiteral("start") }));
-    auto *server = window->findChild<WebProcess *>();
-    QVERIFY(server);
+    QTRY_COMPARE(commands(), afterStart);
+    WebProcess *server = session.webProcess();
     QTRY_COMPARE(server->state(), QProcess::NotRunning);
 
+    // The stop command is waited for: whatever the close runs is in the log when it returns.
     window->close();
-    QCOMPARE(commands(),
-             (QStringList { QStringLiteral("stop"), QStringLiteral("start"),
-                            QStringLiteral("stop") }));
+    QCOMPARE(commands(), afterClose);
 }
 
 QTEST_MAIN(TestMainWidget)

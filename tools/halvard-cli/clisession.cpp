@@ -368,19 +368,18 @@ bool CliSession::prepareUpgrade(QString *error)
         *error = tr("No firmware files available for upgrade!");
         return false;
     }
-    m_web = m_options.appDir.isEmpty() ? new WebProcess(this)
-                                       : new WebProcess(m_options.appDir, this);
-    connect(m_web, &WebProcess::serverReady, this, &CliSession::onWebServerReady);
-    connect(m_web, &WebProcess::serverFailed, this, [this](WebProcess::Failure failure) {
+    WebProcess *web = m_session->webProcess();
+    connect(web, &WebProcess::serverReady, this, &CliSession::onWebServerReady);
+    connect(web, &WebProcess::serverFailed, this, [this](WebProcess::Failure failure) {
         m_err << WebProcess::failureText(failure) << QLatin1Char('\n');
         done(ExitFailed);
     });
     // The APs' downloads fail and say so in their results; the reason is told here.
-    connect(m_web, &WebProcess::serverDown, this, [this] {
+    connect(web, &WebProcess::serverDown, this, [this] {
         m_err << WebProcess::downText() << QLatin1Char('\n');
         m_err.flush();
     });
-    m_web->start();
+    m_session->startWebServer();
     return true;
 }
 
@@ -480,8 +479,8 @@ void CliSession::done(int code)
         return;
     m_done = true;
     // Every way out stops the server this session started.
-    if (m_web)
-        m_web->stop();
+    if (m_session)
+        m_session->stopWebServer();
     // Leave the event loop after the current signal has been handled.
     QMetaObject::invokeMethod(
             this, [this, code] { emit finished(code); }, Qt::QueuedConnection);

@@ -15,7 +15,6 @@ class QTimer;
 
 namespace norvik::regist {
 class Session;
-class WebProcess;
 } // namespace norvik::regist
 
 namespace norvik::regist::cli {
@@ -71,7 +70,6 @@ private:
     QTextStream &m_err;
     Session *m_session = nullptr;
     Controller *m_controller = nullptr; // the session's
-    WebProcess *m_web = nullptr;
     TelnetOperation *m_telnet = nullptr;
     QTimer *m_deadline = nullptr;
     bool m_progressShown = false;
