@@ -67,7 +67,10 @@ of_the_tool() { # processes working in the tool's web application: forever's mon
     done
 }
 echo "processes of the tool after the CLI ended:"; of_the_tool
-check "the CLI ended the server left behind" bash -c '! kill -0 "$1" 2>/dev/null' _ "$left_behind"
+# An ended server whose parent is gone stays a zombie until init reaps it, which may take a while
+# on a busy machine: it counts as ended.
+running() { [ -r "/proc/$1/stat" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+check "the CLI ended the server left behind" bash -c "$(declare -f running)"'; ! running "$1"' _ "$left_behind"
 check "no forever monitor or server of the tool is left" test -z "$(of_the_tool)"
 downloaded() { # MAC FILE
     test "$(ap_state "$1" .upgradesDone)" -ge 1 && test "$(ap_state "$1" .lastDownloadMd5)" = "$(firmware_md5 "$2")"
