@@ -29,11 +29,13 @@ const SceneRegistrar history(QStringLiteral("history"), [](Shooter &shooter) {
                                         HistoryOutcome::Success, HistoryOutcome::Timeout };
     for (int i = 0; i < fleet.size(); ++i)
         store.recordOutcome(reboot, fleet.at(i), outcomes[i], start.addMSecs(300 + 700 * i));
+    store.endOperation(reboot, start.addSecs(5));
     const qint64 settings
             = store.beginOperation(QStringLiteral("cli"), APActionQuickSetting, { fleet.at(1) },
                                    { addresses.at(1) }, start.addSecs(240));
     store.recordOutcome(settings, fleet.at(1), HistoryOutcome::PasswordError,
                         start.addSecs(240).addMSecs(420));
+    store.endOperation(settings, start.addSecs(240).addMSecs(420));
     store.beginOperation(QStringLiteral("window"), APActionUpgrade, { fleet.at(2) },
                          { addresses.at(2) }, start.addSecs(600));
 
