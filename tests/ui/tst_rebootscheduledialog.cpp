@@ -23,13 +23,7 @@ template<typename T> T *child(QDialog &dialog, const char *name)
 RebootSchedule expectedSchedule(RebootSchedule::Mode mode, int weekdays, int hour, int minute,
                                 const char *everyHours)
 {
-    RebootSchedule schedule;
-    schedule.mode = mode;
-    schedule.weekdays = weekdays;
-    schedule.hour = hour;
-    schedule.minute = minute;
-    schedule.everyHours = QLatin1String(everyHours);
-    return schedule;
+    return { mode, weekdays, hour, minute, QLatin1String(everyHours) };
 }
 
 } // namespace
