@@ -1312,22 +1312,6 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
         <translation>Die AC-Anmeldung bekam nicht rechtzeitig eine Antwort.</translation>
     </message>
     <message>
-        <source>Password error!</source>
-        <translation>Passwort falsch!</translation>
-    </message>
-    <message>
-        <source>Operation failed</source>
-        <translation>Vorgang fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>IP conflict!</source>
-        <translation>IP-Konflikt!</translation>
-    </message>
-    <message>
-        <source>Operation timeout!</source>
-        <translation>Zeitüberschreitung!</translation>
-    </message>
-    <message>
         <source>No AP was detected!</source>
         <translation>Kein AP gefunden!</translation>
     </message>

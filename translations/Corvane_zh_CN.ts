@@ -1311,22 +1311,6 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
         <translation>AC注册未在规定时间内得到应答。</translation>
     </message>
     <message>
-        <source>Password error!</source>
-        <translation>密码错误！</translation>
-    </message>
-    <message>
-        <source>Operation failed</source>
-        <translation>操作失败</translation>
-    </message>
-    <message>
-        <source>IP conflict!</source>
-        <translation>IP冲突！</translation>
-    </message>
-    <message>
-        <source>Operation timeout!</source>
-        <translation>操作超时！</translation>
-    </message>
-    <message>
         <source>No AP was detected!</source>
         <translation>未检测到AP！</translation>
     </message>

@@ -97,19 +97,9 @@ QString MainWidget::singleApResultText(const Job &job, bool *due)
     if (state != Job::Answered && state != Job::TimedOut)
         return QString();
     *due = true;
-    switch (job.result(targets.first())) {
-    case ResultSuccess:
-        return tr("Apply Success!");
-    case ResultPasswordError:
-        return tr("Password error!");
-    case ResultOperationFailed:
-        return tr("Operation failed");
-    case ResultIpConflict:
-        return tr("IP conflict!");
-    case ResultTimeout:
-        return tr("Operation timeout!");
-    }
-    return QString();
+    const ActionResult result = job.result(targets.first());
+    // A failure reads as the row says it; only success has a message of its own.
+    return result == ResultSuccess ? tr("Apply Success!") : RowAttribute::resultText(result);
 }
 
 void MainWidget::onBatchSummary(const Job *job, const QString &summary)
