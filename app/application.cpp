@@ -2,6 +2,7 @@
 
 #include "common/applicationidentity.h"
 #include "common/timings.h"
+#include "core/operationhistory.h"
 #include "core/session.h"
 #include "protocol/communicationcenter.h"
 #include "settings/instancelock.h"
@@ -62,8 +63,13 @@ int Application::claimInstance()
 
 void Application::createMainWindow()
 {
-    if (!m_session)
-        m_session = new Session;
+    if (!m_session) {
+        // The window as the product runs it: the real network, the web server, the user's
+        // history.
+        SessionSetup setup;
+        setup.historyPath = OperationHistory::defaultPath();
+        m_session = new Session(setup);
+    }
     if (!m_mainWindow)
         m_mainWindow = new MainWidget(m_session);
     m_mainWindow->show();

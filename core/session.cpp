@@ -16,6 +16,7 @@ Session::Session(const SessionSetup &setup, QObject *parent)
     : QObject(parent),
       m_applicationDir(setup.applicationDir.isEmpty() ? QCoreApplication::applicationDirPath()
                                                       : setup.applicationDir),
+      m_historyPath(setup.historyPath), m_webServerWanted(setup.webServer),
       m_center(std::make_unique<CommunicationCenter>()),
       m_controller(std::make_unique<Controller>(m_applicationDir, m_center.get())),
       m_interfaces(setup.interfaces ? std::make_unique<NetworkInterfacesManager>(setup.interfaces)
@@ -47,6 +48,8 @@ void Session::onInterfaceChanged(const QNetworkInterface &iface)
 
 void Session::startWebServer()
 {
+    if (!m_webServerWanted)
+        return;
     m_webServerStarted = true;
     m_webProcess->start();
 }

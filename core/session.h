@@ -22,6 +22,12 @@ struct SessionSetup
     QString applicationDir;
     // Lists the host's interfaces; empty: the real ones.
     NetworkInterfacesManager::InterfaceLister interfaces;
+    // The history file the front end records its operations in (recordOperations); empty: the
+    // window records none (its tests).
+    QString historyPath;
+    // False: startWebServer starts nothing, so that a front end under test leaves the server's
+    // port and any server on it alone.
+    bool webServer = true;
 };
 
 // The engine one front end works with: the communication center, the controller on it, the
@@ -38,6 +44,7 @@ public:
     ~Session() override;
 
     QString applicationDir() const { return m_applicationDir; }
+    QString historyPath() const { return m_historyPath; }
     CommunicationCenter *communicationCenter() const { return m_center.get(); }
     Controller *controller() const { return m_controller.get(); }
     NetworkInterfacesManager *interfaces() const { return m_interfaces.get(); }
@@ -54,6 +61,7 @@ public:
     // The firmware web server the APs download from (webserver/ below applicationDir()).
     WebProcess *webProcess() const { return m_webProcess.get(); }
     // Starts it; a failed start and a server that no longer stays up come as webServerTrouble.
+    // Nothing when the setup keeps the server off.
     void startWebServer();
     // Stops the server startWebServer started; nothing when it was not started (the server may
     // be another instance's).
@@ -67,6 +75,8 @@ private:
     void onInterfaceChanged(const QNetworkInterface &iface);
 
     QString m_applicationDir;
+    QString m_historyPath;
+    bool m_webServerWanted;
     // Destroyed in reverse order: the recorder before the history it writes to, the controller
     // before the center it talks through.
     std::unique_ptr<CommunicationCenter> m_center;

@@ -19,7 +19,7 @@
 
 namespace norvik::regist {
 
-ApListTools::ApListTools(MainWidget *window, const QString &historyPath)
+ApListTools::ApListTools(MainWidget *window)
     : QObject(window), m_window(window), m_exportAction(new QAction(window)),
       m_historyAction(new QAction(window))
 {
@@ -36,12 +36,13 @@ ApListTools::ApListTools(MainWidget *window, const QString &historyPath)
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &ApListTools::onContextMenu);
 
-    if (historyPath.isEmpty())
+    Session *session = window->session();
+    if (session->historyPath().isEmpty())
         return;
     QString error;
     QString notice;
-    if (!window->session()->recordOperations(historyPath, QStringLiteral("window"), &error,
-                                             &notice))
+    if (!session->recordOperations(session->historyPath(), QStringLiteral("window"), &error,
+                                   &notice))
         notice = tr("Operations are not recorded: %1").arg(error);
     // Told once the window is up, not before it exists.
     if (!notice.isEmpty())

@@ -22,9 +22,8 @@ class ApListTools final : public QObject
     Q_DISABLE_COPY(ApListTools)
 
 public:
-    // historyPath: the history file the window's session records into; empty keeps none (tests
-    // of the window).
-    ApListTools(MainWidget *window, const QString &historyPath);
+    // Records into the history file of the window's session, when it names one.
+    explicit ApListTools(MainWidget *window);
 
     // The AP list as the table shows it: its columns but the check boxes, its rows in their
     // current order. For people (texts as shown) or for machines (stable keys, numbers).

@@ -2,7 +2,6 @@
 
 #include "common/timings.h"
 #include "core/neighbourtable.h"
-#include "core/operationhistory.h"
 #include "core/session.h"
 #include "settings/productprofile.h"
 #include "ui/aplisttools.h"
@@ -50,14 +49,6 @@ QString resourcePicture(const QString &name)
     return ProductProfile::resourceDirectory() + QLatin1Char('/') + name;
 }
 
-// The window as the product runs it: the real network, the web server, the user's history.
-MainWidgetSetup productSetup()
-{
-    MainWidgetSetup setup;
-    setup.historyPath = OperationHistory::defaultPath();
-    return setup;
-}
-
 // A plain top-level widget reads as a filler to a screen reader, which then finds no application
 // window to announce or switch to: the window reads as one.
 QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
@@ -71,11 +62,6 @@ QAccessibleInterface *windowAccessible(const QString &className, QObject *object
 } // namespace
 
 MainWidget::MainWidget(Session *session, QWidget *parent)
-    : MainWidget(session, productSetup(), parent)
-{
-}
-
-MainWidget::MainWidget(Session *session, const MainWidgetSetup &setup, QWidget *parent)
     : QWidget(parent), m_maxIcon(isMaximized()), m_ui(new Ui::mainWindow), m_session(session)
 {
     static const bool factoryInstalled = [] {
@@ -84,7 +70,7 @@ MainWidget::MainWidget(Session *session, const MainWidgetSetup &setup, QWidget *
     }();
     Q_UNUSED(factoryInstalled)
     Resources::ensureLoaded();
-    setUp(setup);
+    setUp();
 }
 
 MainWidget::~MainWidget()
@@ -96,7 +82,7 @@ MainWidget::~MainWidget()
     m_rowMap.clear();
 }
 
-void MainWidget::setUp(const MainWidgetSetup &setup)
+void MainWidget::setUp()
 {
     m_controller = m_session->controller();
     m_interfaces = m_session->interfaces();
@@ -107,7 +93,7 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
 
     m_table = new TableWidget(m_ui->widget_main);
     m_ui->gridLayout->addWidget(m_table, 0, 0);
-    new ApListTools(this, setup.historyPath);
+    new ApListTools(this);
     connect(m_table, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
     connect(m_table, &TableWidget::sorted, this, &MainWidget::onSortTableWidget);
     connect(m_table, &TableWidget::cellWidgetsWanted, this, &MainWidget::buildRowWidgets);
@@ -184,14 +170,12 @@ void MainWidget::setUp(const MainWidgetSetup &setup)
             },
             Qt::QueuedConnection);
 
-    if (setup.startWebServer) {
-        // Queued: a message box must not run inside the server's socket handling.
-        connect(
-                m_session, &Session::webServerTrouble, this,
-                [this](const QString &text) { BaseDialog::showMessage(this, text); },
-                Qt::QueuedConnection);
-        m_session->startWebServer();
-    }
+    // Queued: a message box must not run inside the server's socket handling.
+    connect(
+            m_session, &Session::webServerTrouble, this,
+            [this](const QString &text) { BaseDialog::showMessage(this, text); },
+            Qt::QueuedConnection);
+    m_session->startWebServer();
 
     auto *query = new QAction(this);
     query->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_F));

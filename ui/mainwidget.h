@@ -43,15 +43,6 @@ class Session;
 class SwitchLanguageComboBox;
 class TableWidget;
 
-// What the window adds to its session. The product uses the defaults; tests keep the web server
-// off.
-struct MainWidgetSetup
-{
-    bool startWebServer = true;
-    // The operation history file; empty: operations are not recorded.
-    QString historyPath;
-};
-
 // The single main window: toolbar, AP table, settings panel and its own frameless frame. Runs the
 // scan and shows its progress; the operations on the APs are started from the command slots.
 class MainWidget final : public QWidget
@@ -60,9 +51,9 @@ class MainWidget final : public QWidget
     Q_DISABLE_COPY(MainWidget)
 
 public:
-    // The window works with the engine of session, which must outlive it.
+    // The window works with the engine of session, which must outlive it; the window starts the
+    // session's web server and records into its history.
     explicit MainWidget(Session *session, QWidget *parent = nullptr);
-    MainWidget(Session *session, const MainWidgetSetup &setup, QWidget *parent = nullptr);
     ~MainWidget() override;
 
     // Moves and resizes the frameless window.
@@ -142,7 +133,7 @@ private slots:
     void onScanFinished();
 
 private:
-    void setUp(const MainWidgetSetup &setup);
+    void setUp();
     void setToolbarEnabled(bool enabled);
     // The row of the table's current cell, with its cell widgets; null without one.
     QSharedPointer<RowAttribute> currentTableRow();

@@ -110,7 +110,7 @@ double statusChanges(QTableWidget *table, const std::function<void(int row)> &ch
 Figures windowTable(int count, const QString &appDir)
 {
     Session session(test::sessionSetup(appDir));
-    MainWidget window(&session, test::windowSetup());
+    MainWidget window(&session);
     window.resize(1280, 800);
     window.show();
     expose(&window);

@@ -183,10 +183,9 @@ int main(int argc, char **argv)
     ModalRunner::setHook(answer);
     SessionSetup sessionSetup;
     sessionSetup.applicationDir = args.first();
+    sessionSetup.webServer = qEnvironmentVariableIntValue("HALVARD_WINDOW_WEBSERVER") == 1;
     Session session(sessionSetup);
-    MainWidgetSetup setup;
-    setup.startWebServer = qEnvironmentVariableIntValue("HALVARD_WINDOW_WEBSERVER") == 1;
-    MainWidget window(&session, setup);
+    MainWidget window(&session);
     window.show();
     // The keys reach the window's shortcuts only while it is the active window.
     window.activateWindow();

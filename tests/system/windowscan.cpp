@@ -33,10 +33,9 @@ int main(int argc, char *argv[])
 
     SessionSetup sessionSetup;
     sessionSetup.applicationDir = app.arguments().value(1);
+    sessionSetup.webServer = false;
     Session session(sessionSetup);
-    MainWidgetSetup setup;
-    setup.startWebServer = false;
-    MainWidget window(&session, setup);
+    MainWidget window(&session);
     window.show();
     QSignalSpy finished(window.controller(), &Controller::scanFinished);
     QSignalSpy progress(window.controller(), &Controller::scanProgress);

@@ -99,10 +99,10 @@ private:
 void TestApListTools::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_session = std::make_unique<Session>(test::sessionSetup(m_dir->path()));
-    MainWidgetSetup setup = test::windowSetup();
+    SessionSetup setup = test::sessionSetup(m_dir->path());
     setup.historyPath = m_dir->filePath(QStringLiteral("history.sqlite"));
-    m_window = std::make_unique<MainWidget>(m_session.get(), setup);
+    m_session = std::make_unique<Session>(setup);
+    m_window = std::make_unique<MainWidget>(m_session.get());
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

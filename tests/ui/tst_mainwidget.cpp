@@ -125,7 +125,7 @@ void TestMainWidget::initTestCase()
 MainWidget *TestMainWidget::makeWindow(int adapterCount)
 {
     m_session = std::make_unique<Session>(test::sessionSetup(m_appDir.path(), adapterCount));
-    auto *window = new MainWidget(m_session.get(), test::windowSetup());
+    auto *window = new MainWidget(m_session.get());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
 }
@@ -927,10 +927,10 @@ void TestMainWidget::closeStopsTheServerItStarted()
     QVERIFY(QDir::setCurrent(webDir.path()));
     const auto restoreDir = qScopeGuard([&previousDir] { QDir::setCurrent(previousDir); });
 
-    Session session(test::sessionSetup(appDir.path()));
-    MainWidgetSetup setup;
-    setup.startWebServer = startWebServer;
-    QScopedPointer<MainWidget> window(new MainWidget(&session, setup));
+    SessionSetup setup = test::sessionSetup(appDir.path());
+    setup.webServer = startWebServer;
+    Session session(setup);
+    QScopedPointer<MainWidget> window(new MainWidget(&session));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     QTRY_COMPARE(commands(), afterStart);
     WebProcess *server = session.webProcess();

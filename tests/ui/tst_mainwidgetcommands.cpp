@@ -112,10 +112,9 @@ struct Window
                 entries << adapter(QStringLiteral("02:00:00:00:00:0%1").arg(i + 1));
             return entries;
         };
+        setup.webServer = false;
         session = std::make_unique<Session>(setup);
-        MainWidgetSetup windowSetup;
-        windowSetup.startWebServer = false;
-        widget.reset(new MainWidget(session.get(), windowSetup));
+        widget.reset(new MainWidget(session.get()));
         widget->controller()->setApList(records);
         widget->onEndScan();
     }

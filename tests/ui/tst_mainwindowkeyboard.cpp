@@ -65,7 +65,7 @@ void TestMainWindowKeyboard::init()
 {
     QVERIFY(m_appDir.isValid());
     m_session = std::make_unique<Session>(test::sessionSetup(m_appDir.path()));
-    m_window.reset(new MainWidget(m_session.get(), test::windowSetup()));
+    m_window.reset(new MainWidget(m_session.get()));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->controller()->setApList({ record(0x0200000000a3, QStringLiteral("charlie")),
                                         record(0x0200000000a1, QStringLiteral("zulu")),

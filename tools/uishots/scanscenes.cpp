@@ -16,10 +16,10 @@ namespace {
 // The main window before, during and after a real scan. Run on the operator's side of the
 // simulated LAN (scripts/screenshots.sh does so as root); elsewhere it shows whatever LAN is there.
 const SceneRegistrar window(QStringLiteral("window"), [](Shooter &shooter) {
-    Session session;
-    MainWidgetSetup setup;
-    setup.startWebServer = false;
-    MainWidget main(&session, setup);
+    SessionSetup setup;
+    setup.webServer = false;
+    Session session(setup);
+    MainWidget main(&session);
     main.move(20, 20);
     if (!shooter.shoot(&main, QStringLiteral("window_before")))
         return false;

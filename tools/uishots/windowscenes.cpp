@@ -101,7 +101,7 @@ bool shootWithMessage(Shooter &shooter, MainWidget &window, const QString &text,
 const SceneRegistrar batchReboot(QStringLiteral("batchreboot"), [](Shooter &shooter) {
     QTemporaryDir dir;
     Session session(test::sessionSetup(dir.path()));
-    MainWidget window(&session, test::windowSetup());
+    MainWidget window(&session);
     const QList<QSharedPointer<AP>> aps = fillFleet(window, {}, {});
     const QList<QSharedPointer<AP>> batch = aps.mid(1, 4);
     checkRows(window, batch);
@@ -126,7 +126,7 @@ const SceneRegistrar batchReboot(QStringLiteral("batchreboot"), [](Shooter &shoo
 const SceneRegistrar batchTally(QStringLiteral("batchtally"), [](Shooter &shooter) {
     QTemporaryDir dir;
     Session session(test::sessionSetup(dir.path()));
-    MainWidget window(&session, test::windowSetup());
+    MainWidget window(&session);
     const QList<QSharedPointer<AP>> aps
             = fillFleet(window, { 23, 24, 24, 23, 24, 24 }, { 0, 1, 2, 3 });
     checkRows(window, aps.mid(1, 4));
@@ -147,7 +147,7 @@ const SceneRegistrar batchTally(QStringLiteral("batchtally"), [](Shooter &shoote
 const SceneRegistrar query(QStringLiteral("query"), [](Shooter &shooter) {
     QTemporaryDir dir;
     Session session(test::sessionSetup(dir.path()));
-    MainWidget window(&session, test::windowSetup());
+    MainWidget window(&session);
     fillFleet(window, {}, {});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window, 5000))

@@ -26,13 +26,7 @@ SessionSetup sessionSetup(const QString &applicationDir, int adapters)
     SessionSetup setup;
     setup.applicationDir = applicationDir;
     setup.interfaces = playedAdapters(adapters);
-    return setup;
-}
-
-MainWidgetSetup windowSetup()
-{
-    MainWidgetSetup setup;
-    setup.startWebServer = false;
+    setup.webServer = false;
     return setup;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/session.h"
 #include "protocol/networkinterfacesmanager.h"
-#include "ui/mainwidget.h"
 
 #include <QString>
 
@@ -12,10 +11,8 @@ namespace norvik::regist::test {
 // 02:00:00:00:00:01, 02:00:00:00:00:02, ...: up, running and multicast-capable.
 NetworkInterfacesManager::InterfaceLister playedAdapters(int count = 1);
 
-// A session on played adapters that keeps its firmware library in applicationDir.
+// A session on played adapters that keeps its firmware library in applicationDir, starts no web
+// server and keeps no history.
 SessionSetup sessionSetup(const QString &applicationDir, int adapters = 1);
-
-// A main window that starts no web server and keeps no history.
-MainWidgetSetup windowSetup();
 
 } // namespace norvik::regist::test
