@@ -1057,6 +1057,17 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
+    <name>norvik::regist::ApQuery</name>
+    <message>
+        <source>No AP was detected!</source>
+        <translation>Kein AP gefunden!</translation>
+    </message>
+    <message>
+        <source>Please scan the equipment first</source>
+        <translation>Bitte zuerst nach Geräten suchen</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::Application</name>
     <message>
         <source>There&apos;s already a program running!</source>
@@ -1310,14 +1321,6 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>The AC registration got no answer in time.</source>
         <translation>Die AC-Anmeldung bekam nicht rechtzeitig eine Antwort.</translation>
-    </message>
-    <message>
-        <source>No AP was detected!</source>
-        <translation>Kein AP gefunden!</translation>
-    </message>
-    <message>
-        <source>Please scan the equipment first</source>
-        <translation>Bitte zuerst nach Geräten suchen</translation>
     </message>
     <message>
         <source>E-Mail: %1</source>

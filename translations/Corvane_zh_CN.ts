@@ -1056,6 +1056,17 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
+    <name>norvik::regist::ApQuery</name>
+    <message>
+        <source>No AP was detected!</source>
+        <translation>未检测到AP！</translation>
+    </message>
+    <message>
+        <source>Please scan the equipment first</source>
+        <translation>请先扫描设备</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::Application</name>
     <message>
         <source>There&apos;s already a program running!</source>
@@ -1309,14 +1320,6 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>The AC registration got no answer in time.</source>
         <translation>AC注册未在规定时间内得到应答。</translation>
-    </message>
-    <message>
-        <source>No AP was detected!</source>
-        <translation>未检测到AP！</translation>
-    </message>
-    <message>
-        <source>Please scan the equipment first</source>
-        <translation>请先扫描设备</translation>
     </message>
     <message>
         <source>E-Mail: %1</source>

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "settings/productprofile.h"
 #include "ui/aplisttools.h"
+#include "ui/apquery.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/framelessframe.h"
@@ -97,7 +98,8 @@ void MainWidget::setUp()
     connect(m_table, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
     connect(m_table, &TableWidget::sorted, this, &MainWidget::onSortTableWidget);
     connect(m_table, &TableWidget::cellWidgetsWanted, this, &MainWidget::buildRowWidgets);
-    connect(this, &MainWidget::queryCellFound, this, &MainWidget::onTableWidgetCellClicked);
+    m_query = new ApQuery(this);
+    connect(m_query, &ApQuery::cellFound, this, &MainWidget::onTableWidgetCellClicked);
 
     m_settingWidget = new BaseSettingWidget(m_ui->widget_main);
     auto *column = new QVBoxLayout;
@@ -179,7 +181,7 @@ void MainWidget::setUp()
 
     auto *query = new QAction(this);
     query->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_F));
-    connect(query, &QAction::triggered, this, &MainWidget::showQueryDialog);
+    connect(query, &QAction::triggered, m_query, &ApQuery::showDialog);
     setUpCommands();
     addAction(query);
     // Every toolbar command by keyboard; a key does what a click does, and nothing while the

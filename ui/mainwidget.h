@@ -34,6 +34,7 @@ QT_END_NAMESPACE
 
 namespace norvik::regist {
 
+class ApQuery;
 class BaseSettingWidget;
 class BatchSummary;
 class FramelessFrame;
@@ -75,16 +76,14 @@ public:
     TableWidget *table() const { return m_table; }
     BaseSettingWidget *settingWidget() const { return m_settingWidget; }
     Messager *messager() const { return m_messager.data(); }
+    ApQuery *query() const { return m_query; }
     QSharedPointer<RowAttribute> row(MAC mac) const { return m_rowMap.value(mac); }
+    // Every row, in MAC order.
+    QList<QSharedPointer<RowAttribute>> rows() const { return m_rowMap.values(); }
     int rowCount() const { return m_rowMap.size(); }
 
     // The AP's own firmware upload page; empty unless the address is a plain IPv4 address.
     static QUrl uploadPageUrl(const QString &address);
-
-signals:
-    void queryCellFound(int row, int column);
-    void queryMatched(int apNumber, const QList<MAC> &apMacValueList);
-    void queryApFound(MAC mac);
 
 public slots:
     void onMaxButtonClicked();
@@ -118,9 +117,6 @@ public slots:
     void onApConfirmed(MAC mac, APAction action, ActionResult res);
     void onRowLightCodeChanged(MAC mac, LightControllerCode code);
     void adjustLogoCompanyPicture();
-    void showQueryDialog();
-    void showQueryResult(const QString &text);
-    void showFindNextOrLastApInfo(MAC textMac);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -168,7 +164,6 @@ private:
     // The AC wait is over with this result; tallies held back meanwhile follow it.
     void finishAcWait(const QString &result);
     void onAcWaitExpired();
-    void selectQueryCell(MAC mac, int column);
 
     bool m_maxIcon = false;
     int m_borderWidth = 5;
@@ -185,6 +180,7 @@ private:
     Controller *m_controller = nullptr; // the session's
     NetworkInterfacesManager *m_interfaces = nullptr;
     QScopedPointer<Messager> m_messager;
+    ApQuery *m_query = nullptr;
 
     SwitchLanguageComboBox *m_languageSwitch = nullptr;
     FramelessFrame *m_frame = nullptr;

@@ -10,7 +10,6 @@
 #include "ui/modalrunner.h"
 #include "ui/rebootscheduledialog.h"
 #include "ui/rowattribute.h"
-#include "ui/shortcutsquerywidget.h"
 #include "ui/tablewidget.h"
 #include "ui/telnetsetting.h"
 
@@ -420,74 +419,6 @@ void MainWidget::applySuccessDialog()
     if (job && job->scope() == Job::Batch && !job->hasEnded())
         return;
     BaseDialog::showMessage(nullptr, tr("Apply Success!"));
-}
-
-void MainWidget::showQueryDialog()
-{
-    if (m_rowMap.isEmpty()) {
-        BaseDialog::showMessage(this,
-                                tr("No AP was detected!") + QLatin1Char('\n')
-                                        + tr("Please scan the equipment first"));
-        return;
-    }
-    QStringList words;
-    for (const QSharedPointer<RowAttribute> &row : qAsConst(m_rowMap))
-        words << row->apName() << row->ipText() << macToString(row->mac());
-    ShortcutsQueryWidget widget(words, this);
-    connect(&widget, &ShortcutsQueryWidget::queryEdited, this, &MainWidget::showQueryResult);
-    connect(this, &MainWidget::queryMatched, &widget, &ShortcutsQueryWidget::setQueryResult);
-    connect(this, &MainWidget::queryApFound, &widget, &ShortcutsQueryWidget::setFindApResult);
-    connect(&widget, &ShortcutsQueryWidget::matchStepped, this,
-            &MainWidget::showFindNextOrLastApInfo);
-    ModalRunner::run(widget);
-}
-
-void MainWidget::selectQueryCell(MAC mac, int column)
-{
-    const QSharedPointer<RowAttribute> row = m_rowMap.value(mac);
-    if (!row)
-        return;
-    emit queryApFound(mac);
-    emit queryCellFound(row->rowIndex(), column);
-    // The operator sees which row was found, not only its settings in the panel.
-    m_table->setCurrentCell(row->rowIndex(), column);
-    if (QTableWidgetItem *item = m_table->item(row->rowIndex(), column))
-        m_table->scrollToItem(item);
-}
-
-void MainWidget::showQueryResult(const QString &text)
-{
-    QList<MAC> matches;
-    MAC byName = InvalidMac;
-    MAC byIp = InvalidMac;
-    MAC byMac = InvalidMac;
-    for (auto it = m_rowMap.cbegin(); it != m_rowMap.cend(); ++it) {
-        const bool name = it.value()->apName().startsWith(text, Qt::CaseInsensitive);
-        const bool ip = it.value()->ipText().startsWith(text, Qt::CaseSensitive);
-        const bool mac = macToString(it.key()).startsWith(text, Qt::CaseInsensitive);
-        if (!name && !ip && !mac)
-            continue;
-        matches << it.key();
-        if (name && byName == InvalidMac)
-            byName = it.key();
-        if (ip && byIp == InvalidMac)
-            byIp = it.key();
-        if (mac && byMac == InvalidMac)
-            byMac = it.key();
-    }
-    emit queryMatched(matches.size(), matches);
-    if (byName != InvalidMac)
-        selectQueryCell(byName, TableWidget::ColumnName);
-    else if (byIp != InvalidMac)
-        selectQueryCell(byIp, TableWidget::ColumnIp);
-    else if (byMac != InvalidMac)
-        selectQueryCell(byMac, TableWidget::ColumnMac);
-}
-
-void MainWidget::showFindNextOrLastApInfo(MAC textMac)
-{
-    if (m_controller->contains(textMac))
-        selectQueryCell(textMac, TableWidget::ColumnMac);
 }
 
 bool MainWidget::handleCommandKey(QKeyEvent *event)

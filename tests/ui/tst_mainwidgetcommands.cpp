@@ -4,6 +4,7 @@
 #include "core/session.h"
 #include "support/appeernetwork.h"
 #include "support/httpfixture.h"
+#include "ui/apquery.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/lightcontrollerdialog.h"
@@ -1126,7 +1127,7 @@ void TestMainWidgetCommands::queryRoundTrip()
     {
         Window empty({});
         Dialogs dialogs;
-        empty.widget->showQueryDialog();
+        empty.widget->query()->showDialog();
         QCOMPARE(dialogs.shown,
                  QStringList {
                          QStringLiteral("No AP was detected!\nPlease scan the equipment first") });
@@ -1160,7 +1161,7 @@ void TestMainWidgetCommands::queryRoundTrip()
         look();
         return int(QDialog::Rejected);
     };
-    window.widget->showQueryDialog();
+    window.widget->query()->showDialog();
     QCOMPARE(dialogs.shown, QStringList { QStringLiteral("norvik::regist::ShortcutsQueryWidget") });
     QCOMPARE(statuses,
              (QStringList { QStringLiteral("A total of find: 3 AP"),

@@ -2,6 +2,7 @@
 
 #include "core/ap.h"
 #include "core/controller.h"
+#include "ui/apquery.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/batchsummary.h"
@@ -163,7 +164,7 @@ const SceneRegistrar query(QStringLiteral("query"), [](Shooter &shooter) {
         ok = shooter.shootScreenArea(window.frameGeometry(), QStringLiteral("window_query"));
         return int(QDialog::Rejected);
     });
-    window.showQueryDialog(); // what Ctrl+F runs
+    window.query()->showDialog(); // what Ctrl+F runs
     ModalRunner::setHook({});
     return ok;
 });
