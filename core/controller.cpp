@@ -19,7 +19,7 @@ namespace norvik::regist {
 namespace {
 
 // Relay queries never address more than one /24: wider masks are narrowed to it.
-constexpr quint32 ClassCMask = 0xFFFFFF00u;
+constexpr quint32 RelayNetworkMask = 0xFFFFFF00u;
 
 quint32 ipv4(const QString &text)
 {
@@ -42,7 +42,7 @@ QJsonObject deviceConfigRequest(MAC mac)
 quint32 relayNetwork(const APInfo &candidate)
 {
     const quint32 mask = ipv4(candidate.Mask);
-    return ipv4(candidate.Ipaddr) & (mask > ClassCMask ? mask : ClassCMask);
+    return ipv4(candidate.Ipaddr) & (mask > RelayNetworkMask ? mask : RelayNetworkMask);
 }
 
 } // namespace
@@ -50,6 +50,7 @@ quint32 relayNetwork(const APInfo &candidate)
 Controller::Controller(const QString &applicationDir, CommunicationCenter *center, QObject *parent)
     : QObject(parent), m_center(center),
       m_firmwareManager(new FirmwareManager(applicationDir, this)),
+      m_registry(new ApRegistry(center, m_firmwareManager, this)),
       m_progressTimer(new QTimer(this)), m_repeatTimer(new QTimer(this)),
       m_relayedTimer(new QTimer(this))
 {
@@ -68,44 +69,7 @@ Controller::~Controller() = default;
 
 void Controller::connectCommunicationCenter()
 {
-    CommunicationCenter *center = m_center;
-    connect(center, &CommunicationCenter::updateYPIDSvn, this, &Controller::onUpdateYPIDSvn);
-    connect(center, &CommunicationCenter::apActionReturn, this, &Controller::onApActionReturn);
-    connect(center, &CommunicationCenter::updateApInfo, this, &Controller::onUpdateApInfo);
-    connect(center, &CommunicationCenter::insertApInfo, this, &Controller::onInsertApInfo);
-}
-
-QStringList Controller::apAddresses() const
-{
-    QStringList addresses;
-    for (const APPointer &ap : m_apMap)
-        addresses << ap->info().Ipaddr;
-    return addresses;
-}
-
-void Controller::updateLocalAddress()
-{
-    m_localAddress = QHostAddress();
-    const QList<QNetworkAddressEntry> entries = m_networkInterface.addressEntries();
-    for (const QNetworkAddressEntry &entry : entries) {
-        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
-            m_localAddress = entry.ip();
-            qCDebug(lcCore) << "local address" << m_localAddress.toString();
-            return;
-        }
-    }
-}
-
-void Controller::updateLocalNetmask()
-{
-    m_localNetmask = QHostAddress();
-    const QList<QNetworkAddressEntry> entries = m_networkInterface.addressEntries();
-    for (const QNetworkAddressEntry &entry : entries) {
-        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
-            m_localNetmask = entry.netmask();
-            return;
-        }
-    }
+    connect(m_center, &CommunicationCenter::insertApInfo, this, &Controller::onInsertApInfo);
 }
 
 CommunicationCenter::SentHandler Controller::answerWaitsFromDeparture(const QList<MAC> &macs,
@@ -113,7 +77,7 @@ CommunicationCenter::SentHandler Controller::answerWaitsFromDeparture(const QLis
 {
     QList<QPointer<AP>> aps;
     for (MAC mac : macs) {
-        if (const APPointer ap = m_apMap.value(mac))
+        if (const APPointer ap = m_registry->ap(mac))
             aps << QPointer<AP>(ap.data());
     }
     return [aps, macs, job = QPointer<Job>(job.data())](bool) {
@@ -140,12 +104,15 @@ void Controller::startJob(const JobPointer &job)
     m_runningJobs.insert(job->id(), job);
     connect(job.data(), &Job::finished, this, [this, id = job->id()] { m_runningJobs.remove(id); });
     job->begin();
+    // The operation has just given its targets their pending actions.
+    for (const MAC mac : job->targets())
+        m_registry->notifyChanged(mac);
     emit jobStarted(job);
 }
 
 Job::NotSentReason Controller::notReadyReason(MAC mac) const
 {
-    const APPointer ap = m_apMap.value(mac);
+    const APPointer ap = m_registry->ap(mac);
     if (!ap)
         return Job::ApUnknown;
     const bool busy
@@ -155,7 +122,7 @@ Job::NotSentReason Controller::notReadyReason(MAC mac) const
 
 Job::NotSentReason Controller::notUpgradedReason(MAC mac) const
 {
-    const APPointer ap = m_apMap.value(mac);
+    const APPointer ap = m_registry->ap(mac);
     if (!ap)
         return Job::ApUnknown;
     if (!ap->isIdle() || ap->pendingAction() != APActionNone)
@@ -173,77 +140,39 @@ void Controller::addStarted(Job *job, MAC mac, AP *ap, bool hadPending)
         job->addNotAwaited(mac, hadPending ? nullptr : ap);
 }
 
-QString Controller::localAddressText() const
-{
-    return m_localAddress.toString();
-}
-
-Controller::AddressCounts Controller::countAddresses(const QStringList &addresses)
-{
-    AddressCounts counts;
-    counts.reserve(addresses.size());
-    for (const QString &address : addresses)
-        ++counts[address];
-    return counts;
-}
-
-bool Controller::isSameSegment(const APInfo &record) const
-{
-    const quint32 apMask = record.Mask.isEmpty() ? ClassCMask : ipv4(record.Mask);
-    const quint32 mask = qMax(apMask, m_localNetmask.toIPv4Address());
-    return (mask & ipv4(record.Ipaddr)) == (mask & m_localAddress.toIPv4Address());
-}
-
-ActionOperate Controller::firmwareCondition(const APInfo &record) const
-{
-    if (record.kind != KindProxyReply)
-        return OperateUpdateOffered;
-    const bool offered = !m_firmwareManager->isLatest(record.YPID, record.Svn)
-            && m_firmwareManager->hasModel(record.YPID);
-    return offered ? OperateUpdateOffered : OperateNormal;
-}
-
-ActionOperate Controller::conditionFor(const AP &ap, const AddressCounts &addresses) const
-{
-    const APInfo info = ap.info();
-    if (info.apStatus != StatusNormal)
-        return OperateBusy;
-    if (addresses.value(info.Ipaddr) > 1)
-        return OperateIpRepeated;
-    if (!isSameSegment(info))
-        return OperateDifferentSegment;
-    return firmwareCondition(info);
-}
-
 void Controller::lightControlAll(LightControllerCode code)
 {
-    updateLocalAddress();
-    updateLocalNetmask();
-    m_center->sendVersion2Binary(m_localAddress, m_localNetmask, quint8(code));
+    ApRegistry *registry = m_registry;
+    registry->updateLocalAddress();
+    registry->updateLocalNetmask();
+    m_center->sendVersion2Binary(registry->localAddress(), registry->localNetmask(), quint8(code));
     // Every AP hears it; none answers.
     const JobPointer job = newJob(APActionLedState, Job::Batch);
-    for (auto it = m_apMap.cbegin(); it != m_apMap.cend(); ++it)
-        job->addNotAwaited(it.key());
-    emit operationStarted(APActionLedState, m_apMap.keys());
+    const QList<MAC> macs = registry->apMap().keys();
+    for (MAC mac : macs)
+        job->addNotAwaited(mac);
+    emit operationStarted(APActionLedState, macs);
     startJob(job);
 }
 
 bool Controller::scan()
 {
     m_firmwareManager->load();
-    updateLocalAddress();
-    updateLocalNetmask();
+    ApRegistry *registry = m_registry;
+    registry->updateLocalAddress();
+    registry->updateLocalNetmask();
     // A scan that is still running starts over; its timer must not fire into the new one.
     stopScanTimer();
     m_scanPhase = Listening;
-    for (auto it = m_apMap.cbegin(); it != m_apMap.cend(); ++it)
+    const APMap current = registry->apMap();
+    for (auto it = current.cbegin(); it != current.cend(); ++it)
         m_history.insert(it.key(), it.value());
     // A failed set-up stays in phase 0 without a timer; the caller reports it. A progress
     // report of an interrupted scan stops here.
     m_progressTimer->stop();
     m_repeatTimer->stop();
     dropRelayedBacklog();
-    if (!m_center->restartScan(m_localAddress, m_localNetmask))
+    if (!m_center->restartScan(registry->localAddress(), registry->localNetmask()))
         return false;
     startScanTimer(timings().scanListenMs);
     m_repeatsLeft = m_discoveryRepeats;
@@ -290,7 +219,7 @@ void Controller::repeatDiscovery()
     }
     --m_repeatsLeft;
     qCDebug(lcCore) << "discovery repeated," << m_repeatsLeft << "more to go";
-    m_center->repeatDiscovery(m_localAddress, m_localNetmask);
+    m_center->repeatDiscovery(m_registry->localAddress(), m_registry->localNetmask());
 }
 
 void Controller::reportProgress()
@@ -362,7 +291,7 @@ void Controller::queryRelayingAps()
     CommunicationCenter *center = m_center;
     for (const APInfo &candidate : qAsConst(firstPerNetwork)) {
         QJsonObject request = relayScanRequest();
-        if (isSameSegment(candidate)) {
+        if (m_registry->isSameSegment(candidate)) {
             center->sendVersion2Unicast(candidate.Ipaddr, request);
         } else {
             // Not reachable by unicast from here: the group carries it, addressed by MAC.
@@ -374,27 +303,18 @@ void Controller::queryRelayingAps()
 
 void Controller::collectScanResults()
 {
-    m_apMap.clear();
+    APMap list;
     const CommunicationCenter *center = m_center;
-    collectVersion2Answers(center->version2Answers());
-    collectVersion1Answers(center->version1Answers());
+    collectVersion2Answers(center->version2Answers(), &list);
+    collectVersion1Answers(center->version1Answers(), &list);
     const QMap<MAC, APInfo> relayed = center->relayedAnswers();
-    for (const APInfo &answer : relayed)
-        addRelayedAp(answer);
-    rateAps();
-    qCDebug(lcCore) << "scan found" << m_apMap.size() << "APs";
+    for (const APInfo &answer : relayed) {
+        if (!list.contains(answer.mac))
+            list.insert(answer.mac, relayedAp(answer));
+    }
+    m_registry->replaceList(list);
+    qCDebug(lcCore) << "scan found" << list.size() << "APs";
     emit endScan();
-}
-
-void Controller::rateAps()
-{
-    // The tool's own address counts: an AP that uses it is as good as a repeated address. One
-    // address per AP object: an AP that answered both versions is one AP, not a conflict.
-    QStringList addresses { localAddressText() };
-    addresses << apAddresses();
-    const AddressCounts counts = countAddresses(addresses);
-    for (const APPointer &ap : qAsConst(m_apMap))
-        ap->setCondition(conditionFor(*ap, counts));
 }
 
 void Controller::setApList(const QList<APInfo> &records)
@@ -402,20 +322,15 @@ void Controller::setApList(const QList<APInfo> &records)
     stopScanTimer();
     dropRelayedBacklog();
     m_scanPhase = Idle;
-    updateLocalAddress();
-    updateLocalNetmask();
-    m_apMap.clear();
-    for (const APInfo &record : records)
-        m_apMap.insert(record.mac, createAp(record, record.isVersion2));
-    rateAps();
+    m_registry->setApList(records);
 }
 
-void Controller::collectVersion2Answers(const QMap<MAC, APInfo> &answers)
+void Controller::collectVersion2Answers(const QMap<MAC, APInfo> &answers, APMap *list)
 {
     for (const APInfo &answer : answers) {
         const APPointer old = m_history.value(answer.mac);
         if (!old) {
-            m_apMap.insert(answer.mac, createAp(answer, true));
+            list->insert(answer.mac, m_registry->createAp(answer, true));
             continue;
         }
         // The object of an earlier scan lives on with the operator's password and, when the
@@ -433,12 +348,12 @@ void Controller::collectVersion2Answers(const QMap<MAC, APInfo> &answers)
         old->setName(name);
         old->setPassword(before.password);
         old->setFirmwareTexts(answer);
-        attach(old.data(), true);
-        m_apMap.insert(answer.mac, old);
+        m_registry->attach(old.data(), true);
+        list->insert(answer.mac, old);
     }
 }
 
-void Controller::collectVersion1Answers(const QMap<MAC, APInfo> &answers)
+void Controller::collectVersion1Answers(const QMap<MAC, APInfo> &answers, APMap *list)
 {
     CommunicationCenter *center = m_center;
     for (const APInfo &answer : answers) {
@@ -447,29 +362,26 @@ void Controller::collectVersion1Answers(const QMap<MAC, APInfo> &answers)
             ap->setYpidSvn(QString(), 0);
             ap->setIpaddr(answer.Ipaddr);
         } else {
-            ap = createAp(answer, false);
+            ap = m_registry->createAp(answer, false);
         }
         // Replaces the version 2 object of an AP that answered both versions.
-        m_apMap.insert(answer.mac, ap);
+        list->insert(answer.mac, ap);
         // Its firmware identity comes later, through onUpdateYPIDSvn.
         center->sendVersion1Unicast(answer.Ipaddr, V1QueryVersion);
     }
 }
 
-APPointer Controller::addRelayedAp(const APInfo &entry)
+APPointer Controller::relayedAp(const APInfo &entry)
 {
-    if (m_apMap.contains(entry.mac))
-        return APPointer();
-    const APPointer ap = createAp(entry, true);
+    const APPointer ap = m_registry->createAp(entry, true);
     if (const APPointer old = m_history.value(entry.mac)) {
         const APInfo before = old->info();
         ap->setKind(KindProxyReply);
         ap->setName(before.APName);
         ap->setPassword(before.password);
     }
-    if (isSameSegment(entry))
+    if (m_registry->isSameSegment(entry))
         m_center->sendVersion2Unicast(entry.Ipaddr, deviceConfigRequest(entry.mac));
-    m_apMap.insert(entry.mac, ap);
     return ap;
 }
 
@@ -477,7 +389,7 @@ void Controller::onInsertApInfo(const QList<APInfo> &list)
 {
     if (m_scanPhase != CollectingRelayed || m_finishWhenDrained)
         return;
-    m_relayedBacklog.enqueue(RelayedBatch { list, 0, AddressCounts() });
+    m_relayedBacklog.enqueue(RelayedBatch { list, 0, ApRegistry::AddressCounts() });
     // Behind a backlog it waits its turn; otherwise its first slice joins now.
     if (m_relayedBacklog.size() == 1)
         takeRelayedSlice();
@@ -485,28 +397,34 @@ void Controller::onInsertApInfo(const QList<APInfo> &list)
 
 void Controller::takeRelayedSlice()
 {
+    ApRegistry *registry = m_registry;
     int budget = RelayedSliceSize;
     while (budget > 0 && !m_relayedBacklog.isEmpty()) {
         RelayedBatch &batch = m_relayedBacklog.head();
         if (batch.next == 0) {
             // Rated as if the whole announcement joined at once: against every address of the
             // list, the tool's and the announcement's new APs.
-            QStringList addresses = apAddresses();
-            addresses << localAddressText();
+            QStringList addresses = registry->apAddresses();
+            addresses << registry->localAddressText();
             QSet<MAC> joining;
             for (const APInfo &entry : qAsConst(batch.entries)) {
-                if (!m_apMap.contains(entry.mac) && !joining.contains(entry.mac)) {
+                if (!registry->contains(entry.mac) && !joining.contains(entry.mac)) {
                     joining.insert(entry.mac);
                     addresses << entry.Ipaddr;
                 }
             }
-            batch.addresses = countAddresses(addresses);
+            batch.addresses = ApRegistry::countAddresses(addresses);
         }
         const int end = qMin(batch.next + budget, batch.entries.size());
         budget -= end - batch.next;
         for (; batch.next < end; ++batch.next) {
-            if (const APPointer ap = addRelayedAp(batch.entries.at(batch.next)))
-                ap->setCondition(conditionFor(*ap, batch.addresses));
+            const APInfo &entry = batch.entries.at(batch.next);
+            if (registry->contains(entry.mac))
+                continue;
+            const APPointer ap = relayedAp(entry);
+            // Rated before it joins: a view shows it with its condition at once.
+            ap->setCondition(registry->conditionFor(*ap, batch.addresses));
+            registry->add(ap);
         }
         if (batch.next < batch.entries.size())
             break;
@@ -527,102 +445,6 @@ void Controller::dropRelayedBacklog()
     m_relayedBacklog.clear();
     m_relayedTimer->stop();
     m_finishWhenDrained = false;
-}
-
-APPointer Controller::createAp(const APInfo &info, bool withAcService)
-{
-    const APPointer ap(new AP(info));
-    attach(ap.data(), withAcService);
-    return ap;
-}
-
-void Controller::attach(AP *ap, bool withAcService)
-{
-    // Unique: an object reused from an earlier scan is already connected.
-    connect(ap, &AP::upgradeTimeOut, this, &Controller::onAPUpgradeTimeOut, Qt::UniqueConnection);
-    connect(ap, &AP::ipChanged, this, &Controller::onAPIpChanged, Qt::UniqueConnection);
-    if (withAcService)
-        connect(ap, &AP::finishedACService, this, &Controller::onFinishedACService,
-                Qt::UniqueConnection);
-}
-
-void Controller::onApActionReturn(MAC mac, APAction action, ActionResult res)
-{
-    const APPointer ap = m_apMap.value(mac);
-    if (!ap)
-        return;
-    if (action == APActionUpgrade) {
-        // A proxy's upgrade answer stands for every AP whose upgrade it relayed.
-        const QList<MAC> members = m_upgradeGroups.take(mac);
-        for (MAC member : members) {
-            if (const APPointer memberAp = m_apMap.value(member))
-                memberAp->onAPReturnAction(APActionUpgrade, res);
-        }
-    }
-    ap->onAPReturnAction(action, res);
-    emit apReturnAction(mac, action, res);
-}
-
-void Controller::onUpdateApInfo(MAC mac, const APInfo &info)
-{
-    const APPointer ap = m_apMap.value(mac);
-    if (!ap)
-        return;
-    ap->applyConfirmedSettings(info, false);
-    ap->setYpidSvn(info.YPID, info.Svn);
-    ap->setApStatus(info.apStatus);
-    ap->clearLastResult();
-    ap->setKind(info.kind);
-    ap->setName(info.APName);
-    ap->setFirmwareTexts(info);
-    ap->setCondition(firmwareCondition(ap->info()));
-    ap->onAPReturnAction(APActionGetDeviceCfg, ResultSuccess);
-}
-
-void Controller::onUpdateYPIDSvn(MAC mac, const QString &ypid, uint svn)
-{
-    if (const APPointer ap = m_apMap.value(mac))
-        ap->setYpidSvn(ypid, svn);
-}
-
-void Controller::onAPIpChanged(MAC mac)
-{
-    const APPointer ap = m_apMap.value(mac);
-    if (!ap)
-        return;
-    const APInfo info = ap->info();
-    if (apAddresses().count(info.Ipaddr) >= 2)
-        ap->setCondition(OperateIpRepeated);
-    else if (!isSameSegment(info))
-        ap->setCondition(OperateDifferentSegment);
-    else
-        ap->setCondition(firmwareCondition(info));
-    emit ipChanged(mac);
-}
-
-void Controller::onAPUpgradeTimeOut(MAC mac)
-{
-    m_upgradeGroups.remove(mac);
-}
-
-void Controller::onFinishedACService(ServiceResult res)
-{
-    QString text;
-    switch (res) {
-    case ServiceResult::Success:
-        text = tr("Operation success");
-        break;
-    case ServiceResult::Failed:
-        text = tr("Operation failed");
-        break;
-    case ServiceResult::NoAnswer:
-        text = tr("Overtime");
-        break;
-    case ServiceResult::Unknown:
-        text = tr("Unknow");
-        break;
-    }
-    emit acServiceMsg(text);
 }
 
 } // namespace norvik::regist

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ap.h"
+#include "core/apregistry.h"
 #include "core/job.h"
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
@@ -33,13 +34,8 @@ namespace norvik::regist {
 class CommunicationCenter;
 class FirmwareManager;
 
-using APPointer = QSharedPointer<AP>;
-using APMap = QMap<MAC, APPointer>;
-
-// Turns the answers of the communication center into the list of AP objects the tool works on:
-// the timed two-phase scan, the AP list keyed by MAC, the rating of each AP, and the routing of
-// the APs' answers to their objects and on to the window. The configuration operations and the
-// firmware upgrade are further members of this class, in their own source files.
+// The timed two-phase scan that fills the AP registry, the configuration operations and the
+// firmware upgrade (the latter two in their own source files), over one registry it owns.
 class Controller final : public QObject
 {
     Q_OBJECT
@@ -60,8 +56,8 @@ public:
                QObject *parent = nullptr);
     ~Controller() override;
 
-    void setNetworkInterface(const QNetworkInterface &iface) { m_networkInterface = iface; }
-    QNetworkInterface networkInterface() const { return m_networkInterface; }
+    // The AP list, its rating and the routing of the APs' answers.
+    ApRegistry *registry() const { return m_registry; }
 
     // Starts a scan (a running one starts over). False when the sockets could not be set up.
     bool scan();
@@ -74,33 +70,9 @@ public:
     int phaseRemainingMs() const;
     int scanRemainingMs() const;
 
-    APPointer ap(MAC mac) const { return m_apMap.value(mac); }
-    bool contains(MAC mac) const { return m_apMap.contains(mac); }
-    // The APs of the last scan, in ascending MAC order.
-    APMap apMap() const { return m_apMap; }
-    // The address of every AP of the last scan, in MAC order.
-    QStringList apAddresses() const;
-    // Takes records as the APs of a finished scan, rated as a scan rates them, without asking
-    // the network (tests start from a known list this way).
+    // Stops a running scan and takes records as the APs of a finished scan, rated as a scan
+    // rates them, without asking the network (tests start from a known list this way).
     void setApList(const QList<APInfo> &records);
-
-    QHostAddress localAddress() const { return m_localAddress; }
-    QHostAddress localNetmask() const { return m_localNetmask; }
-    // From the interface: the first IPv4 entry gives the address and its netmask; none: both null.
-    void updateLocalAddress();
-    void updateLocalNetmask();
-
-    // How many APs (and the tool) use each address.
-    using AddressCounts = QHash<QString, int>;
-    static AddressCounts countAddresses(const QStringList &addresses);
-
-    // Same subnet as the tool, compared under the narrower of the AP's mask (a /24 when it has
-    // none) and the tool's.
-    bool isSameSegment(const APInfo &record) const;
-    // Update offered or normal, by kind and the firmware library.
-    ActionOperate firmwareCondition(const APInfo &record) const;
-    // The condition of an AP after a scan; addresses counts every address of that scan.
-    ActionOperate conditionFor(const AP &ap, const AddressCounts &addresses) const;
 
     // One LED state for every AP at once.
     void lightControlAll(LightControllerCode code);
@@ -161,7 +133,7 @@ public:
     // The APs of macs that upgradeAll would give a file to now, in MAC order.
     QList<MAC> upgradeTargets(const QList<MAC> &macs) const;
     // Proxy AP -> the other APs its last upgrade request relays.
-    QMap<MAC, QList<MAC>> upgradeGroups() const { return m_upgradeGroups; }
+    QMap<MAC, QList<MAC>> upgradeGroups() const { return m_registry->relayGroups(); }
     // Adds an uploaded firmware file to the library.
     bool importFirmware(const QString &source, QString *error);
 
@@ -176,26 +148,15 @@ signals:
     // Once per scan, when the relayed-AP phase is over; a scan started over emits it only once.
     void scanFinished();
     void endGroupOperate();
-    void acServiceMsg(const QString &msg);
-    void apReturnAction(MAC mac, APAction action, ActionResult res);
     // Requests of one kind have gone out to targets (after each AP object took its pending
     // action); their outcomes follow as the AP objects' endAction.
     void operationStarted(norvik::regist::APAction action,
                           const QList<norvik::regist::MAC> &targets);
-    void ipChanged(MAC mac);
     // An operation call made this job; emitted before the call returns and before
     // endGroupOperate.
     void jobStarted(norvik::regist::JobPointer job);
     // A batch is about to address more APs by unicast than the neighbour table holds.
     void neighbourTableShort(int addresses, int capacity);
-
-public slots:
-    void onUpdateYPIDSvn(MAC mac, const QString &ypid, uint svn);
-    void onApActionReturn(MAC mac, APAction action, ActionResult res);
-    void onUpdateApInfo(MAC mac, const APInfo &info);
-    void onAPUpgradeTimeOut(MAC mac);
-    void onAPIpChanged(MAC mac);
-    void onFinishedACService(ServiceResult res);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -210,18 +171,13 @@ private:
     int laterPhasesMs() const;
     void queryRelayingAps();
     void collectScanResults();
-    void collectVersion2Answers(const QMap<MAC, APInfo> &answers);
-    void collectVersion1Answers(const QMap<MAC, APInfo> &answers);
-    void rateAps();
+    void collectVersion2Answers(const QMap<MAC, APInfo> &answers, APMap *list);
+    void collectVersion1Answers(const QMap<MAC, APInfo> &answers, APMap *list);
     void takeRelayedSlice();
     void finishScan();
     void dropRelayedBacklog();
-    // Adds a relayed AP unless the MAC is known; returns it, or null when it was known.
-    APPointer addRelayedAp(const APInfo &entry);
-    // A new AP object connected to this controller; withAcService also routes its AC results.
-    APPointer createAp(const APInfo &info, bool withAcService);
-    void attach(AP *ap, bool withAcService);
-    QString localAddressText() const;
+    // The object for a relayed AP that is not in the list; asks a reachable one for its record.
+    APPointer relayedAp(const APInfo &entry);
     // For a request queued for these APs: their answer waits start when it leaves, and the job
     // (if any) marks them sent.
     CommunicationCenter::SentHandler answerWaitsFromDeparture(const QList<MAC> &macs,
@@ -271,13 +227,12 @@ private:
     void sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk, const QString &password,
                         const JobPointer &job);
 
+    // The objects of earlier scans by MAC: an AP that answers again keeps its object.
     APMap m_history;
-    APMap m_apMap;
-    QHostAddress m_localAddress;
-    QHostAddress m_localNetmask;
     ScanPhase m_scanPhase = Idle;
     CommunicationCenter *m_center = nullptr;
     FirmwareManager *m_firmwareManager = nullptr;
+    ApRegistry *m_registry = nullptr;
     QBasicTimer m_timer;
     QDeadlineTimer m_phaseDeadline;
     QTimer *m_progressTimer = nullptr;
@@ -290,15 +245,12 @@ private:
     {
         QList<APInfo> entries;
         int next = 0;
-        AddressCounts addresses; // counted when its first entry joins
+        ApRegistry::AddressCounts addresses; // counted when its first entry joins
     };
     QQueue<RelayedBatch> m_relayedBacklog;
     QTimer *m_relayedTimer = nullptr;
     // The relayed-AP phase is over but announcements received in it are still joining.
     bool m_finishWhenDrained = false;
-    QNetworkInterface m_networkInterface;
-    // Proxy AP -> the other APs whose upgrade it relays.
-    QMap<MAC, QList<MAC>> m_upgradeGroups;
     quint64 m_nextJobId = 1;
     JobPointer m_lastJob;
     QHash<quint64, JobPointer> m_runningJobs;

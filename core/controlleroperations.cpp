@@ -71,7 +71,7 @@ QList<APInfo> Controller::targetApInfos(bool batch, const QList<MAC> &macs) cons
         return readyApInfos(macs);
     QList<APInfo> targets;
     if (!macs.isEmpty()) {
-        if (const APPointer ap = m_apMap.value(macs.first()))
+        if (const APPointer ap = m_registry->ap(macs.first()))
             targets << ap->info();
     }
     return targets;
@@ -99,7 +99,7 @@ QList<APInfo> Controller::readyApInfos(const QList<MAC> &macs) const
 {
     QList<APInfo> ready;
     for (MAC mac : macs) {
-        const APPointer ap = m_apMap.value(mac);
+        const APPointer ap = m_registry->ap(mac);
         if (ap && ap->isIdle() && ap->condition() == OperateNormal)
             ready << ap->info();
     }
@@ -109,7 +109,7 @@ QList<APInfo> Controller::readyApInfos(const QList<MAC> &macs) const
 bool Controller::anyIdleIn(const QList<MAC> &macs, ActionOperate condition) const
 {
     for (MAC mac : macs) {
-        const APPointer ap = m_apMap.value(mac);
+        const APPointer ap = m_registry->ap(mac);
         if (ap && ap->isIdle() && ap->condition() == condition)
             return true;
     }
@@ -132,8 +132,9 @@ bool Controller::addressTaken(const QString &newIp, MAC except) const
     // address would otherwise refuse every request that leaves the address alone).
     if (newIp.isEmpty())
         return false;
-    const QString local = localAddressText();
-    for (auto it = m_apMap.cbegin(); it != m_apMap.cend(); ++it) {
+    const QString local = m_registry->localAddressText();
+    const APMap aps = m_registry->apMap();
+    for (auto it = aps.cbegin(); it != aps.cend(); ++it) {
         if (it.key() != except && (it.value()->info().Ipaddr == newIp || local == newIp))
             return true;
     }
@@ -178,7 +179,7 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
         }
         newInfo.password = storedPassword;
         // A slot of an earlier AP's signals may have changed the list meanwhile.
-        const APPointer ap = m_apMap.value(target.mac);
+        const APPointer ap = m_registry->ap(target.mac);
         const bool hadPending = ap && ap->pendingAction() != APActionNone;
         if (ap) {
             // A new password is the AP's only once it confirms it (the pending record carries
@@ -253,7 +254,7 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
         setError(error, AddressUnchanged);
         return false;
     }
-    const APPointer ap = m_apMap.value(mac);
+    const APPointer ap = m_registry->ap(mac);
     if (!ap) {
         // The window only offers known APs; an AP that went away with a new scan has no target.
         setError(error, NoActionableAp);
@@ -292,7 +293,7 @@ bool Controller::acService(const AcRegistration &registration, const QList<MAC> 
     const JobPointer job = newJob(APActionAcService, batch ? Job::Batch : Job::SingleAp);
     QList<MAC> sentTo;
     for (const APInfo &target : targets) {
-        if (const APPointer ap = m_apMap.value(target.mac)) {
+        if (const APPointer ap = m_registry->ap(target.mac)) {
             ap->startACService(registration);
             job->addAwaited(ap.data(), false);
             sentTo.append(target.mac);

@@ -47,7 +47,7 @@ QList<APInfo> Controller::upgradeCandidates(const QList<MAC> &macs,
 {
     QList<APInfo> selected;
     for (MAC mac : macs) {
-        const APPointer ap = m_apMap.value(mac);
+        const APPointer ap = m_registry->ap(mac);
         if (!ap || !ap->isIdle() || ap->condition() != OperateUpdateOffered)
             continue;
         const APInfo info = ap->info();
@@ -105,7 +105,7 @@ Controller::groupByFirmware(const QList<APInfo> &selected) const
 
 void Controller::startUpgradeAction(MAC mac, const QString &password)
 {
-    const APPointer ap = m_apMap.value(mac);
+    const APPointer ap = m_registry->ap(mac);
     if (!ap)
         return;
     APInfo newInfo = ap->info();
@@ -126,7 +126,7 @@ bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
             macs, [](const APInfo &info) { return info.kind >= KindProxyReply; });
     QList<MAC> idleBefore;
     for (const MAC mac : macs) {
-        const APPointer ap = m_apMap.value(mac);
+        const APPointer ap = m_registry->ap(mac);
         if (ap && ap->isIdle() && ap->pendingAction() == APActionNone)
             idleBefore.append(mac);
     }
@@ -143,7 +143,7 @@ bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
     // The selected APs that one of the paths has just sent on their way.
     QList<MAC> started;
     for (const MAC mac : qAsConst(idleBefore)) {
-        const APPointer ap = m_apMap.value(mac);
+        const APPointer ap = m_registry->ap(mac);
         if (ap && (ap->pendingAction() == APActionUpgrade || !ap->isIdle())) {
             started.append(mac);
             addStarted(job.data(), mac, ap.data(), false);
@@ -172,13 +172,14 @@ void Controller::upgradeVersion1(const QList<APInfo> &selected, const JobPointer
     for (auto it = urlByAddress.cbegin(); it != urlByAddress.cend(); ++it) {
         // One command reaches whatever answers at that address.
         QList<MAC> atAddress;
-        for (const APPointer &ap : qAsConst(m_apMap)) {
+        const APMap aps = m_registry->apMap();
+        for (const APPointer &ap : aps) {
             if (ap->info().Ipaddr == it.key())
                 atAddress << ap->mac();
         }
         // Each AP's wait starts when the command leaves, so the actions are registered first.
         for (MAC mac : qAsConst(atAddress)) {
-            if (const APPointer ap = m_apMap.value(mac))
+            if (const APPointer ap = m_registry->ap(mac))
                 ap->startAction(ap->info(), APActionUpgrade, true);
         }
         center->sendVersion1Unicast(it.key(), V1Upgrade, version1Command(it.value()),
@@ -213,7 +214,7 @@ void Controller::upgradeThroughProxies(const QList<APInfo> &selected, const QStr
 {
     if (selected.isEmpty())
         return;
-    m_upgradeGroups.clear();
+    m_registry->clearRelayGroups();
 
     const QMap<QString, FirmwareGroup> groups = groupByFirmware(selected);
     QJsonObject request = upgradeRequest(password);
@@ -246,7 +247,7 @@ void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk
     }
     request.insert(EnvelopeKey::ApMacList, members);
     request.insert(EnvelopeKey::ApMac, macToString(proxy.mac));
-    m_upgradeGroups.insert(proxy.mac, relayed);
+    m_registry->setRelayGroup(proxy.mac, relayed);
     QList<MAC> macs;
     for (const APInfo &info : chunk)
         macs << info.mac;
@@ -260,7 +261,7 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
     if (!firmwareFor(info, &url, &md5))
         return false;
 
-    const APPointer ap = m_apMap.value(info.mac);
+    const APPointer ap = m_registry->ap(info.mac);
     APInfo newInfo = info;
     if (info.kind != KindVersion1) {
         newInfo.password = password;

@@ -25,7 +25,7 @@ void OperationRecorder::onJobStarted(const JobPointer &job)
     for (const MAC mac : job->targets()) {
         HistoryTarget target;
         target.mac = mac;
-        const APPointer ap = m_controller->ap(mac);
+        const APPointer ap = m_controller->registry()->ap(mac);
         target.address = ap ? ap->info().Ipaddr : QString();
         target.state = job->state(mac);
         target.reason = job->notSentReason(mac);

@@ -23,7 +23,7 @@ Session::Session(const SessionSetup &setup, QObject *parent)
                                     : std::make_unique<NetworkInterfacesManager>()),
       m_webProcess(std::make_unique<WebProcess>(m_applicationDir))
 {
-    m_controller->setNetworkInterface(m_interfaces->currentInterface());
+    m_controller->registry()->setNetworkInterface(m_interfaces->currentInterface());
     connect(m_interfaces.get(), &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,
             &Session::onInterfaceChanged);
     connect(m_webProcess.get(), &WebProcess::serverFailed, this,
@@ -42,7 +42,7 @@ void Session::onInterfaceChanged(const QNetworkInterface &iface)
     QTimer::singleShot(timings().interfaceChangeWaitMs, this, [this, iface] {
         if (iface.isValid())
             m_center->resetSockets();
-        m_controller->setNetworkInterface(iface);
+        m_controller->registry()->setNetworkInterface(iface);
     });
 }
 

@@ -1068,6 +1068,25 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
+    <name>norvik::regist::ApRegistry</name>
+    <message>
+        <source>Operation success</source>
+        <translation>Vorgang erfolgreich</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>Vorgang fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Overtime</source>
+        <translation>Zeitüberschreitung</translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation>Unbekannt</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::Application</name>
     <message>
         <source>There&apos;s already a program running!</source>
@@ -1164,22 +1183,6 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>The IP address has not changed!</source>
         <translation>Die IP-Adresse hat sich nicht geändert!</translation>
-    </message>
-    <message>
-        <source>Operation success</source>
-        <translation>Vorgang erfolgreich</translation>
-    </message>
-    <message>
-        <source>Operation failed</source>
-        <translation>Vorgang fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Overtime</source>
-        <translation>Zeitüberschreitung</translation>
-    </message>
-    <message>
-        <source>Unknow</source>
-        <translation>Unbekannt</translation>
     </message>
 </context>
 <context>

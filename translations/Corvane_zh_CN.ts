@@ -1067,6 +1067,25 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
+    <name>norvik::regist::ApRegistry</name>
+    <message>
+        <source>Operation success</source>
+        <translation>操作成功</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>操作失败</translation>
+    </message>
+    <message>
+        <source>Overtime</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation>未知</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::Application</name>
     <message>
         <source>There&apos;s already a program running!</source>
@@ -1148,22 +1167,6 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
 </context>
 <context>
     <name>norvik::regist::Controller</name>
-    <message>
-        <source>Operation success</source>
-        <translation>操作成功</translation>
-    </message>
-    <message>
-        <source>Operation failed</source>
-        <translation>操作失败</translation>
-    </message>
-    <message>
-        <source>Overtime</source>
-        <translation>超时</translation>
-    </message>
-    <message>
-        <source>Unknow</source>
-        <translation>未知</translation>
-    </message>
     <message>
         <source>No actionable AP selected!</source>
         <translation>未选择可操作的AP！</translation>

@@ -77,7 +77,7 @@ void ApQuery::showResult(const QString &text)
 
 void ApQuery::showNextOrLast(MAC mac)
 {
-    if (m_window->controller()->contains(mac))
+    if (m_window->controller()->registry()->contains(mac))
         selectCell(mac, TableWidget::ColumnMac);
 }
 

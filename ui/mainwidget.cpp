@@ -158,9 +158,10 @@ void MainWidget::setUp()
 
     connect(m_controller, &Controller::endScan, this, &MainWidget::onEndScan);
     connect(m_controller, &Controller::endGroupOperate, this, &MainWidget::applySuccessDialog);
-    connect(m_controller, &Controller::acServiceMsg, this, &MainWidget::onAcServiceMsg);
-    connect(m_controller, &Controller::apReturnAction, this, &MainWidget::onApConfirmed);
-    connect(m_controller, &Controller::ipChanged, this, &MainWidget::onAPIPChanged);
+    connect(m_controller->registry(), &ApRegistry::acServiceMsg, this, &MainWidget::onAcServiceMsg);
+    connect(m_controller->registry(), &ApRegistry::apReturnAction, this,
+            &MainWidget::onApConfirmed);
+    connect(m_controller->registry(), &ApRegistry::ipChanged, this, &MainWidget::onAPIPChanged);
     connect(m_controller, &Controller::scanProgress, this, &MainWidget::onScanProgress);
     connect(m_controller, &Controller::scanFinished, this, &MainWidget::onScanFinished);
     m_controller->setDiscoveryRepeats(ProductProfile::instance().discoveryRepeats());
@@ -305,7 +306,7 @@ void MainWidget::onScanAllAp()
         return;
     // The AP shown may not come back; the panel waits for the operator's next choice.
     m_settingWidget->showNoAp();
-    m_controller->setNetworkInterface(m_interfaces->currentInterface());
+    m_controller->registry()->setNetworkInterface(m_interfaces->currentInterface());
     m_table->clearContents();
     m_table->setRowCount(0);
     m_rowMap.clear();
@@ -324,7 +325,7 @@ void MainWidget::onScanAllAp()
 
 void MainWidget::onEndScan()
 {
-    const APMap aps = m_controller->apMap();
+    const APMap aps = m_controller->registry()->apMap();
     QList<APPointer> added;
     for (auto it = aps.cbegin(); it != aps.cend(); ++it) {
         if (!m_rowMap.contains(it.key()))
@@ -354,7 +355,7 @@ void MainWidget::onEndScan()
     // Rows come in batches while the scan goes on: only an AP that is no longer listed leaves
     // the panel.
     if (m_settingWidget->showsAp() && !m_settingWidget->isMultiple()
-        && !m_controller->contains(m_settingWidget->apInfo().mac))
+        && !m_controller->registry()->contains(m_settingWidget->apInfo().mac))
         m_settingWidget->showNoAp();
     setToolbarEnabled(true);
     updateCheckAllState();
@@ -500,7 +501,7 @@ void MainWidget::onTableWidgetCellClicked(int row, int column)
     bool ok = false;
     const MAC mac = macFromString(macItem->text(), &ok);
     if (column != TableWidget::ColumnCheck) {
-        const QSharedPointer<AP> ap = ok ? m_controller->ap(mac) : QSharedPointer<AP>();
+        const QSharedPointer<AP> ap = ok ? m_controller->registry()->ap(mac) : QSharedPointer<AP>();
         if (ap)
             m_settingWidget->setApInfo(ap->info(), ap->condition());
         else
@@ -531,7 +532,7 @@ void MainWidget::onSortTableWidget()
 
 void MainWidget::onAPIPChanged(MAC mac)
 {
-    if (!m_controller->contains(mac))
+    if (!m_controller->registry()->contains(mac))
         return;
     if (const QSharedPointer<RowAttribute> row = m_rowMap.value(mac))
         row->refreshStatus();
@@ -551,7 +552,7 @@ void MainWidget::onApConfirmed(MAC mac, APAction action, ActionResult res)
         || (action != APActionQuickSetting && action != APActionModifyPassword
             && action != APActionSetNetwork))
         return;
-    const QSharedPointer<AP> ap = m_controller->ap(mac);
+    const QSharedPointer<AP> ap = m_controller->registry()->ap(mac);
     if (!ap)
         return;
     if (m_settingWidget->isMultiple()) {

@@ -167,7 +167,7 @@ void MainWidget::onUpdateAp(MAC mac)
 {
     if (!checkNetwork())
         return;
-    const QSharedPointer<AP> ap = m_controller->ap(mac);
+    const QSharedPointer<AP> ap = m_controller->registry()->ap(mac);
     if (!ap)
         return;
     const APInfo info = ap->info();
@@ -271,7 +271,7 @@ void MainWidget::setAPNewIp(const QString &newIp)
     if (!checkNetwork())
         return;
     const MAC mac = m_settingWidget->apInfo().mac;
-    if (!m_controller->contains(mac))
+    if (!m_controller->registry()->contains(mac))
         return;
     QString error;
     if (m_controller->changeApIp(newIp, mac, m_settingWidget->managePassword(), &error))
@@ -390,10 +390,10 @@ void MainWidget::onAPLightControl(LightControllerCode code, ActionOperate operat
 
 void MainWidget::onRowLightCodeChanged(MAC mac, LightControllerCode code)
 {
-    if (code == LightNone || !m_controller->contains(mac))
+    if (code == LightNone || !m_controller->registry()->contains(mac))
         return;
     // A restarting, flashing or otherwise busy AP is left alone; its row says so.
-    if (!m_controller->ap(mac)->isIdle())
+    if (!m_controller->registry()->ap(mac)->isIdle())
         return;
     if (!checkNetwork())
         return;
@@ -403,7 +403,7 @@ void MainWidget::onRowLightCodeChanged(MAC mac, LightControllerCode code)
             return;
         password = m_settingWidget->managePassword();
     } else {
-        password = m_controller->ap(mac)->info().password;
+        password = m_controller->registry()->ap(mac)->info().password;
     }
     QString error;
     if (m_controller->setLedState(code, { mac }, password, false, &error))
@@ -427,7 +427,7 @@ bool MainWidget::handleCommandKey(QKeyEvent *event)
     if (event->key() != Qt::Key_F9 || !(event->modifiers() & Qt::ControlModifier))
         return false;
     TelnetSetting dialog(this);
-    dialog.setIpList(m_controller->apAddresses());
+    dialog.setIpList(m_controller->registry()->apAddresses());
     ModalRunner::run(dialog);
     return true;
 }

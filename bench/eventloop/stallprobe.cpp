@@ -242,7 +242,7 @@ int main(int argc, char *argv[])
     }
     CommunicationCenter center;
     Controller controller(QCoreApplication::applicationDirPath(), &center);
-    controller.setNetworkInterface(interfaces.currentInterface());
+    controller.registry()->setNetworkInterface(interfaces.currentInterface());
     // The journal writes every AP's state change of the batch, as in the window and the CLI.
     QTemporaryDir journalDir;
     std::unique_ptr<OperationHistory> journal;
@@ -278,7 +278,7 @@ int main(int argc, char *argv[])
 
     if (batchMode) {
         startBatch = [&] {
-            const APMap aps = controller.apMap();
+            const APMap aps = controller.registry()->apMap();
             const QList<MAC> macs = aps.keys();
             for (const APPointer &ap : aps) {
                 QObject::connect(ap.data(), &AP::endAction, &app,
@@ -342,14 +342,15 @@ int main(int argc, char *argv[])
             heartbeat.reset();
             QTimer::singleShot(IdleReferenceMs, &app, [&] {
                 report(QStringLiteral("idle reference (%1 s)").arg(IdleReferenceMs / 1000));
-                const QByteArray datagram = spoofedRelayAnswer(count, controller.localAddress());
+                const QByteArray datagram
+                        = spoofedRelayAnswer(count, controller.registry()->localAddress());
                 out << "forged answer: " << datagram.size() << " bytes, " << count << " APs\n";
                 out.flush();
                 heartbeat.reset();
                 clock.start();
                 handling = true;
                 QUdpSocket forger;
-                if (forger.writeDatagram(datagram, controller.localAddress(),
+                if (forger.writeDatagram(datagram, controller.registry()->localAddress(),
                                          CommunicationCenter::Version2UnicastBindPort)
                     != datagram.size())
                     out << "forged answer not sent: " << forger.errorString() << '\n';
@@ -358,25 +359,27 @@ int main(int argc, char *argv[])
         QObject::connect(&controller, &Controller::scanFinished, &app, [&] {
             // Time for the refresh requests to leave (1290 x 10 ms).
             QTimer::singleShot(15000, &app, [&] {
-                out << "APs in the list " << controller.apMap().size() << '\n';
+                out << "APs in the list " << controller.registry()->apMap().size() << '\n';
                 report(QStringLiteral("after the forged answer (%1 ms)").arg(clock.elapsed()));
                 app.quit();
             });
         });
     } else {
-        QObject::connect(
-                &controller, &Controller::scanPhaseChanged, &app, [&](Controller::ScanPhase phase) {
-                    if (phase != Controller::Listening)
-                        return;
-                    ++scans;
-                    // After the real APs' burst of answers, up to the phase's end.
-                    QTimer::singleShot(1000, &app, [&] {
-                        heartbeat.reset();
-                        if (scans == 2)
-                            out << "forged version 1 answers sent: "
-                                << forgeVersion1Answers(count, controller.localAddress()) << '\n';
-                    });
-                });
+        QObject::connect(&controller, &Controller::scanPhaseChanged, &app,
+                         [&](Controller::ScanPhase phase) {
+                             if (phase != Controller::Listening)
+                                 return;
+                             ++scans;
+                             // After the real APs' burst of answers, up to the phase's end.
+                             QTimer::singleShot(1000, &app, [&] {
+                                 heartbeat.reset();
+                                 if (scans == 2)
+                                     out << "forged version 1 answers sent: "
+                                         << forgeVersion1Answers(
+                                                    count, controller.registry()->localAddress())
+                                         << '\n';
+                             });
+                         });
         QObject::connect(&controller, &Controller::endScan, &app, [&] {
             if (controller.scanPhase() != Controller::CollectingRelayed)
                 return;
@@ -387,7 +390,7 @@ int main(int argc, char *argv[])
             QTimer::singleShot(2000, &app, [&, scan] {
                 if (scan != scans)
                     return;
-                out << "APs in the list " << controller.apMap().size() << '\n';
+                out << "APs in the list " << controller.registry()->apMap().size() << '\n';
                 report(scan == 1
                                ? QStringLiteral("end of listening, reference scan")
                                : QStringLiteral("end of listening, %1 forged answers").arg(count));
@@ -406,7 +409,7 @@ int main(int argc, char *argv[])
         });
     }
     QObject::connect(&controller, &Controller::endScan, &app, [&] {
-        out << "endScan: " << controller.apMap().size() << " APs\n";
+        out << "endScan: " << controller.registry()->apMap().size() << " APs\n";
         out.flush();
     });
     std::function<void()> startScan = [&] {

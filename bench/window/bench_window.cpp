@@ -146,7 +146,7 @@ Figures windowTable(int count, const QString &appDir)
     // change.
     QList<QSharedPointer<AP>> aps;
     for (int row = 0; row <= 8; ++row)
-        aps.append(window.controller()->ap(
+        aps.append(window.controller()->registry()->ap(
                 macFromString(table->item(row, TableWidget::ColumnMac)->text())));
     figures.statusMs = statusChanges(table, [&aps](int row) {
         aps.at(row)->startAction(aps.at(row)->info(), APActionReboot);

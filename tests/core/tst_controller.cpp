@@ -270,18 +270,18 @@ void TestController::rating()
     CommunicationCenter center;
 
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
     QVERIFY(controller.scan());
-    QCOMPARE(controller.localAddress().toString(), toolAddressText());
+    QCOMPARE(controller.registry()->localAddress().toString(), toolAddressText());
     for (const PlayedAp &s : aps)
         answer(fake, s);
     scanAndWait(controller, endScan);
 
-    QCOMPARE(controller.apMap().size(), aps.size());
+    QCOMPARE(controller.registry()->apMap().size(), aps.size());
     for (int i = 0; i < aps.size(); ++i) {
-        const APPointer ap = controller.ap(aps.at(i).mac);
+        const APPointer ap = controller.registry()->ap(aps.at(i).mac);
         QVERIFY2(ap, qPrintable(aps.at(i).ip));
         QCOMPARE(ap->info().Ipaddr, aps.at(i).ip);
         QVERIFY2(ap->condition() == conditions.at(i),
@@ -298,7 +298,7 @@ void TestController::libraryReloadedAtScanStart()
     FirmwareDir library;
     CommunicationCenter center;
     Controller controller(library.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
     const PlayedAp ap = apSpec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC220", 4);
@@ -306,7 +306,8 @@ void TestController::libraryReloadedAtScanStart()
     QVERIFY(controller.scan());
     answer(fake, ap);
     scanAndWait(controller, endScan);
-    QCOMPARE(int(controller.ap(ap.mac)->condition()), int(OperateNormal)); // nothing to offer yet
+    QCOMPARE(int(controller.registry()->ap(ap.mac)->condition()),
+             int(OperateNormal)); // nothing to offer yet
 
     // A file that arrives later is offered from the next scan on.
     QVERIFY(library.add(QStringLiteral("HVC220"), 5));
@@ -314,7 +315,7 @@ void TestController::libraryReloadedAtScanStart()
     QVERIFY(controller.scan());
     answer(fake, ap);
     scanAndWait(controller, endScan);
-    QCOMPARE(int(controller.ap(ap.mac)->condition()), int(OperateUpdateOffered));
+    QCOMPARE(int(controller.registry()->ap(ap.mac)->condition()), int(OperateUpdateOffered));
 }
 
 void TestController::relayGrouping_data()
@@ -372,7 +373,7 @@ void TestController::relayGrouping()
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
     QVERIFY(controller.scan());
@@ -411,7 +412,7 @@ void TestController::bothVersionsEndAsVersion1Object()
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
     const MAC both = 0x0A0B0C0D0E0FULL;
@@ -423,8 +424,8 @@ void TestController::bothVersionsEndAsVersion1Object()
     fake.sendVersion1Discover(onlyV1, QStringLiteral("192.168.1.41"));
     scanAndWait(controller, endScan);
 
-    QCOMPARE(controller.apMap().size(), 2);
-    const APPointer ap = controller.ap(both);
+    QCOMPARE(controller.registry()->apMap().size(), 2);
+    const APPointer ap = controller.registry()->ap(both);
     QVERIFY(ap);
     QVERIFY(!ap->info().isVersion2);
     QCOMPARE(ap->info().kind, 16);
@@ -476,7 +477,7 @@ void TestController::historyReuse()
     const PlayedAp relay = apSpec(0x00AA000000FFULL, "192.168.1.5", "255.255.255.0", 24);
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
 
@@ -501,7 +502,7 @@ void TestController::historyReuse()
     QVERIFY(controller.scan());
     announce(QStringLiteral("192.168.1.60"), QStringLiteral("attic"));
     scanAndWait(controller, endScan);
-    const APPointer first = controller.ap(mac);
+    const APPointer first = controller.registry()->ap(mac);
     QVERIFY(first);
     // What the operator set in the meantime.
     first->setName(QStringLiteral("attic"));
@@ -515,7 +516,7 @@ void TestController::historyReuse()
     announce(QStringLiteral("192.168.1.61"), answeredName);
     scanAndWait(controller, endScan);
 
-    const APPointer second = controller.ap(mac);
+    const APPointer second = controller.registry()->ap(mac);
     QVERIFY(second);
     QCOMPARE(second == first, sameObject);
     const APInfo info = second->info();
@@ -542,7 +543,7 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
 
@@ -559,9 +560,9 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     answer(fake, direct);
     answer(fake, relay, apList({ r1 }));
     scanAndWait(controller, endScan);
-    QVERIFY(controller.contains(r1.mac));
-    QCOMPARE(controller.ap(r1.mac)->info().kind, 22);
-    QCOMPARE(int(controller.ap(r1.mac)->condition()), int(OperateUpdateOffered));
+    QVERIFY(controller.registry()->contains(r1.mac));
+    QCOMPARE(controller.registry()->ap(r1.mac)->info().kind, 22);
+    QCOMPARE(int(controller.registry()->ap(r1.mac)->condition()), int(OperateUpdateOffered));
     QCOMPARE(requestsTo(capture.take(), QStringLiteral("getDeviceCfg")).size(), 1);
 
     // The relaying AP answers the relay query within the second phase.
@@ -572,12 +573,12 @@ void TestController::relayedApsOnlyDuringSecondPhase()
                           { QStringLiteral("ApList"),
                             apList({ r1, r2, r3, r4 }).value(QStringLiteral("ApList")) } });
     QTRY_COMPARE(endScan.count(), 2);
-    QCOMPARE(controller.apMap().size(), 6);
-    QCOMPARE(int(controller.ap(r2.mac)->condition()), int(OperateUpdateOffered));
-    QCOMPARE(int(controller.ap(r3.mac)->condition()), int(OperateIpRepeated));
-    QCOMPARE(int(controller.ap(r4.mac)->condition()), int(OperateDifferentSegment));
+    QCOMPARE(controller.registry()->apMap().size(), 6);
+    QCOMPARE(int(controller.registry()->ap(r2.mac)->condition()), int(OperateUpdateOffered));
+    QCOMPARE(int(controller.registry()->ap(r3.mac)->condition()), int(OperateIpRepeated));
+    QCOMPARE(int(controller.registry()->ap(r4.mac)->condition()), int(OperateDifferentSegment));
     // The APs already rated keep their condition.
-    QCOMPARE(int(controller.ap(direct.mac)->condition()), int(OperateUpdateOffered));
+    QCOMPARE(int(controller.registry()->ap(direct.mac)->condition()), int(OperateUpdateOffered));
 
     // The refresh request goes to each new relayed AP of the tool's segment, by unicast.
     QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
@@ -599,7 +600,7 @@ void TestController::relayedApsOnlyDuringSecondPhase()
                                     { QStringLiteral("ApList"),
                                       apList({ late }).value(QStringLiteral("ApList")) } });
     QTest::qWait(200);
-    QVERIFY(!controller.contains(late.mac));
+    QVERIFY(!controller.registry()->contains(late.mac));
     QCOMPARE(endScan.count(), 2);
 }
 
@@ -626,15 +627,24 @@ void TestController::largeRelayAnswer()
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
     const PlayedAp relay = apSpec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HVC120", 250);
     QVERIFY(controller.scan());
     answer(fake, relay);
     scanAndWait(controller, endScan);
-    const ActionOperate relayCondition = controller.ap(relay.mac)->condition();
+    const ActionOperate relayCondition = controller.registry()->ap(relay.mac)->condition();
     capture.take();
+    // A view of the list hears each joining AP once, when it is in the list already rated.
+    QList<MAC> added;
+    bool addedUnrated = false;
+    connect(controller.registry(), &ApRegistry::apAdded, this, [&](MAC mac) {
+        added << mac;
+        const APPointer ap = controller.registry()->ap(mac);
+        addedUnrated = addedUnrated || !ap || ap->condition() == OperateBusy;
+    });
+    QSignalSpy resets(controller.registry(), &ApRegistry::listReset);
 
     // Several slices' worth of entries, mostly on other segments (no refresh request); the first
     // and the last share an address, one uses the relaying AP's, and a MAC named twice joins once
@@ -670,7 +680,7 @@ void TestController::largeRelayAnswer()
     int listWhenFinished = -1;
     int endScansWhenFinished = -1;
     connect(&controller, &Controller::scanFinished, this, [&] {
-        listWhenFinished = controller.apMap().size();
+        listWhenFinished = controller.registry()->apMap().size();
         endScansWhenFinished = endScan.count();
     });
     if (meanwhile == PhaseEnds) {
@@ -681,7 +691,7 @@ void TestController::largeRelayAnswer()
     }
     controller.communicationCenter()->handleVersion2Datagram(datagram);
     int listWhenServed = -1;
-    QTimer::singleShot(0, this, [&] { listWhenServed = controller.apMap().size(); });
+    QTimer::singleShot(0, this, [&] { listWhenServed = controller.registry()->apMap().size(); });
     if (meanwhile == NewScan)
         QVERIFY(controller.scan());
 
@@ -696,7 +706,9 @@ void TestController::largeRelayAnswer()
     if (meanwhile == NewScan) {
         // What had joined stays until the new scan's list replaces it; the rest never joins.
         QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 2, t.scanListenMs * 10);
-        QVERIFY(!controller.contains(entries.last().mac));
+        QVERIFY(!controller.registry()->contains(entries.last().mac));
+        QVERIFY(!added.contains(entries.at(total - 1).mac));
+        QCOMPARE(resets.count(), 1); // the new scan's list
         QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
         const QStringList sent = sentRefreshes();
         QVERIFY2(sent.size() < refreshes.size(), qPrintable(sent.join(QLatin1String(", "))));
@@ -708,19 +720,25 @@ void TestController::largeRelayAnswer()
     // Other events were served before the whole answer had joined.
     QVERIFY(listWhenServed >= 0);
     QVERIFY2(listWhenServed < 1 + total, qPrintable(QString::number(listWhenServed)));
-    QCOMPARE(controller.apMap().size(), 1 + total);
+    QCOMPARE(controller.registry()->apMap().size(), 1 + total);
+    QCOMPARE(added.size(), total);
+    QCOMPARE(QSet<MAC>(added.cbegin(), added.cend()).size(), total);
+    QVERIFY(!added.contains(relay.mac));
+    QVERIFY(!addedUnrated);
+    QCOMPARE(resets.count(), 0);
     if (meanwhile == PhaseEnds) {
         QTRY_COMPARE(listWhenFinished, 1 + total);
         QCOMPARE(endScansWhenFinished, 2);
     }
-    auto conditionOf = [&](int i) { return int(controller.ap(entries.at(i).mac)->condition()); };
+    auto conditionOf
+            = [&](int i) { return int(controller.registry()->ap(entries.at(i).mac)->condition()); };
     QCOMPARE(conditionOf(0), int(OperateIpRepeated));
     QCOMPARE(conditionOf(total - 1), int(OperateIpRepeated));
     QCOMPARE(conditionOf(total / 2), int(OperateIpRepeated));
     QCOMPARE(conditionOf(40), int(OperateUpdateOffered));
     QCOMPARE(conditionOf(3), int(OperateDifferentSegment));
-    QCOMPARE(controller.ap(entries.at(3).mac)->info().Ipaddr, entries.at(3).ip);
-    QCOMPARE(int(controller.ap(relay.mac)->condition()), int(relayCondition));
+    QCOMPARE(controller.registry()->ap(entries.at(3).mac)->info().Ipaddr, entries.at(3).ip);
+    QCOMPARE(int(controller.registry()->ap(relay.mac)->condition()), int(relayCondition));
     QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
     QCOMPARE(sentRefreshes(), refreshes);
 }
@@ -730,9 +748,9 @@ void TestController::replyRouting()
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
-    QSignalSpy returned(&controller, &Controller::apReturnAction);
+    QSignalSpy returned(controller.registry(), &ApRegistry::apReturnAction);
     FakeAps fake;
     const PlayedAp a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 200);
     const MAC unknown = 0xEE;
@@ -740,10 +758,17 @@ void TestController::replyRouting()
     QVERIFY(controller.scan());
     answer(fake, a);
     scanAndWait(controller, endScan);
-    const APPointer ap = controller.ap(a.mac);
+    const APPointer ap = controller.registry()->ap(a.mac);
     QVERIFY(ap);
     QCOMPARE(int(ap->condition()), int(OperateUpdateOffered));
     QSignalSpy ended(ap.data(), &AP::endAction);
+    QSignalSpy changed(controller.registry(), &ApRegistry::apChanged);
+    auto changedMacs = [&changed] {
+        QSet<MAC> macs;
+        for (const QList<QVariant> &args : qAsConst(changed))
+            macs.insert(args.at(0).value<MAC>());
+        return macs;
+    };
 
     // Answers for MACs the scan did not find change nothing.
     fake.sendVersion2(unknown, QStringLiteral("192.168.1.31"), 23,
@@ -766,7 +791,10 @@ void TestController::replyRouting()
     QCOMPARE(int(returned.at(0).at(2).value<ActionResult>()), 0);
     QCOMPARE(int(ap->apStatus()), int(StatusRestarting));
     QCOMPARE(ended.count(), 1);
-    QVERIFY(!controller.contains(unknown));
+    QVERIFY(!controller.registry()->contains(unknown));
+    // A view hears of the new state of that AP, and of no other.
+    QCOMPARE(changedMacs(), QSet<MAC> { a.mac });
+    changed.clear();
 
     // A fresh record: settings, firmware, status and the condition by the firmware rule.
     fake.sendVersion2(a.mac, a.ip, 24,
@@ -787,7 +815,8 @@ void TestController::replyRouting()
     QVERIFY(ap->isIdle());
     QCOMPARE(int(ap->condition()), int(OperateNormal));
     QCOMPARE(returned.count(), 1); // the refresh is not an action answer
-    QCOMPARE(controller.apMap().size(), 1);
+    QCOMPARE(controller.registry()->apMap().size(), 1);
+    QCOMPARE(changedMacs(), QSet<MAC> { a.mac });
 }
 
 void TestController::addressChangeIsRerated()
@@ -795,9 +824,9 @@ void TestController::addressChangeIsRerated()
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
-    QSignalSpy ipChanged(&controller, &Controller::ipChanged);
+    QSignalSpy ipChanged(controller.registry(), &ApRegistry::ipChanged);
     FakeAps fake;
     const PlayedAp a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 250);
     const PlayedAp b = apSpec(0xB2, "192.168.1.31", "255.255.255.0", 23);
@@ -806,7 +835,7 @@ void TestController::addressChangeIsRerated()
     answer(fake, a);
     answer(fake, b);
     scanAndWait(controller, endScan);
-    const APPointer ap = controller.ap(a.mac);
+    const APPointer ap = controller.registry()->ap(a.mac);
     QCOMPARE(int(ap->condition()), int(OperateNormal));
 
     auto moveTo = [&](const QString &address) {
@@ -838,7 +867,7 @@ void TestController::addressChangeIsRerated()
 void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QList<MAC> *macs)
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     QVERIFY(controller.scan());
     *macs = { 0x11, 0x12, 0x13 };
@@ -848,7 +877,7 @@ void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QL
                       "HVC120", 200));
     scanAndWait(controller, endScan);
     for (MAC mac : qAsConst(*macs))
-        QCOMPARE(int(controller.ap(mac)->condition()), int(OperateUpdateOffered));
+        QCOMPARE(int(controller.registry()->ap(mac)->condition()), int(OperateUpdateOffered));
 
     QVERIFY(controller.upgradeAll(*macs, QStringLiteral("pw")));
     const QMap<MAC, QList<MAC>> groups { { 0x11, QList<MAC> { 0x12, 0x13 } } };
@@ -864,10 +893,11 @@ void TestController::proxyUpgradeAnswerStandsForItsGroup()
     startProxyUpgrade(controller, fake, &macs);
     if (QTest::currentTestFailed())
         return;
-    QSignalSpy returned(&controller, &Controller::apReturnAction);
+    QSignalSpy returned(controller.registry(), &ApRegistry::apReturnAction);
     QList<QSharedPointer<QSignalSpy>> ended;
     for (MAC mac : qAsConst(macs))
-        ended << QSharedPointer<QSignalSpy>::create(controller.ap(mac).data(), &AP::endAction);
+        ended << QSharedPointer<QSignalSpy>::create(controller.registry()->ap(mac).data(),
+                                                    &AP::endAction);
 
     const QJsonObject upgraded { { QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW") },
                                  { QStringLiteral("Result"), QStringLiteral("0") } };
@@ -901,13 +931,13 @@ void TestController::proxyUpgradeTimeOutDropsItsGroup()
     startProxyUpgrade(controller, fake, &macs);
     if (QTest::currentTestFailed())
         return;
-    QSignalSpy member(controller.ap(0x12).data(), &AP::endAction);
+    QSignalSpy member(controller.registry()->ap(0x12).data(), &AP::endAction);
 
     QTRY_VERIFY_WITH_TIMEOUT(controller.upgradeGroups().isEmpty(), t.apUpgradeAnswerMs * 10);
     // The members end by their own timers, offered the update again.
     QTRY_COMPARE(member.count(), 1);
     QCOMPARE(int(member.at(0).at(2).value<ActionResult>()), int(ResultTimeout));
-    QCOMPARE(int(controller.ap(0x12)->condition()), int(OperateUpdateOffered));
+    QCOMPARE(int(controller.registry()->ap(0x12)->condition()), int(OperateUpdateOffered));
 }
 
 void TestController::scanAndLedRequestsCarryTheToolAddress_data()
@@ -930,7 +960,7 @@ void TestController::scanAndLedRequestsCarryTheToolAddress()
     QVERIFY2(capture.open(QStringLiteral("lo"), &error), qPrintable(error));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
 
     QVERIFY(controller.scan());
     controller.lightControlAll(LightTwinkle);
@@ -965,8 +995,8 @@ void TestController::acServiceMessages()
     QFETCH(QString, text);
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    QSignalSpy messages(&controller, &Controller::acServiceMsg);
-    controller.onFinishedACService(ServiceResult(res));
+    QSignalSpy messages(controller.registry(), &ApRegistry::acServiceMsg);
+    controller.registry()->onFinishedACService(ServiceResult(res));
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0).at(0).toString(), text);
 }
@@ -976,7 +1006,7 @@ void TestController::newScanStartsOver()
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
 
@@ -988,8 +1018,8 @@ void TestController::newScanStartsOver()
 
     // Only the second scan ends, with only what answered it.
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
-    QVERIFY(!controller.contains(0x01));
-    QVERIFY(controller.contains(0x02));
+    QVERIFY(!controller.registry()->contains(0x01));
+    QVERIFY(controller.registry()->contains(0x02));
     QTest::qWait(timings().scanListenMs);
     QCOMPARE(endScan.count(), 1);
 }
@@ -1022,7 +1052,7 @@ void TestController::scanLifeSignals()
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
 
     struct Progress
     {
@@ -1083,7 +1113,7 @@ void TestController::scanStartedFromEndScan()
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     int rescans = 0;
     connect(&controller, &Controller::endScan, this, [&] {
@@ -1107,7 +1137,7 @@ void TestController::failedSocketSetup()
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
 
     {

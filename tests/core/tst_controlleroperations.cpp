@@ -412,7 +412,7 @@ void TestControllerOperations::answeredQuickSettingTakesTheRequestedSettings()
     Controller *controller = m_fleet->controller();
     const APPointer ap = m_fleet->ap(QStringLiteral("A"));
     QSignalSpy endAction(ap.data(), &AP::endAction);
-    QSignalSpy ipChanged(controller, &Controller::ipChanged);
+    QSignalSpy ipChanged(controller->registry(), &ApRegistry::ipChanged);
     SettingsChange change;
     change.ipaddr = QStringLiteral("192.168.1.21");
     change.apName = QStringLiteral("lobby");
@@ -459,7 +459,7 @@ void TestControllerOperations::nullLocalAddress()
 
     QVERIFY(scanFleet(mixedFleet(), false));
     Controller *controller = m_fleet->controller();
-    QVERIFY(controller->localAddress().isNull());
+    QVERIFY(controller->registry()->localAddress().isNull());
 
     QString text;
     const bool ok = controller->quickSetting(change, m_fleet->macs({ QStringLiteral("A") }),
@@ -530,7 +530,7 @@ void TestControllerOperations::changeApIp()
     if (!ok) {
         QCOMPARE(text, error);
         QVERIFY(requests.isEmpty());
-        if (const APPointer ap = controller->ap(mac))
+        if (const APPointer ap = controller->registry()->ap(mac))
             QCOMPARE(ap->info().password, defaultManagementPassword());
         return;
     }
@@ -548,7 +548,7 @@ void TestControllerOperations::changeApIp()
     QVERIFY2(requests.at(0).fault.isEmpty(), qPrintable(requests.at(0).fault));
     QCOMPARE(requests.at(0).json, expected);
 
-    const APPointer ap = controller->ap(mac);
+    const APPointer ap = controller->registry()->ap(mac);
     QCOMPARE(ap->info().password, Password);
     const bool waits = m_fleet->byName(target).kind == 24;
     QCOMPARE(ap->pendingAction(), waits ? APActionSetNetwork : APActionNone);

@@ -401,7 +401,7 @@ void TestControllerUpgrade::proxyReplyEndsItsGroupOnce()
     for (const QString &name : names(proxies(10)))
         spies.insert(name,
                      QSharedPointer<QSignalSpy>::create(m_fleet->ap(name).data(), &AP::endAction));
-    QSignalSpy routed(controller, &Controller::apReturnAction);
+    QSignalSpy routed(controller->registry(), &ApRegistry::apReturnAction);
     QVERIFY(controller->upgradeAll(m_fleet->macs(names(proxies(10))), Password));
 
     auto counts = [&spies] {

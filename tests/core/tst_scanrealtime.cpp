@@ -70,7 +70,7 @@ void TestScanRealTime::fullScan()
     FirmwareDir firmware;
     CommunicationCenter center;
     Controller controller(firmware.applicationDir(), &center);
-    controller.setNetworkInterface(toolInterface());
+    controller.registry()->setNetworkInterface(toolInterface());
     QSignalSpy endScan(&controller, &Controller::endScan);
     FakeAps fake;
     const MAC relay = 0xF0, direct = 0xD0, inWindow = 0x01, tooLate = 0x02;
@@ -98,7 +98,7 @@ void TestScanRealTime::fullScan()
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, listen);
     const qint64 firstEnd = clock.elapsed();
     QVERIFY2(firstEnd >= listen * 95 / 100, qPrintable(QString::number(firstEnd)));
-    QCOMPARE(controller.apMap().size(), 3);
+    QCOMPARE(controller.registry()->apMap().size(), 3);
     QCOMPARE(int(controller.scanPhase()), int(Controller::CollectingRelayed));
 
     // Near the end of the relay window a relayed AP is still taken.
@@ -106,7 +106,7 @@ void TestScanRealTime::fullScan()
     QCOMPARE(int(controller.scanPhase()), int(Controller::CollectingRelayed));
     fake.sendVersion2(relay, relayIp, 24, relayedList(inWindow, QStringLiteral("192.168.1.61")));
     QTRY_COMPARE(endScan.count(), 2);
-    QVERIFY(controller.contains(inWindow));
+    QVERIFY(controller.registry()->contains(inWindow));
 
     // After it, not any more.
     QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanPhase()), int(Controller::Idle), relayWindow);
@@ -114,7 +114,7 @@ void TestScanRealTime::fullScan()
     QVERIFY2(secondEnd >= relayWindow * 95 / 100, qPrintable(QString::number(secondEnd)));
     fake.sendVersion2(relay, relayIp, 24, relayedList(tooLate, QStringLiteral("192.168.1.62")));
     QTest::qWait(500);
-    QVERIFY(!controller.contains(tooLate));
+    QVERIFY(!controller.registry()->contains(tooLate));
     QCOMPARE(endScan.count(), 2);
 }
 

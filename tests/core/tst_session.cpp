@@ -118,7 +118,7 @@ void TestSession::answerReachesOnlyItsOwnSession()
     QList<QSignalSpy *> ended;
     for (Session *session : { first.get(), second.get() }) {
         session->controller()->setApList({ apRecord() });
-        const APPointer ap = session->controller()->ap(ApMac);
+        const APPointer ap = session->controller()->registry()->ap(ApMac);
         QVERIFY(ap);
         ended << new QSignalSpy(ap.data(), &AP::endAction);
         ap->startAction(ap->info(), APActionReboot);
@@ -130,7 +130,7 @@ void TestSession::answerReachesOnlyItsOwnSession()
     QCOMPARE(firstEnded->count(), 1);
     QCOMPARE(firstEnded->first().at(2).value<ActionResult>(), ResultSuccess);
     QCOMPARE(secondEnded->count(), 0);
-    QCOMPARE(second->controller()->ap(ApMac)->pendingAction(), APActionReboot);
+    QCOMPARE(second->controller()->registry()->ap(ApMac)->pendingAction(), APActionReboot);
 
     // The barrier: the second session takes the answer that reaches it.
     second->communicationCenter()->handleVersion2Datagram(rebootAnswer());
@@ -146,18 +146,20 @@ void TestSession::controllerFollowsTheAdapter()
     const std::unique_ptr<Session> session = makeSession(&adapters);
     Controller *controller = session->controller();
     CommunicationCenter *center = session->communicationCenter();
-    QVERIFY(!controller->networkInterface().isValid());
+    QVERIFY(!controller->registry()->networkInterface().isValid());
     QCOMPARE(center->grantedReceiveBufferBytes(), 0);
 
     adapters = { playedLoopback() };
     session->interfaces()->checkInterfaces();
-    QVERIFY(!controller->networkInterface().isValid()); // not before the adapter settled
-    QTRY_COMPARE(controller->networkInterface().name(), QStringLiteral("lo"));
+    QVERIFY(!controller->registry()
+                     ->networkInterface()
+                     .isValid()); // not before the adapter settled
+    QTRY_COMPARE(controller->registry()->networkInterface().name(), QStringLiteral("lo"));
     QVERIFY(center->grantedReceiveBufferBytes() > 0);
 
     adapters.clear();
     session->interfaces()->checkInterfaces();
-    QTRY_VERIFY(!controller->networkInterface().isValid());
+    QTRY_VERIFY(!controller->registry()->networkInterface().isValid());
 }
 
 void TestSession::operationsAreRecorded_data()
@@ -178,7 +180,7 @@ void TestSession::operationsAreRecorded()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     const std::unique_ptr<Session> session = makeSession(&m_adapters);
-    QVERIFY(session->controller()->networkInterface().isValid());
+    QVERIFY(session->controller()->registry()->networkInterface().isValid());
     session->controller()->setApList({ apRecord() });
 
     QString error;
@@ -190,7 +192,7 @@ void TestSession::operationsAreRecorded()
     QCOMPARE(session->history() != nullptr, recorded);
 
     QVERIFY(session->controller()->rebootAps({ ApMac }, QStringLiteral("pw"), &error));
-    QCOMPARE(session->controller()->ap(ApMac)->pendingAction(), APActionReboot);
+    QCOMPARE(session->controller()->registry()->ap(ApMac)->pendingAction(), APActionReboot);
     if (!recorded)
         return;
     const QList<HistoryEntry> entries = session->history()->entries();

@@ -210,7 +210,7 @@ int main(int argc, char **argv)
     // multi-AP form.
     // Exactly these rows end up checked.
     auto checkRows = [&](const QStringList &macs) {
-        for (MAC mac : window.controller()->apMap().keys()) {
+        for (MAC mac : window.controller()->registry()->apMap().keys()) {
             if (window.row(mac) && !macs.contains(macToString(mac)))
                 window.row(mac)->setChecked(false);
         }

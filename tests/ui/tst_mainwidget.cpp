@@ -248,7 +248,7 @@ void TestMainWidget::checkAll()
     auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
     for (int i = 0; i < aps.size(); ++i) {
         if (busyRows.at(i))
-            busy(window->controller()->ap(aps.at(i).mac));
+            busy(window->controller()->registry()->ap(aps.at(i).mac));
     }
     for (int i = 0; i < aps.size(); ++i) {
         if (!checkedBefore.at(i))
@@ -428,8 +428,9 @@ void TestMainWidget::noApShownLeavesNoLivePanel()
     panel->onRegisterButtonClicked();
     panel->onCancellationButtonClicked();
     QCOMPARE(applied.count() + registered.count() + modified.count(), 0);
-    QCOMPARE(window->controller()->ap(shown) ? window->controller()->ap(shown)->pendingAction()
-                                             : APActionNone,
+    QCOMPARE(window->controller()->registry()->ap(shown)
+                     ? window->controller()->registry()->ap(shown)->pendingAction()
+                     : APActionNone,
              APActionNone);
 }
 
@@ -556,7 +557,7 @@ void TestMainWidget::largeScanRowsComplete()
     window->controller()->setApList(aps);
     // More APs than a /24 holds: rated as the LAN they stand for would be.
     for (const APInfo &ap : qAsConst(aps))
-        window->controller()->ap(ap.mac)->setCondition(OperateNormal);
+        window->controller()->registry()->ap(ap.mac)->setCondition(OperateNormal);
     window->onEndScan();
     QCOMPARE(table->rowCount(), count);
 
@@ -586,7 +587,7 @@ void TestMainWidget::largeScanRowsComplete()
         break;
     case AfterScan::RebootLastRow:
         window->row(lastMac)->setChecked(true);
-        busy(window->controller()->ap(lastMac));
+        busy(window->controller()->registry()->ap(lastMac));
         break;
     case AfterScan::SortByNameDescending:
         table->onHeaderSectionClicked(TableWidget::ColumnName);
@@ -845,7 +846,10 @@ void TestMainWidget::languageSwitchRetextsAtOnce()
     const APInfo fourth = record({ 0x0200000000b4, QStringLiteral("four"), QString(), true });
     window->controller()->setApList({ first, second, third, fourth });
     window->onEndScan();
-    window->controller()->ap(fourth.mac)->onAPReturnAction(APActionLedState, ResultTimeout);
+    window->controller()
+            ->registry()
+            ->ap(fourth.mac)
+            ->onAPReturnAction(APActionLedState, ResultTimeout);
     const int failed = window->row(fourth.mac)->rowIndex();
     const auto failure = [table = window->table(), failed]() -> QString {
         return table->item(failed, TableWidget::ColumnName)->toolTip() + QLatin1Char('/')

@@ -122,7 +122,7 @@ struct Window
 
     Controller *controller() const { return widget->controller(); }
     BaseSettingWidget *panel() const { return widget->settingWidget(); }
-    QSharedPointer<AP> ap(MAC mac) const { return controller()->ap(mac); }
+    QSharedPointer<AP> ap(MAC mac) const { return controller()->registry()->ap(mac); }
 
     void check(const QList<MAC> &macs)
     {
@@ -144,7 +144,7 @@ struct Window
     QList<MAC> pending(APAction action) const
     {
         QList<MAC> macs;
-        for (const QSharedPointer<AP> &item : controller()->apMap())
+        for (const QSharedPointer<AP> &item : controller()->registry()->apMap())
             if (item->pendingAction() == action)
                 macs << item->mac();
         return macs;
@@ -318,8 +318,8 @@ void TestMainWidgetCommands::batchSummaryAfterEveryTargetEnded()
     window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_reset"))->click();
     QCOMPARE(window.pending(APActionReset).size(), 3);
     // Two APs answer, one stays silent until its time-out; the per-AP results stay hidden.
-    window.controller()->onApActionReturn(apA, APActionReset, ResultSuccess);
-    window.controller()->onApActionReturn(apB, APActionReset, ResultPasswordError);
+    window.controller()->registry()->onApActionReturn(apA, APActionReset, ResultSuccess);
+    window.controller()->registry()->onApActionReturn(apB, APActionReset, ResultPasswordError);
     QVERIFY(!dialogs.shown.contains(QStringLiteral("Password error!")));
     const QString summary = QStringLiteral(
             "Batch factory reset: 1 of 3 APs succeeded.\npassword error: 1\ntimeout: 1");
@@ -425,7 +425,7 @@ void TestMainWidgetCommands::batchReportsByItsTally()
             return;
         answered = true;
         for (MAC mac : answering)
-            window.controller()->onApActionReturn(mac, action, ResultSuccess);
+            window.controller()->registry()->onApActionReturn(mac, action, ResultSuccess);
     };
     dialogs.reading = [&](const QString &text) {
         if (!text.startsWith(QLatin1String("Are you sure")))
@@ -578,7 +578,7 @@ void TestMainWidgetCommands::takenOnlyOnConfirmation()
     QCOMPARE(window.ap(apB)->info().APName, QStringLiteral("ap-2"));
     QCOMPARE(panel->managePassword(), QStringLiteral("stored-2"));
 
-    window.controller()->onApActionReturn(apB, action, answer);
+    window.controller()->registry()->onApActionReturn(apB, action, answer);
     QCOMPARE(window.ap(apB)->info().password, password);
     QCOMPARE(panel->managePassword(), password);
     QCOMPARE(window.ap(apB)->info().APName, name);
@@ -640,7 +640,7 @@ void TestMainWidgetCommands::resultMessages()
     emit window.panel()->lightStatusChanged(LightNormal, batch ? OperateMultiple : OperateNormal);
     dialogs.shown.clear();
     // The AP's answer, as the communication center hands it over.
-    window.controller()->onApActionReturn(mac, action, result);
+    window.controller()->registry()->onApActionReturn(mac, action, result);
     QCOMPARE(dialogs.shown, shown);
 }
 
@@ -805,9 +805,9 @@ void TestMainWidgetCommands::eachJobKeepsItsResults()
         reboot->click();
         window.show(apB, QStringLiteral("admin"));
         emit window.panel()->lightStatusChanged(led, OperateNormal);
-        controller->onApActionReturn(apB, APActionLedState, ResultSuccess);
-        controller->onApActionReturn(apA, APActionReboot, ResultSuccess);
-        controller->onApActionReturn(apC, APActionReboot, ResultSuccess);
+        controller->registry()->onApActionReturn(apB, APActionLedState, ResultSuccess);
+        controller->registry()->onApActionReturn(apA, APActionReboot, ResultSuccess);
+        controller->registry()->onApActionReturn(apC, APActionReboot, ResultSuccess);
     } else {
         window.check({ apA });
         window.several(QStringLiteral("admin"));
@@ -815,9 +815,9 @@ void TestMainWidgetCommands::eachJobKeepsItsResults()
         window.widget->row(apA)->setChecked(false);
         window.check({ apB, apC });
         emit window.panel()->lightStatusChanged(led, OperateMultiple);
-        controller->onApActionReturn(apB, APActionLedState, ResultSuccess);
-        controller->onApActionReturn(apC, APActionLedState, ResultSuccess);
-        controller->onApActionReturn(apA, APActionReboot, ResultSuccess);
+        controller->registry()->onApActionReturn(apB, APActionLedState, ResultSuccess);
+        controller->registry()->onApActionReturn(apC, APActionLedState, ResultSuccess);
+        controller->registry()->onApActionReturn(apA, APActionReboot, ResultSuccess);
     }
     QTRY_COMPARE(dialogs.shown, shown);
     // Nothing more comes once every wait is over.
@@ -840,7 +840,7 @@ void TestMainWidgetCommands::acResultAndTallyBothShown()
     emit window.panel()->registAC(gatewayAt(QStringLiteral("10.0.0.5")), OperateNormal);
     QVERIFY(window.widget->messager()->isVisible());
     // The reboot batch ends while the AC registration is still waited for.
-    window.controller()->onApActionReturn(apB, APActionReboot, ResultSuccess);
+    window.controller()->registry()->onApActionReturn(apB, APActionReboot, ResultSuccess);
     QTRY_VERIFY(!window.widget->messager()->isVisible());
     QCOMPARE(dialogs.shown,
              (QStringList { QStringLiteral("Are you sure to reboot the devices?"),

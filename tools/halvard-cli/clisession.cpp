@@ -94,7 +94,7 @@ void CliSession::onScanProgress(Controller::ScanPhase, int, int scanRemainingMs)
         return;
     const int total = (timings().scanListenMs + timings().scanRelayMs) / 1000;
     const int elapsed = total - (scanRemainingMs + 999) / 1000;
-    const int found = m_controller->apMap().size();
+    const int found = m_controller->registry()->apMap().size();
     m_err << QLatin1Char('\r')
           << tr("Scanning: %1 of %2 s, %3 AP(s) rated").arg(elapsed).arg(total).arg(found)
           << QLatin1String("   ");
@@ -122,7 +122,7 @@ void CliSession::onEndScan()
 bool CliSession::targetsKnown() const
 {
     for (const MAC mac : m_options.macs) {
-        const auto ap = m_controller->ap(mac);
+        const auto ap = m_controller->registry()->ap(mac);
         if (!ap)
             return false;
         // A version 1 AP's firmware identity arrives after it is rated; upgrades need it.
@@ -147,7 +147,7 @@ void CliSession::onScanFinished()
 void CliSession::printScanReport()
 {
     QList<ApRow> rows;
-    const APMap aps = m_controller->apMap();
+    const APMap aps = m_controller->registry()->apMap();
     for (auto it = aps.cbegin(); it != aps.cend(); ++it)
         rows.append({ it.value()->info(), it.value()->condition() });
     if (!m_options.outputFile.isEmpty()) {
@@ -186,7 +186,7 @@ void CliSession::runOperation()
     clearProgress();
     QList<MAC> known;
     for (const MAC mac : m_options.macs) {
-        if (m_controller->contains(mac)) {
+        if (m_controller->registry()->contains(mac)) {
             known.append(mac);
         } else {
             m_out << macToString(mac) << QLatin1String("  ") << tr("not found")
@@ -232,7 +232,7 @@ void CliSession::awaitResults()
                   << QLatin1Char('\n');
         else
             m_waiting.insert(mac);
-        const auto ap = m_controller->ap(mac);
+        const auto ap = m_controller->registry()->ap(mac);
         if (ap)
             m_addresses.insert(mac, ap->info().Ipaddr);
     }
@@ -357,7 +357,7 @@ bool CliSession::prepareUpgrade(QString *error)
     // Nothing to serve, no server: the checks come before the web server starts.
     const QList<MAC> &macs = m_options.macs;
     if (macs.size() == 1) {
-        if (!m_controller->hasFirmwareFor(m_controller->ap(macs.first())->info())) {
+        if (!m_controller->hasFirmwareFor(m_controller->registry()->ap(macs.first())->info())) {
             *error = tr("No firmware files available for upgrade!");
             return false;
         }
@@ -390,7 +390,8 @@ void CliSession::onWebServerReady()
             = m_options.passwordGiven ? m_options.password : defaultManagementPassword();
     m_following = true;
     if (macs.size() == 1) {
-        if (!m_controller->upgradeOne(m_controller->ap(macs.first())->info(), password)) {
+        if (!m_controller->upgradeOne(m_controller->registry()->ap(macs.first())->info(),
+                                      password)) {
             m_following = false;
             m_err << tr("No firmware files available for upgrade!") << QLatin1Char('\n');
             done(ExitFailed);

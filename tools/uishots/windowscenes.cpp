@@ -59,7 +59,7 @@ QList<QSharedPointer<AP>> fillFleet(MainWidget &window, const QList<int> &kinds,
     window.controller()->setApList(records);
     QList<QSharedPointer<AP>> aps;
     for (const APInfo &record : qAsConst(records)) {
-        aps << window.controller()->ap(record.mac);
+        aps << window.controller()->registry()->ap(record.mac);
         aps.last()->setCondition(offered.contains(aps.size() - 1) ? OperateUpdateOffered
                                                                   : OperateNormal);
     }

@@ -141,7 +141,7 @@ bool Fleet::listen(const QList<PlayedAp> &aps, bool withInterface)
 
     m_controller = std::make_unique<Controller>(m_firmware.applicationDir(), &m_center);
     if (withInterface)
-        m_controller->setNetworkInterface(toolInterface());
+        m_controller->registry()->setNetworkInterface(toolInterface());
     return true;
 }
 
@@ -220,7 +220,7 @@ bool Fleet::scan(const QList<PlayedAp> &aps, bool withInterface)
                 if (m_controller->scanPhase() != Controller::Idle)
                     return false;
                 for (const PlayedAp &ap : qAsConst(m_fleet)) {
-                    const APPointer known = m_controller->ap(ap.mac);
+                    const APPointer known = m_controller->registry()->ap(ap.mac);
                     if (!known || known->info().YPID != ap.ypid)
                         return false;
                 }
@@ -258,7 +258,7 @@ QList<MAC> Fleet::macs(const QStringList &names) const
 
 APPointer Fleet::ap(const QString &name) const
 {
-    return m_controller->ap(mac(name));
+    return m_controller->registry()->ap(mac(name));
 }
 
 QList<SeenRequest> Fleet::unicastRequests() const
