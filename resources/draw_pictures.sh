@@ -9,11 +9,20 @@ BOLD=${BOLD_FONT:-DejaVu-Sans-Bold}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+# The pictures of the .qrc are drawn twice: NAME.png at their size in the window and NAME@2x.png at
+# twice that, which Qt takes instead at scale factors above 1 (it rounds 1.25 and 1.5 up to 2 and
+# scales down, which stays sharp). Each picture is described at 1x; AFFINE enlarges the drawing,
+# stroke widths with it (text sizes are given through px).
+px() { echo $(( $1 * S )); }
+for S in 1 2; do
+if [ "$S" -eq 1 ]; then at=""; else at="@${S}x"; fi
+AFFINE=(-affine "$S,0,0,$S,0,0")
+
 # Window buttons: three 30 x 30 frames side by side (normal, hover, pressed) with a white glyph.
 frame() { # frame OUT BACKGROUND DRAW...
     local out=$1 background=$2
     shift 2
-    "$CONVERT" -size 30x30 xc:none \
+    "$CONVERT" -size "$(px 30)x$(px 30)" xc:none "${AFFINE[@]}" \
         -fill "$background" -stroke none -draw "roundrectangle 1,1 28,28 4,4" \
         -fill none -stroke white -strokewidth 2 "$@" "$out"
 }
@@ -23,33 +32,37 @@ sprite() { # sprite NAME HOVER_COLOUR DRAW...
     frame "$tmp/$name-0.png" none "$@"
     frame "$tmp/$name-1.png" "$hover" "$@"
     frame "$tmp/$name-2.png" "rgba(0,0,0,0.25)" "$@"
-    "$CONVERT" "$tmp/$name-0.png" "$tmp/$name-1.png" "$tmp/$name-2.png" +append "$name.png"
+    "$CONVERT" "$tmp/$name-0.png" "$tmp/$name-1.png" "$tmp/$name-2.png" +append "$name$at.png"
 }
 sprite close "#e0443e" -draw "line 10,10 20,20" -draw "line 20,10 10,20"
 sprite minimize "rgba(255,255,255,0.3)" -draw "line 9,19 21,19"
 sprite maximize "rgba(255,255,255,0.3)" -draw "rectangle 9,9 21,21"
 sprite restore "rgba(255,255,255,0.3)" -draw "rectangle 8,12 18,22" -draw "line 12,12 12,8" -draw "line 12,8 22,8" -draw "line 22,8 22,18" -draw "line 22,18 18,18"
 sprite help "rgba(255,255,255,0.3)" -draw "circle 15,15 15,5" \
-    -stroke none -fill white -font "$BOLD" -pointsize 14 -gravity center -annotate +0+0 "?"
+    -stroke none -fill white -font "$BOLD" -pointsize "$(px 14)" -gravity center -annotate +0+0 "?"
 
 # Check-box indicators, 16 x 16.
-box() { # box OUT FILL BORDER DRAW...
-    local out=$1 fill=$2 border=$3
+box() { # box NAME FILL BORDER DRAW...
+    local name=$1 fill=$2 border=$3
     shift 3
-    "$CONVERT" -size 16x16 xc:none -fill "$fill" -stroke "$border" -strokewidth 1 \
-        -draw "roundrectangle 0.5,0.5 15.5,15.5 3,3" "$@" "$out"
+    "$CONVERT" -size "$(px 16)x$(px 16)" xc:none "${AFFINE[@]}" -fill "$fill" -stroke "$border" \
+        -strokewidth 1 -draw "roundrectangle 0.5,0.5 15.5,15.5 3,3" "$@" "$name$at.png"
 }
-box uncheck.png white "#8c8c8c"
-box check.png "#1C86EE" "#1C86EE" -fill none -stroke white -strokewidth 2 -draw "polyline 3.5,8 6.5,11 12.5,4.5"
-box indeterminate.png white "#1C86EE" -fill "#1C86EE" -stroke none -draw "rectangle 4,7 11,9"
-box disable.png "#d3d3d3" "#a8a8a8"
+box uncheck white "#8c8c8c"
+box check "#1C86EE" "#1C86EE" -fill none -stroke white -strokewidth 2 -draw "stroke-linejoin round polyline 3.5,8 6.5,11 12.5,4.5"
+box indeterminate white "#1C86EE" -fill "#1C86EE" -stroke none -draw "rectangle 4,7 11,9"
+box disable "#d3d3d3" "#a8a8a8"
 
 # Arrows: the combo box's drop-down and the scroll bars'.
-"$CONVERT" -size 10x6 xc:none -fill "#666666" -draw "polygon 0,0 9,0 4.5,5.5" arrow_down.png
-"$CONVERT" -size 8x8 xc:none -fill "#8c8c8c" -draw "polygon 0,6 7,6 3.5,1.5" up.png
-"$CONVERT" -size 8x8 xc:none -fill "#8c8c8c" -draw "polygon 0,1.5 7,1.5 3.5,6" down.png
-"$CONVERT" -size 8x8 xc:none -fill "#8c8c8c" -draw "polygon 6,0 6,7 1.5,3.5" left.png
-"$CONVERT" -size 8x8 xc:none -fill "#8c8c8c" -draw "polygon 1.5,0 1.5,7 6,3.5" right.png
+arrow() { # arrow NAME WIDTH HEIGHT POLYGON
+    "$CONVERT" -size "$(px "$2")x$(px "$3")" xc:none "${AFFINE[@]}" -fill "$4" \
+        -draw "polygon $5" "$1$at.png"
+}
+arrow arrow_down 10 6 "#666666" "0,0 9,0 4.5,5.5"
+arrow up 8 8 "#8c8c8c" "0,6 7,6 3.5,1.5"
+arrow down 8 8 "#8c8c8c" "0,1.5 7,1.5 3.5,6"
+arrow left 8 8 "#8c8c8c" "6,0 6,7 1.5,3.5"
+arrow right 8 8 "#8c8c8c" "1.5,0 1.5,7 6,3.5"
 
 # The wait animation: twelve dots around a circle, the bright one going round.
 frames=()
@@ -63,10 +76,12 @@ for i in $(seq 0 11); do
         r=$(awk -v age="$age" 'BEGIN { printf "%.1f", 5.5 - age * 0.25 }')
         args+=(-fill "rgb($shade,$((shade + 20 > 255 ? 255 : shade + 20)),255)" -draw "circle $x,$y $x,$(awk -v y="$y" -v r="$r" 'BEGIN { printf "%.1f", y + r }')")
     done
-    "$CONVERT" -size 60x60 xc:none -stroke none "${args[@]}" -channel A -threshold 50% +channel "$tmp/wait-$i.png"
+    "$CONVERT" -size "$(px 60)x$(px 60)" xc:none "${AFFINE[@]}" -stroke none "${args[@]}" \
+        -channel A -threshold 50% +channel "$tmp/wait-$i.png"
     frames+=("$tmp/wait-$i.png")
 done
-"$CONVERT" -delay 8 -dispose Background -loop 0 "${frames[@]}" wait.gif
+"$CONVERT" -delay 8 -dispose Background -loop 0 "${frames[@]}" "wait$at.gif"
+done
 
 # An open arc as round-capped line pieces (ImageMagick's arcs and polylines close themselves):
 # centre, radius, angles in degrees clockwise from the x axis.
