@@ -1,10 +1,12 @@
 #include "app/application.h"
 #include "common/timings.h"
+#include "ui/resources.h"
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    norvik::regist::Resources::enableHighDpiScaling();
     norvik::regist::Application application(argc, argv);
     // The system tests shorten the waits through this, as for the command-line front end; nothing
     // else sets it.

@@ -25,8 +25,7 @@ BaseDialog::BaseDialog(QWidget *parent) : QDialog(parent), m_ui(new Ui::baseDial
     setImageButtonStyle(m_ui->pushButton_close, QStringLiteral(":/close.png"), 3);
     const QPixmap logo(ProductProfile::resourceDirectory() + QStringLiteral("/logo.png"));
     if (!logo.isNull())
-        m_ui->label_logo->setPixmap(logo.scaled(m_ui->label_logo->size(), Qt::IgnoreAspectRatio,
-                                                Qt::SmoothTransformation));
+        m_ui->label_logo->setPixmap(Resources::sharpPicture(logo, m_ui->label_logo->size()));
 
     m_ui->label_msg->setScaledContents(true);
     m_ui->label_msg->setWordWrap(true);

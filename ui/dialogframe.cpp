@@ -31,10 +31,10 @@ void setupDialogFrame(QDialog *dialog, QLabel *logo, QLabel *dragStrip, QPushBut
     if (!picture.isNull()) {
         // The logo is wide: at the message dialog's height, in its own proportions, instead of
         // squeezed into the square the forms reserve.
-        const QPixmap scaled = picture.scaledToHeight(qMin(logo->maximumHeight(), LogoHeight),
-                                                      Qt::SmoothTransformation);
-        logo->setFixedSize(scaled.size());
-        logo->setPixmap(scaled);
+        const int height = qMin(logo->maximumHeight(), LogoHeight);
+        const QSize size(qRound(picture.width() * qreal(height) / picture.height()), height);
+        logo->setFixedSize(size);
+        logo->setPixmap(Resources::sharpPicture(picture, size));
     }
 
     new FramelessFrame(dialog, [dialog, dragStrip](const QPoint &windowPos) {

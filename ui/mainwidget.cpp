@@ -153,8 +153,7 @@ void MainWidget::setUp()
 
     const QPixmap logo(resourcePicture(QStringLiteral("logo.png")));
     if (!logo.isNull())
-        m_ui->label_logo->setPixmap(logo.scaled(m_ui->label_logo->size(), Qt::IgnoreAspectRatio,
-                                                Qt::SmoothTransformation));
+        m_ui->label_logo->setPixmap(Resources::sharpPicture(logo, m_ui->label_logo->size()));
 
     connect(m_controller, &Controller::endScan, this, &MainWidget::onEndScan);
     connect(m_controller, &Controller::endGroupOperate, this, &MainWidget::applySuccessDialog);
@@ -612,8 +611,7 @@ void MainWidget::adjustLogoCompanyPicture()
     const int height = int(pixmap.height() * (double(width) / pixmap.width()));
     m_logoCompany->setMinimumHeight(height);
     m_logoCompany->setMaximumHeight(height);
-    m_logoCompany->setPixmap(
-            pixmap.scaled(QSize(width, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_logoCompany->setPixmap(Resources::sharpPicture(pixmap, QSize(width, height)));
 }
 
 void MainWidget::retranslate()

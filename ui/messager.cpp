@@ -4,6 +4,7 @@
 
 #include "ui_messager.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QWindow>
@@ -21,7 +22,11 @@ Messager::Messager(QWidget *owner) : QWidget(nullptr), m_ui(new Ui::MessagerWidg
     setFixedSize(80, 80);
     hide();
 
-    auto *movie = new QMovie(QStringLiteral(":/wait.gif"), QByteArray(), this);
+    // The label scales the frames to its size in device pixels: at a scale factor above 1 they come
+    // from the larger animation.
+    auto *movie = new QMovie(qApp->devicePixelRatio() > 1 ? QStringLiteral(":/wait@2x.gif")
+                                                          : QStringLiteral(":/wait.gif"),
+                             QByteArray(), this);
     m_ui->labelMoive->setFixedSize(59, 59);
     m_ui->labelMoive->setScaledContents(true);
     m_ui->labelMoive->setMovie(movie);

@@ -1,7 +1,9 @@
 #include "ui/resources.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 
 static void registerHalvardResources()
@@ -32,6 +34,23 @@ QString Resources::styleSheet()
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
+}
+
+void Resources::enableHighDpiScaling()
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
+QPixmap Resources::sharpPicture(const QPixmap &source, const QSize &size)
+{
+    // The largest ratio of all screens: a window may move to any of them.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap picture = source.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 } // namespace norvik::regist
