@@ -5,11 +5,16 @@
 # and down here under the shared test lock), so that the window scenes scan real simulated APs.
 # HALVARD_SHOTS_DISPLAY picks the X display (default :91), HALVARD_BUILD_DIR the build folder
 # (default build/), HALVARD_SHOTS_LANGUAGES the languages (default "en zh_CN").
+# Scenes made at a scale factor of their own (window_scaled, at 1.5) render at it by themselves;
+# HALVARD_SHOTS_SCALE=1.5 renders the scenes given at that factor, as NAME_x1.5_LANG.png, to judge
+# any of them on a scaled screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 display=${HALVARD_SHOTS_DISPLAY:-:91}
 build=${HALVARD_BUILD_DIR:-build}
 languages=${HALVARD_SHOTS_LANGUAGES:-en zh_CN}
+scale=()
+if [ -n "${HALVARD_SHOTS_SCALE:-}" ]; then scale=(--scale "$HALVARD_SHOTS_SCALE"); fi
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 
 command -v Xvfb >/dev/null || { echo "screenshots: Xvfb is missing (bash scripts/setup.sh)" >&2; exit 1; }
@@ -22,7 +27,9 @@ if [ -e "$socket" ]; then
     echo "screenshots: display $display is already in use; set HALVARD_SHOTS_DISPLAY" >&2
     exit 1
 fi
-Xvfb "$display" -screen 0 1280x860x24 -nolisten tcp >/dev/null 2>&1 &
+# Room for the window at 1.5 times its size; 96 dpi, so that the other scenes stay at factor 1
+# (Xvfb's own 100 dpi would scale them by 1.04).
+Xvfb "$display" -screen 0 1920x1200x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -44,7 +51,7 @@ render() {
     local status=0
     for lang in $languages; do
         "${prefix[@]}" env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/bin/uishots" \
-            --lang "$lang" --out "$PWD/docs/screenshots" "$@" || status=1
+            --lang "$lang" --out "$PWD/docs/screenshots" "${scale[@]}" "$@" || status=1
     done
     if [ "$(id -u)" -eq 0 ]; then
         scripts/simlan.sh down >/dev/null

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -15,9 +16,34 @@
 
 using namespace norvik::regist;
 
-// uishots [--lang en|zh_CN|...] [--out DIR] [--list] [SCENE...]
+namespace {
+
+// The scale factor asked for on the command line, empty without one. Read before the application
+// exists, which fixes the factor for the whole process.
+QByteArray scaleArgument(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--scale" && i + 1 < argc)
+            return QByteArray(argv[i + 1]);
+        if (argument.startsWith("--scale="))
+            return argument.mid(int(qstrlen("--scale=")));
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+// uishots [--lang en|zh_CN|...] [--out DIR] [--scale FACTOR] [--list] [SCENE...]
+// A scene made at another scale factor than this process's runs in a copy of the program started
+// at its factor; with --scale given, every scene asked for runs at that factor, its pictures named
+// NAME_xFACTOR_LANG.png unless the factor is the scene's own.
 int main(int argc, char *argv[])
 {
+    const QByteArray scaleGiven = scaleArgument(argc, argv);
+    if (!scaleGiven.isEmpty())
+        qputenv("QT_SCALE_FACTOR", scaleGiven);
+    Resources::enableHighDpiScaling();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -25,6 +51,9 @@ int main(int argc, char *argv[])
                        QStringLiteral("locale"), QStringLiteral("en") });
     parser.addOption({ QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
                        QStringLiteral("dir"), QStringLiteral("docs/screenshots") });
+    parser.addOption({ QStringLiteral("scale"),
+                       QStringLiteral("Scale factor of the window (QT_SCALE_FACTOR)."),
+                       QStringLiteral("factor") });
     parser.addOption({ QStringLiteral("list"), QStringLiteral("List the scenes.") });
     parser.addPositionalArgument(QStringLiteral("scene"),
                                  QStringLiteral("Scenes to render (all by default)."));
@@ -62,10 +91,29 @@ int main(int argc, char *argv[])
     QDir().mkpath(directory);
     shots::Shooter shooter(parser.value(QStringLiteral("lang")), directory);
     const QStringList wanted = parser.positionalArguments();
+    const qreal scale = scaleGiven.isEmpty() ? 1.0 : scaleGiven.toDouble();
     int failures = 0;
     for (const auto &scene : qAsConst(all)) {
         if (!wanted.isEmpty() && !wanted.contains(scene.name))
             continue;
+        const bool ownScale = qFuzzyCompare(scene.scale, scale);
+        if (!ownScale && scaleGiven.isEmpty()) {
+            const QStringList arguments { QStringLiteral("--lang"),
+                                          parser.value(QStringLiteral("lang")),
+                                          QStringLiteral("--out"),
+                                          directory,
+                                          QStringLiteral("--scale"),
+                                          QString::number(scene.scale),
+                                          scene.name };
+            out.flush();
+            if (QProcess::execute(QCoreApplication::applicationFilePath(), arguments) != 0) {
+                out << "scene " << scene.name << " failed\n";
+                ++failures;
+            }
+            continue;
+        }
+        shooter.setNameSuffix(ownScale ? QString()
+                                       : QStringLiteral("_x") + QString::fromLatin1(scaleGiven));
         if (!scene.run(shooter)) {
             out << "scene " << scene.name << " failed\n";
             ++failures;

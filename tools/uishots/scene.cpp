@@ -20,7 +20,7 @@ Shooter::Shooter(QString language, QString outputDirectory)
 QString Shooter::path(const QString &name) const
 {
     return QDir(m_outputDirectory)
-            .filePath(name + QLatin1Char('_') + m_language + QStringLiteral(".png"));
+            .filePath(name + m_nameSuffix + QLatin1Char('_') + m_language + QStringLiteral(".png"));
 }
 
 bool Shooter::shoot(QWidget *window, const QString &name)
@@ -70,9 +70,9 @@ QList<Scene> &scenes()
     return all;
 }
 
-SceneRegistrar::SceneRegistrar(const QString &name, SceneFunction run)
+SceneRegistrar::SceneRegistrar(const QString &name, SceneFunction run, qreal scale)
 {
-    scenes().append({ name, std::move(run) });
+    scenes().append({ name, std::move(run), scale });
 }
 
 } // namespace norvik::regist::shots

@@ -17,6 +17,8 @@ public:
     Shooter(QString language, QString outputDirectory);
 
     QString language() const { return m_language; }
+    // Added to the pictures' names, for a scene rendered at a scale factor other than its own.
+    void setNameSuffix(const QString &suffix) { m_nameSuffix = suffix; }
 
     // Waits until the window is shown and painted, then saves it as <name>_<language>.png.
     bool shoot(QWidget *window, const QString &name);
@@ -32,6 +34,7 @@ private:
 
     QString m_language;
     QString m_outputDirectory;
+    QString m_nameSuffix;
 };
 
 // A scene builds what it shows, takes its pictures and returns whether it managed to.
@@ -41,6 +44,8 @@ struct Scene
 {
     QString name;
     SceneFunction run;
+    // The scale factor the scene's pictures are made at (QT_SCALE_FACTOR, fixed per process).
+    qreal scale = 1.0;
 };
 
 QList<Scene> &scenes();
@@ -49,7 +54,7 @@ QList<Scene> &scenes();
 //     const SceneRegistrar dialogs(QStringLiteral("dialogs"), [](Shooter &s) { ... });
 struct SceneRegistrar
 {
-    SceneRegistrar(const QString &name, SceneFunction run);
+    SceneRegistrar(const QString &name, SceneFunction run, qreal scale = 1.0);
 };
 
 } // namespace norvik::regist::shots

@@ -144,6 +144,19 @@ const SceneRegistrar batchTally(QStringLiteral("batchtally"), [](Shooter &shoote
                             QStringLiteral("window_batch_tally"));
 });
 
+// The window on a screen scaled by 1.5: two APs checked, two offered an update.
+const SceneRegistrar scaled(
+        QStringLiteral("scaled"),
+        [](Shooter &shooter) {
+            QTemporaryDir dir;
+            Session session(test::sessionSetup(dir.path()));
+            MainWidget window(&session);
+            const QList<QSharedPointer<AP>> aps = fillFleet(window, {}, { 2, 4 });
+            checkRows(window, aps.mid(1, 2));
+            return shooter.shoot(&window, QStringLiteral("window_scaled"));
+        },
+        1.5);
+
 // Ctrl+F: the query widget over the window, which shows the second of the APs found.
 const SceneRegistrar query(QStringLiteral("query"), [](Shooter &shooter) {
     QTemporaryDir dir;
