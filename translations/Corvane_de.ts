@@ -1038,6 +1038,13 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
+    <name>norvik::regist::AcRegistrationWait</name>
+    <message>
+        <source>The AC registration got no answer in time.</source>
+        <translation>Die AC-Anmeldung bekam nicht rechtzeitig eine Antwort.</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::ApListTools</name>
     <message>
         <source>Operations are not recorded: %1</source>
@@ -1140,6 +1147,61 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
+    <name>norvik::regist::BatchCommands</name>
+    <message>
+        <source>Please do the batch operation first!</source>
+        <translation>Bitte zuerst den Sammelvorgang ausführen!</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have chosen device to set!</source>
+        <translation>Kein Gerät zum Einstellen ausgewählt!</translation>
+    </message>
+    <message>
+        <source>Apply Success!</source>
+        <translation>Erfolgreich übernommen!</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the devices?</source>
+        <translation>Die Geräte wirklich neu starten?</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to restore the factory?</source>
+        <translation>Dieses Gerät wirklich auf Werkseinstellungen zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that needs to be upgraded!</source>
+        <translation>Unter den ausgewählten APs braucht keiner ein Update!</translation>
+    </message>
+    <message>
+        <source>Are you sure the devices to update firmware?</source>
+        <translation>Die Firmware dieser Geräte wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that need to restart at a time</source>
+        <translation>Kein AP für den zeitgesteuerten Neustart ausgewählt</translation>
+    </message>
+    <message>
+        <source>Upload File</source>
+        <translation>Datei hochladen</translation>
+    </message>
+    <message>
+        <source>The file upload Success!</source>
+        <translation>Die Datei wurde hochgeladen!</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to update firmware?</source>
+        <translation>Die Firmware dieses Geräts wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <source>No firmware files available for upgrade!</source>
+        <translation>Keine Firmware-Dateien für das Update vorhanden!</translation>
+    </message>
+    <message>
+        <source>Please check correct firmware to upgrade.</source>
+        <translation>Bitte die richtige Firmware für das Update wählen.</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::BatchSummary</name>
     <message>
         <source>Batch %1: %2 of %3 APs succeeded.</source>
@@ -1218,14 +1280,6 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
 <context>
     <name>norvik::regist::MainWidget</name>
     <message>
-        <source>Please do the batch operation first!</source>
-        <translation>Bitte zuerst den Sammelvorgang ausführen!</translation>
-    </message>
-    <message>
-        <source>Don&apos;t have chosen device to set!</source>
-        <translation>Kein Gerät zum Einstellen ausgewählt!</translation>
-    </message>
-    <message>
         <source>The network card initialization failed, please check!</source>
         <translation>Die Netzwerkkarte ließ sich nicht einrichten, bitte prüfen!</translation>
     </message>
@@ -1276,54 +1330,6 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>Maximize</source>
         <translation>Maximieren</translation>
-    </message>
-    <message>
-        <source>Are you sure to reboot the devices?</source>
-        <translation>Die Geräte wirklich neu starten?</translation>
-    </message>
-    <message>
-        <source>Are you sure this device to restore the factory?</source>
-        <translation>Dieses Gerät wirklich auf Werkseinstellungen zurücksetzen?</translation>
-    </message>
-    <message>
-        <source>There is no selection of AP that needs to be upgraded!</source>
-        <translation>Unter den ausgewählten APs braucht keiner ein Update!</translation>
-    </message>
-    <message>
-        <source>Are you sure the devices to update firmware?</source>
-        <translation>Die Firmware dieser Geräte wirklich aktualisieren?</translation>
-    </message>
-    <message>
-        <source>Are you sure this device to update firmware?</source>
-        <translation>Die Firmware dieses Geräts wirklich aktualisieren?</translation>
-    </message>
-    <message>
-        <source>No firmware files available for upgrade!</source>
-        <translation>Keine Firmware-Dateien für das Update vorhanden!</translation>
-    </message>
-    <message>
-        <source>Please check correct firmware to upgrade.</source>
-        <translation>Bitte die richtige Firmware für das Update wählen.</translation>
-    </message>
-    <message>
-        <source>Apply Success!</source>
-        <translation>Erfolgreich übernommen!</translation>
-    </message>
-    <message>
-        <source>Upload File</source>
-        <translation>Datei hochladen</translation>
-    </message>
-    <message>
-        <source>The file upload Success!</source>
-        <translation>Die Datei wurde hochgeladen!</translation>
-    </message>
-    <message>
-        <source>There is no selection of AP that need to restart at a time</source>
-        <translation>Kein AP für den zeitgesteuerten Neustart ausgewählt</translation>
-    </message>
-    <message>
-        <source>The AC registration got no answer in time.</source>
-        <translation>Die AC-Anmeldung bekam nicht rechtzeitig eine Antwort.</translation>
     </message>
     <message>
         <source>E-Mail: %1</source>

@@ -1037,6 +1037,13 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
+    <name>norvik::regist::AcRegistrationWait</name>
+    <message>
+        <source>The AC registration got no answer in time.</source>
+        <translation>AC注册未在规定时间内得到应答。</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::ApListTools</name>
     <message>
         <source>Operations are not recorded: %1</source>
@@ -1139,6 +1146,61 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
+    <name>norvik::regist::BatchCommands</name>
+    <message>
+        <source>Please do the batch operation first!</source>
+        <translation>请先进行批量操作！</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have chosen device to set!</source>
+        <translation>未选择要设置的设备！</translation>
+    </message>
+    <message>
+        <source>Apply Success!</source>
+        <translation>应用成功！</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the devices?</source>
+        <translation>确定要重启这些设备吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to restore the factory?</source>
+        <translation>确定要将此设备恢复出厂设置吗？</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that needs to be upgraded!</source>
+        <translation>所选AP中没有需要升级的！</translation>
+    </message>
+    <message>
+        <source>Are you sure the devices to update firmware?</source>
+        <translation>确定要升级这些设备的固件吗？</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that need to restart at a time</source>
+        <translation>未选择需要定时重启的AP</translation>
+    </message>
+    <message>
+        <source>Upload File</source>
+        <translation>上传文件</translation>
+    </message>
+    <message>
+        <source>The file upload Success!</source>
+        <translation>文件上传成功！</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to update firmware?</source>
+        <translation>确定要升级此设备的固件吗？</translation>
+    </message>
+    <message>
+        <source>No firmware files available for upgrade!</source>
+        <translation>没有可用于升级的固件文件！</translation>
+    </message>
+    <message>
+        <source>Please check correct firmware to upgrade.</source>
+        <translation>请选择正确的固件进行升级。</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::BatchSummary</name>
     <message>
         <source>Batch %1: %2 of %3 APs succeeded.</source>
@@ -1217,14 +1279,6 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
 <context>
     <name>norvik::regist::MainWidget</name>
     <message>
-        <source>Please do the batch operation first!</source>
-        <translation>请先进行批量操作！</translation>
-    </message>
-    <message>
-        <source>Don&apos;t have chosen device to set!</source>
-        <translation>未选择要设置的设备！</translation>
-    </message>
-    <message>
         <source>The network card initialization failed, please check!</source>
         <translation>网卡初始化失败，请检查！</translation>
     </message>
@@ -1275,54 +1329,6 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>Maximize</source>
         <translation>最大化</translation>
-    </message>
-    <message>
-        <source>Are you sure to reboot the devices?</source>
-        <translation>确定要重启这些设备吗？</translation>
-    </message>
-    <message>
-        <source>Are you sure this device to restore the factory?</source>
-        <translation>确定要将此设备恢复出厂设置吗？</translation>
-    </message>
-    <message>
-        <source>There is no selection of AP that needs to be upgraded!</source>
-        <translation>所选AP中没有需要升级的！</translation>
-    </message>
-    <message>
-        <source>Are you sure the devices to update firmware?</source>
-        <translation>确定要升级这些设备的固件吗？</translation>
-    </message>
-    <message>
-        <source>Are you sure this device to update firmware?</source>
-        <translation>确定要升级此设备的固件吗？</translation>
-    </message>
-    <message>
-        <source>No firmware files available for upgrade!</source>
-        <translation>没有可用于升级的固件文件！</translation>
-    </message>
-    <message>
-        <source>Please check correct firmware to upgrade.</source>
-        <translation>请选择正确的固件进行升级。</translation>
-    </message>
-    <message>
-        <source>Apply Success!</source>
-        <translation>应用成功！</translation>
-    </message>
-    <message>
-        <source>Upload File</source>
-        <translation>上传文件</translation>
-    </message>
-    <message>
-        <source>The file upload Success!</source>
-        <translation>文件上传成功！</translation>
-    </message>
-    <message>
-        <source>There is no selection of AP that need to restart at a time</source>
-        <translation>未选择需要定时重启的AP</translation>
-    </message>
-    <message>
-        <source>The AC registration got no answer in time.</source>
-        <translation>AC注册未在规定时间内得到应答。</translation>
     </message>
     <message>
         <source>E-Mail: %1</source>

@@ -4,17 +4,21 @@
 #include "core/neighbourtable.h"
 #include "core/session.h"
 #include "settings/productprofile.h"
+#include "ui/acregistrationwait.h"
 #include "ui/aplisttools.h"
 #include "ui/apquery.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
+#include "ui/batchcommands.h"
 #include "ui/framelessframe.h"
 #include "ui/imagebutton.h"
 #include "ui/messager.h"
+#include "ui/modalrunner.h"
 #include "ui/resources.h"
 #include "ui/rowattribute.h"
 #include "ui/switchlanguagecombobox.h"
 #include "ui/tablewidget.h"
+#include "ui/telnetsetting.h"
 
 #include "ui_mainwidget.h"
 
@@ -87,7 +91,7 @@ void MainWidget::setUp()
 {
     m_controller = m_session->controller();
     m_interfaces = m_session->interfaces();
-    m_messager.reset(new Messager(this));
+    m_acWait = new AcRegistrationWait(this, m_controller);
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setMouseTracking(true);
@@ -120,15 +124,16 @@ void MainWidget::setUp()
     }
     m_ui->gridLayout->addLayout(column, 0, 1, 2, 1);
     adjustLogoCompanyPicture();
-    connect(m_settingWidget, &BaseSettingWidget::confirmSetToAp, this,
-            &MainWidget::onConfirmSetToAp);
-    connect(m_settingWidget, &BaseSettingWidget::registAC, this, &MainWidget::onRegistAC);
-    connect(m_settingWidget, &BaseSettingWidget::cancellationAC, this,
-            &MainWidget::onCancellationAC);
-    connect(m_settingWidget, &BaseSettingWidget::modifyApPassword, this,
-            &MainWidget::onModifyApPassword);
-    connect(m_settingWidget, &BaseSettingWidget::lightStatusChanged, this,
-            &MainWidget::onAPLightControl);
+    m_commands = new BatchCommands(this, m_acWait);
+    connect(m_settingWidget, &BaseSettingWidget::confirmSetToAp, m_commands,
+            &BatchCommands::applySettings);
+    connect(m_settingWidget, &BaseSettingWidget::registAC, m_commands, &BatchCommands::acService);
+    connect(m_settingWidget, &BaseSettingWidget::cancellationAC, m_commands,
+            &BatchCommands::acService);
+    connect(m_settingWidget, &BaseSettingWidget::modifyApPassword, m_commands,
+            &BatchCommands::changePassword);
+    connect(m_settingWidget, &BaseSettingWidget::lightStatusChanged, m_commands,
+            &BatchCommands::setLed);
     connect(m_settingWidget, &BaseSettingWidget::sizeChanged, this,
             &MainWidget::adjustLogoCompanyPicture);
 
@@ -143,21 +148,24 @@ void MainWidget::setUp()
     connect(m_ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
 
     connect(m_ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
-    connect(m_ui->pushButton_reboot, &QPushButton::clicked, this, &MainWidget::onRebootAll);
-    connect(m_ui->pushButton_reset, &QPushButton::clicked, this, &MainWidget::onResetAll);
-    connect(m_ui->pushButton_update, &QPushButton::clicked, this, &MainWidget::onUpdateAll);
+    connect(m_ui->pushButton_reboot, &QPushButton::clicked, m_commands,
+            &BatchCommands::rebootChecked);
+    connect(m_ui->pushButton_reset, &QPushButton::clicked, m_commands,
+            &BatchCommands::resetChecked);
+    connect(m_ui->pushButton_update, &QPushButton::clicked, m_commands,
+            &BatchCommands::upgradeChecked);
     connect(m_ui->checkBox_checkAll, &QCheckBox::clicked, this, &MainWidget::onCheckAllClicked);
-    connect(m_ui->pushButton_upload, &QPushButton::clicked, this, &MainWidget::onUploadNewFirmware);
-    connect(m_ui->pushButton_light, &QPushButton::clicked, this, &MainWidget::onLightControlAll);
-    connect(m_ui->pushButton_schedule, &QPushButton::clicked, this, &MainWidget::onRebootSchedule);
+    connect(m_ui->pushButton_upload, &QPushButton::clicked, m_commands,
+            &BatchCommands::uploadFirmware);
+    connect(m_ui->pushButton_light, &QPushButton::clicked, m_commands, &BatchCommands::lightAll);
+    connect(m_ui->pushButton_schedule, &QPushButton::clicked, m_commands,
+            &BatchCommands::scheduleReboot);
 
     const QPixmap logo(resourcePicture(QStringLiteral("logo.png")));
     if (!logo.isNull())
         m_ui->label_logo->setPixmap(Resources::sharpPicture(logo, m_ui->label_logo->size()));
 
     connect(m_controller, &Controller::endScan, this, &MainWidget::onEndScan);
-    connect(m_controller, &Controller::endGroupOperate, this, &MainWidget::applySuccessDialog);
-    connect(m_controller->registry(), &ApRegistry::acServiceMsg, this, &MainWidget::onAcServiceMsg);
     connect(m_controller->registry(), &ApRegistry::apReturnAction, this,
             &MainWidget::onApConfirmed);
     connect(m_controller->registry(), &ApRegistry::ipChanged, this, &MainWidget::onAPIPChanged);
@@ -182,7 +190,6 @@ void MainWidget::setUp()
     auto *query = new QAction(this);
     query->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_F));
     connect(query, &QAction::triggered, m_query, &ApQuery::showDialog);
-    setUpCommands();
     addAction(query);
     // Every toolbar command by keyboard; a key does what a click does, and nothing while the
     // control is disabled.
@@ -252,33 +259,6 @@ void MainWidget::setToolbarEnabled(bool enabled)
         widget->setEnabled(enabled);
 }
 
-bool MainWidget::checkNetwork()
-{
-    QString error;
-    if (m_interfaces->checkSingleAdapter(&error))
-        return true;
-    BaseDialog::showMessage(this, error);
-    return false;
-}
-
-bool MainWidget::checkSelection()
-{
-    QString error;
-    if (!m_settingWidget->isMultiple())
-        error = tr("Please do the batch operation first!");
-    else if (checkedMacs().isEmpty())
-        error = tr("Don't have chosen device to set!");
-    else
-        return true;
-    BaseDialog::showMessage(this, error);
-    return false;
-}
-
-bool MainWidget::checkPassword()
-{
-    return m_settingWidget->checkManagePassword();
-}
-
 QList<MAC> MainWidget::checkedMacs() const
 {
     QList<MAC> macs;
@@ -299,9 +279,14 @@ QString MainWidget::batchPassword() const
     return defaultManagementPassword();
 }
 
+Messager *MainWidget::messager() const
+{
+    return m_acWait->overlay();
+}
+
 void MainWidget::onScanAllAp()
 {
-    if (!checkNetwork())
+    if (!m_commands->checkNetwork())
         return;
     // The AP shown may not come back; the panel waits for the operator's next choice.
     m_settingWidget->showNoAp();
@@ -567,14 +552,14 @@ void MainWidget::onApConfirmed(MAC mac, APAction action, ActionResult res)
     m_settingWidget->setApInfo(ap->info(), ap->condition());
 }
 
-void MainWidget::showMessager()
+void MainWidget::onUpdateAp(MAC mac)
 {
-    m_messager->showAtOwner();
+    m_commands->upgradeAp(mac);
 }
 
-void MainWidget::hideMessager()
+void MainWidget::onRowLightCodeChanged(MAC mac, LightControllerCode code)
 {
-    m_messager->hide();
+    m_commands->setRowLed(mac, code);
 }
 
 void MainWidget::showAboutDialog()
@@ -669,6 +654,17 @@ void MainWidget::closeEvent(QCloseEvent *event)
     // The server this window started goes with it.
     m_session->stopWebServer();
     QWidget::closeEvent(event);
+}
+
+bool MainWidget::handleCommandKey(QKeyEvent *event)
+{
+    // The telnet dialog has no button or menu: it is for service staff.
+    if (event->key() != Qt::Key_F9 || !(event->modifiers() & Qt::ControlModifier))
+        return false;
+    TelnetSetting dialog(this);
+    dialog.setIpList(m_controller->registry()->apAddresses());
+    ModalRunner::run(dialog);
+    return true;
 }
 
 void MainWidget::keyPressEvent(QKeyEvent *event)

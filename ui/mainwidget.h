@@ -1,12 +1,10 @@
 #pragma once
 
-#include "core/acservicetypes.h"
 #include "core/controller.h"
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
 #include "protocol/networkinterfacesmanager.h"
-#include "protocol/settingschange.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -14,7 +12,6 @@
 #include <QNetworkInterface>
 #include <QPair>
 #include <QPoint>
-#include <QPointer>
 #include <QScopedPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -23,8 +20,6 @@
 class QAbstractButton;
 class QAction;
 class QLabel;
-class QTimer;
-class QUrl;
 
 QT_BEGIN_NAMESPACE
 namespace Ui {
@@ -34,9 +29,10 @@ QT_END_NAMESPACE
 
 namespace norvik::regist {
 
+class AcRegistrationWait;
 class ApQuery;
 class BaseSettingWidget;
-class BatchSummary;
+class BatchCommands;
 class FramelessFrame;
 class Messager;
 class RowAttribute;
@@ -45,7 +41,7 @@ class SwitchLanguageComboBox;
 class TableWidget;
 
 // The single main window: toolbar, AP table, settings panel and its own frameless frame. Runs the
-// scan and shows its progress; the operations on the APs are started from the command slots.
+// scan and shows its progress; the operations on the APs are BatchCommands', the query ApQuery's.
 class MainWidget final : public QWidget
 {
     Q_OBJECT
@@ -63,27 +59,19 @@ public:
     QRect dragArea() const;
     QString batchPassword() const;
     QList<MAC> checkedMacs() const;
-    // Each check is true when the operation may go on; otherwise the user has seen the reason.
-    // Exactly one usable network adapter exists.
-    bool checkNetwork();
-    // The panel shows several APs and at least one row is checked.
-    bool checkSelection();
-    // The panel's management password passes the password rule.
-    bool checkPassword();
 
     Session *session() const { return m_session; }
     Controller *controller() const { return m_controller; }
     TableWidget *table() const { return m_table; }
     BaseSettingWidget *settingWidget() const { return m_settingWidget; }
-    Messager *messager() const { return m_messager.data(); }
+    // The overlay the window shows while an AC registration is out.
+    Messager *messager() const;
+    BatchCommands *commands() const { return m_commands; }
     ApQuery *query() const { return m_query; }
     QSharedPointer<RowAttribute> row(MAC mac) const { return m_rowMap.value(mac); }
     // Every row, in MAC order.
     QList<QSharedPointer<RowAttribute>> rows() const { return m_rowMap.values(); }
     int rowCount() const { return m_rowMap.size(); }
-
-    // The AP's own firmware upload page; empty unless the address is a plain IPv4 address.
-    static QUrl uploadPageUrl(const QString &address);
 
 public slots:
     void onMaxButtonClicked();
@@ -91,31 +79,16 @@ public slots:
     void onScanAllAp();
     void onTableWidgetCellClicked(int row, int column);
     void onSortTableWidget();
+    // A row's update button and LED choice, run by the commands.
     void onUpdateAp(MAC mac);
-    void onRebootAll();
-    void onResetAll();
-    void onUpdateAll();
+    void onRowLightCodeChanged(MAC mac, LightControllerCode code);
     void onCheckAllStatus(bool toggled);
-    void onConfirmSetToAp(const SettingsChange &change, ActionOperate operation);
-    void setAPNewIp(const QString &newIp);
-    void onModifyApPassword(const PasswordChange &change, ActionOperate operation);
-    void onRegistAC(const AcRegistration &registration, ActionOperate operation);
-    void onCancellationAC(const AcRegistration &registration, ActionOperate operation);
-    void onAPLightControl(LightControllerCode code, ActionOperate operation);
     void onCheckAllClicked();
     void onEndScan();
-    void applySuccessDialog();
-    void onAcServiceMsg(const QString &msg);
-    void showMessager();
-    void hideMessager();
-    void onUploadNewFirmware();
-    void onLightControlAll();
-    void onRebootSchedule();
     void onAPIPChanged(MAC mac);
     void onRowStatusChanged(MAC mac, APStatus status);
     // The panel takes what the AP it shows has confirmed.
     void onApConfirmed(MAC mac, APAction action, ActionResult res);
-    void onRowLightCodeChanged(MAC mac, LightControllerCode code);
     void adjustLogoCompanyPicture();
 
 protected:
@@ -142,28 +115,8 @@ private:
     void retranslate();
     void retranslateMaxButton();
     void showScanProgress(bool visible);
-    // Keys of the command slots; true when the key was one of theirs.
+    // Keys without a control of their own; true when the key was one of them.
     bool handleCommandKey(QKeyEvent *event);
-
-    // The command slots' own state and steps (mainwidgetcommands.cpp).
-    using GroupCommand = bool (Controller::*)(const QList<MAC> &, const QString &, QString *);
-    void setUpCommands();
-    void runGroupCommand(const QString &question, GroupCommand command);
-    QList<MAC> panelTargets(ActionOperate operation) const;
-    // The job the controller call just made is followed by its own tally (a batch) or by the
-    // result message of its one AP.
-    void followLastJob();
-    void followBatch(const JobPointer &job);
-    void followSingleAp(const JobPointer &job);
-    void onBatchSummary(const Job *job, const QString &summary);
-    // The message for the end of a job on one AP; empty when none is due.
-    static QString singleApResultText(const Job &job, bool *due);
-    void runAcService(const AcRegistration &registration, ActionOperate operation);
-    void startAcWait();
-    void endAcWait();
-    // The AC wait is over with this result; tallies held back meanwhile follow it.
-    void finishAcWait(const QString &result);
-    void onAcWaitExpired();
 
     bool m_maxIcon = false;
     int m_borderWidth = 5;
@@ -179,17 +132,14 @@ private:
     Session *m_session;
     Controller *m_controller = nullptr; // the session's
     NetworkInterfacesManager *m_interfaces = nullptr;
-    QScopedPointer<Messager> m_messager;
+    AcRegistrationWait *m_acWait = nullptr;
+    BatchCommands *m_commands = nullptr;
     ApQuery *m_query = nullptr;
 
     SwitchLanguageComboBox *m_languageSwitch = nullptr;
     FramelessFrame *m_frame = nullptr;
     bool m_scanning = false;
 
-    QTimer *m_acWaitTimer = nullptr;
-    QPointer<Job> m_acJob; // the AC registration the wait overlay is up for
-    QString m_acMessage; // the last AC result text of a single AP
-    QStringList m_deferredSummaries; // batch tallies that ended while the overlay was up
     // The toolbar controls and their keys.
     QList<QPair<QAbstractButton *, QKeySequence>> m_commandKeys;
     QAction *m_locateAction = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/apquery.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
+#include "ui/batchcommands.h"
 #include "ui/lightcontrollerdialog.h"
 #include "ui/mainwidget.h"
 #include "ui/messager.h"
@@ -166,6 +167,8 @@ private slots:
     void cleanupTestCase() { resetTimings(); }
     void groupGuards_data();
     void groupGuards();
+    void everyCommandRefuses_data();
+    void everyCommandRefuses();
     void confirmedRebootReachesTheController();
     void batchSummaryAfterEveryTargetEnded();
     void batchReportsByItsTally_data();
@@ -294,6 +297,117 @@ void TestMainWidgetCommands::groupGuards()
     QVERIFY(window.pending(APActionReboot).isEmpty());
     QVERIFY(window.pending(APActionReset).isEmpty());
     QVERIFY(window.pending(APActionQuickSetting).isEmpty());
+}
+
+void TestMainWidgetCommands::everyCommandRefuses_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<ActionOperate>("form"); // the panel's, and a panel command's operation
+    QTest::addColumn<int>("adapters");
+    QTest::addColumn<QList<MAC>>("checked");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList noAdapter { QStringLiteral(
+            "Send message failed! Please check the network adapter.") };
+    const QStringList twoCards { QStringLiteral(
+            "There are two or more network cards, please turn off and keep one.") };
+    const QList<MAC> two { apA, apC };
+    // Every command that sends to APs, from the toolbar, the panel (for one AP and for several)
+    // and a row; each would go on, were it not for what the row refuses.
+    const QList<QPair<QString, ActionOperate>> commands {
+        { QStringLiteral("reboot"), OperateMultiple },
+        { QStringLiteral("reset"), OperateMultiple },
+        { QStringLiteral("update"), OperateMultiple },
+        { QStringLiteral("schedule"), OperateMultiple },
+        { QStringLiteral("settings"), OperateMultiple },
+        { QStringLiteral("settings"), OperateNormal },
+        { QStringLiteral("password"), OperateMultiple },
+        { QStringLiteral("password"), OperateNormal },
+        { QStringLiteral("led"), OperateMultiple },
+        { QStringLiteral("led"), OperateNormal },
+        { QStringLiteral("ac"), OperateMultiple },
+        { QStringLiteral("ac"), OperateNormal },
+        { QStringLiteral("row led"), OperateNormal },
+        { QStringLiteral("row update"), OperateNormal },
+    };
+    for (const auto &command : commands) {
+        const char *form = command.second == OperateMultiple ? "several" : "one AP";
+        QTest::addRow("%s, %s: no adapter", qPrintable(command.first), form)
+                << command.first << command.second << 0 << two << noAdapter;
+        QTest::addRow("%s, %s: two adapters", qPrintable(command.first), form)
+                << command.first << command.second << 2 << two << twoCards;
+    }
+    // The toolbar's commands are for the checked rows only.
+    for (const QString &command : { QStringLiteral("reboot"), QStringLiteral("reset"),
+                                    QStringLiteral("update"), QStringLiteral("schedule") }) {
+        QTest::addRow("%s: nothing checked", qPrintable(command))
+                << command << OperateMultiple << 1 << QList<MAC>()
+                << QStringList { QStringLiteral("Don't have chosen device to set!") };
+        QTest::addRow("%s: one AP in the panel", qPrintable(command))
+                << command << OperateNormal << 1 << two
+                << QStringList { QStringLiteral("Please do the batch operation first!") };
+    }
+}
+
+void TestMainWidgetCommands::everyCommandRefuses()
+{
+    QFETCH(QString, command);
+    QFETCH(ActionOperate, form);
+    QFETCH(int, adapters);
+    QFETCH(QList<MAC>, checked);
+    QFETCH(QStringList, shown);
+
+    // Firmware for every AP, so that an upgrade would have something to send.
+    QList<APInfo> fleet = lab;
+    for (APInfo &info : fleet) {
+        info.YPID = QStringLiteral("HVO300");
+        info.Svn = 100;
+    }
+    Window window(fleet, adapters);
+    QTemporaryDir source;
+    const QString file = source.filePath(QStringLiteral("HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"));
+    QFile firmware(file);
+    QVERIFY(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray(4096, 'f'));
+    firmware.close();
+    QString error;
+    QVERIFY2(window.controller()->importFirmware(file, &error), qPrintable(error));
+    for (MAC mac : { apA, apB, apC })
+        window.ap(mac)->setCondition(OperateUpdateOffered);
+    window.check(checked);
+    if (form == OperateMultiple)
+        window.several(QStringLiteral("admin"));
+    else
+        window.show(apB, QStringLiteral("admin"));
+
+    Dialogs dialogs;
+    // Whatever is asked is answered yes: only a refusal stops the command.
+    dialogs.user = [](QDialog &) { return int(QDialog::Accepted); };
+    BaseSettingWidget *panel = window.panel();
+    if (command == QLatin1String("settings")) {
+        SettingsChange change;
+        change.apName = QStringLiteral("n");
+        emit panel->confirmSetToAp(change, form);
+    } else if (command == QLatin1String("password")) {
+        emit panel->modifyApPassword(
+                PasswordChange { QStringLiteral("admin"), QStringLiteral("n3w") }, form);
+    } else if (command == QLatin1String("led")) {
+        emit panel->lightStatusChanged(LightTwinkle, form);
+    } else if (command == QLatin1String("ac")) {
+        emit panel->registAC(gatewayAt(QStringLiteral("10.0.0.5")), form);
+    } else if (command == QLatin1String("row led")) {
+        window.widget->onRowLightCodeChanged(apB, LightTwinkle);
+    } else if (command == QLatin1String("row update")) {
+        window.widget->onUpdateAp(apB);
+    } else {
+        window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_") + command)->click();
+    }
+    QCOMPARE(dialogs.shown, shown);
+    // Nothing went out, and nothing waits for an answer.
+    QVERIFY(!window.controller()->lastJob());
+    for (const QSharedPointer<AP> &ap : window.controller()->registry()->apMap())
+        QCOMPARE(ap->pendingAction(), APActionNone);
+    QVERIFY(!window.widget->messager()->isVisible());
 }
 
 void TestMainWidgetCommands::confirmedRebootReachesTheController()
@@ -976,7 +1090,7 @@ void TestMainWidgetCommands::uploadPageUrl()
 {
     QFETCH(QString, address);
     QFETCH(QString, url);
-    QCOMPARE(MainWidget::uploadPageUrl(address).toString(), url);
+    QCOMPARE(BatchCommands::uploadPageUrl(address).toString(), url);
 }
 
 void TestMainWidgetCommands::rowUpgradePassword_data()

@@ -19,7 +19,7 @@ const SceneRegistrar dialogs(QStringLiteral("dialogs"), [](Shooter &shooter) {
 
     BaseDialog confirmation;
     confirmation.setCancelVisible(true);
-    confirmation.setMessageText(QCoreApplication::translate("norvik::regist::MainWidget",
+    confirmation.setMessageText(QCoreApplication::translate("norvik::regist::BatchCommands",
                                                             "Are you sure to reboot the devices?"));
     confirmation.move(520, 120);
     ok = shooter.shoot(&confirmation, QStringLiteral("dialog_confirmation")) && ok;
