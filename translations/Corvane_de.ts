@@ -668,13 +668,6 @@
     </message>
 </context>
 <context>
-    <name>buttons_widget</name>
-    <message>
-        <source>Update Firmware</source>
-        <translation>Firmware aktualisieren</translation>
-    </message>
-</context>
-<context>
     <name>halvard-cli</name>
     <message numerus="yes">
         <source>%n AP(s)</source>
@@ -1094,6 +1087,109 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
+    <name>norvik::regist::ApTableModel</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>Zeitüberschreitung!</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>Vorgang fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>Passwort falsch!</translation>
+    </message>
+    <message>
+        <source>IP conflict!</source>
+        <translation>IP-Konflikt!</translation>
+    </message>
+    <message>
+        <source>Being restarted</source>
+        <translation>Wird neu gestartet</translation>
+    </message>
+    <message>
+        <source>Being restored</source>
+        <translation>Wird zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>Being upgraded</source>
+        <translation>Wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Off(IP Repeated)</source>
+        <translation>Aus (IP doppelt)</translation>
+    </message>
+    <message>
+        <source>Off(Different Segments)</source>
+        <translation>Aus (anderes Segment)</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>Firmware aktualisieren</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4</source>
+        <translation>%1, %2, %3, %4</translation>
+    </message>
+    <message>
+        <source>Lights Control Location</source>
+        <translation>Ortung per LED</translation>
+    </message>
+    <message>
+        <source>Lights Control Location waits until the AP is idle</source>
+        <translation>Leuchtensteuerung wartet, bis der AP bereit ist</translation>
+    </message>
+    <message>
+        <source>Check %1</source>
+        <translation>%1 auswählen</translation>
+    </message>
+    <message>
+        <source>Link to %1</source>
+        <translation>Link zu %1</translation>
+    </message>
+    <message>
+        <source>Button, %1</source>
+        <translation>Schaltfläche, %1</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>Nr.</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP-Name</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <translation>Clients</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>Geräteinfo</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::Application</name>
     <message>
         <source>There&apos;s already a program running!</source>
@@ -1367,73 +1463,6 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
-    <name>norvik::regist::RowAttribute</name>
-    <message>
-        <source>Auto</source>
-        <translation>Auto</translation>
-    </message>
-    <message>
-        <source>Lights Control Location</source>
-        <translation>Ortung per LED</translation>
-    </message>
-    <message>
-        <source>Operation timeout!</source>
-        <translation>Zeitüberschreitung!</translation>
-    </message>
-    <message>
-        <source>Operation failed</source>
-        <translation>Vorgang fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Password error!</source>
-        <translation>Passwort falsch!</translation>
-    </message>
-    <message>
-        <source>IP conflict!</source>
-        <translation>IP-Konflikt!</translation>
-    </message>
-    <message>
-        <source>Update Firmware</source>
-        <translation>Firmware aktualisieren</translation>
-    </message>
-    <message>
-        <source>Being restarted</source>
-        <translation>Wird neu gestartet</translation>
-    </message>
-    <message>
-        <source>Being restored</source>
-        <translation>Wird zurückgesetzt</translation>
-    </message>
-    <message>
-        <source>Being upgraded</source>
-        <translation>Wird aktualisiert</translation>
-    </message>
-    <message>
-        <source>Off(IP Repeated)</source>
-        <translation>Aus (IP doppelt)</translation>
-    </message>
-    <message>
-        <source>Off(Different Segments)</source>
-        <translation>Aus (anderes Segment)</translation>
-    </message>
-    <message>
-        <source>Check %1</source>
-        <translation>%1 auswählen</translation>
-    </message>
-    <message>
-        <source>%1, %2, %3, %4</source>
-        <translation>%1, %2, %3, %4</translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <translation>%1 (%2)</translation>
-    </message>
-    <message>
-        <source>Lights Control Location waits until the AP is idle</source>
-        <translation>Leuchtensteuerung wartet, bis der AP bereit ist</translation>
-    </message>
-</context>
-<context>
     <name>norvik::regist::ShortcutsQueryWidget</name>
     <message>
         <source>A total of find: </source>
@@ -1442,37 +1471,6 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source> AP</source>
         <translation> AP</translation>
-    </message>
-</context>
-<context>
-    <name>norvik::regist::TableWidget</name>
-    <message>
-        <source>ID</source>
-        <translation>Nr.</translation>
-    </message>
-    <message>
-        <source>AP Name</source>
-        <translation>AP-Name</translation>
-    </message>
-    <message>
-        <source>IP</source>
-        <translation>IP</translation>
-    </message>
-    <message>
-        <source>MAC</source>
-        <translation>MAC</translation>
-    </message>
-    <message>
-        <source>Channel</source>
-        <translation>Kanal</translation>
-    </message>
-    <message>
-        <source>Client</source>
-        <translation>Clients</translation>
-    </message>
-    <message>
-        <source>Device Info</source>
-        <translation>Geräteinfo</translation>
     </message>
 </context>
 <context>

@@ -668,13 +668,6 @@
     </message>
 </context>
 <context>
-    <name>buttons_widget</name>
-    <message>
-        <source>Update Firmware</source>
-        <translation>升级固件</translation>
-    </message>
-</context>
-<context>
     <name>halvard-cli</name>
     <message>
         <source>MAC</source>
@@ -1093,6 +1086,109 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
+    <name>norvik::regist::ApTableModel</name>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>操作超时！</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>操作失败</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>密码错误！</translation>
+    </message>
+    <message>
+        <source>IP conflict!</source>
+        <translation>IP冲突！</translation>
+    </message>
+    <message>
+        <source>Being restarted</source>
+        <translation>正在重启</translation>
+    </message>
+    <message>
+        <source>Being restored</source>
+        <translation>正在恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Being upgraded</source>
+        <translation>正在升级</translation>
+    </message>
+    <message>
+        <source>Off(IP Repeated)</source>
+        <translation>离线(IP重复)</translation>
+    </message>
+    <message>
+        <source>Off(Different Segments)</source>
+        <translation>离线(不同网段)</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>升级固件</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4</source>
+        <translation>%1，%2，%3，%4</translation>
+    </message>
+    <message>
+        <source>Lights Control Location</source>
+        <translation>LED定位</translation>
+    </message>
+    <message>
+        <source>Lights Control Location waits until the AP is idle</source>
+        <translation>AP 空闲后才能进行灯光控制定位</translation>
+    </message>
+    <message>
+        <source>Check %1</source>
+        <translation>选择 %1</translation>
+    </message>
+    <message>
+        <source>Link to %1</source>
+        <translation>链接到 %1</translation>
+    </message>
+    <message>
+        <source>Button, %1</source>
+        <translation>按钮，%1</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP名称</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>信道</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <translation>客户端</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>设备信息</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::Application</name>
     <message>
         <source>There&apos;s already a program running!</source>
@@ -1366,73 +1462,6 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
-    <name>norvik::regist::RowAttribute</name>
-    <message>
-        <source>Auto</source>
-        <translation>自动</translation>
-    </message>
-    <message>
-        <source>Lights Control Location</source>
-        <translation>LED定位</translation>
-    </message>
-    <message>
-        <source>Operation timeout!</source>
-        <translation>操作超时！</translation>
-    </message>
-    <message>
-        <source>Operation failed</source>
-        <translation>操作失败</translation>
-    </message>
-    <message>
-        <source>Password error!</source>
-        <translation>密码错误！</translation>
-    </message>
-    <message>
-        <source>IP conflict!</source>
-        <translation>IP冲突！</translation>
-    </message>
-    <message>
-        <source>Update Firmware</source>
-        <translation>升级固件</translation>
-    </message>
-    <message>
-        <source>Being restarted</source>
-        <translation>正在重启</translation>
-    </message>
-    <message>
-        <source>Being restored</source>
-        <translation>正在恢复出厂设置</translation>
-    </message>
-    <message>
-        <source>Being upgraded</source>
-        <translation>正在升级</translation>
-    </message>
-    <message>
-        <source>Off(IP Repeated)</source>
-        <translation>离线(IP重复)</translation>
-    </message>
-    <message>
-        <source>Off(Different Segments)</source>
-        <translation>离线(不同网段)</translation>
-    </message>
-    <message>
-        <source>Check %1</source>
-        <translation>选择 %1</translation>
-    </message>
-    <message>
-        <source>%1, %2, %3, %4</source>
-        <translation>%1，%2，%3，%4</translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <translation>%1（%2）</translation>
-    </message>
-    <message>
-        <source>Lights Control Location waits until the AP is idle</source>
-        <translation>AP 空闲后才能进行灯光控制定位</translation>
-    </message>
-</context>
-<context>
     <name>norvik::regist::ShortcutsQueryWidget</name>
     <message>
         <source>A total of find: </source>
@@ -1441,37 +1470,6 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source> AP</source>
         <translation> 个AP</translation>
-    </message>
-</context>
-<context>
-    <name>norvik::regist::TableWidget</name>
-    <message>
-        <source>ID</source>
-        <translation>序号</translation>
-    </message>
-    <message>
-        <source>AP Name</source>
-        <translation>AP名称</translation>
-    </message>
-    <message>
-        <source>IP</source>
-        <translation>IP</translation>
-    </message>
-    <message>
-        <source>MAC</source>
-        <translation>MAC</translation>
-    </message>
-    <message>
-        <source>Channel</source>
-        <translation>信道</translation>
-    </message>
-    <message>
-        <source>Client</source>
-        <translation>客户端</translation>
-    </message>
-    <message>
-        <source>Device Info</source>
-        <translation>设备信息</translation>
     </message>
 </context>
 <context>

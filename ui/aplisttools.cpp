@@ -2,18 +2,17 @@
 
 #include "core/operationhistory.h"
 #include "core/session.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/basedialog.h"
 #include "ui/historydialog.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
-#include "ui/rowattribute.h"
 #include "ui/tableexportdialog.h"
-#include "ui/tablewidget.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QKeySequence>
-#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 
@@ -32,7 +31,7 @@ ApListTools::ApListTools(MainWidget *window)
     retranslate();
     window->installEventFilter(this);
 
-    TableWidget *table = window->table();
+    ApTableView *table = window->table();
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &ApListTools::onContextMenu);
 
@@ -56,40 +55,34 @@ OperationHistory *ApListTools::history() const
 
 ExportTable ApListTools::apTable(bool forMachines) const
 {
-    const TableWidget *table = m_window->table();
+    const ApTableView *table = m_window->table();
+    const QAbstractItemModel *shown = table->model();
     ExportTable out;
     out.keys = QStringList { QStringLiteral("id"),        QStringLiteral("name"),
                              QStringLiteral("ip"),        QStringLiteral("mac"),
                              QStringLiteral("channel"),   QStringLiteral("clients"),
                              QStringLiteral("deviceInfo") };
-    for (const int column :
-         { int(TableWidget::ColumnId), int(TableWidget::ColumnName), int(TableWidget::ColumnIp),
-           int(TableWidget::ColumnMac), int(TableWidget::ColumnChannel),
-           int(TableWidget::ColumnClient), int(TableWidget::ColumnDeviceInfo) }) {
-        const QTableWidgetItem *header = table->horizontalHeaderItem(column);
-        out.headers << (header ? header->text() : QString());
-    }
-    const auto text = [table](int row, int column) {
-        const QTableWidgetItem *item = table->item(row, column);
-        return item ? item->text() : QString();
+    const int columns[] = { ApTableModel::ColumnId,        ApTableModel::ColumnName,
+                            ApTableModel::ColumnIp,        ApTableModel::ColumnMac,
+                            ApTableModel::ColumnChannel,   ApTableModel::ColumnClient,
+                            ApTableModel::ColumnDeviceInfo };
+    for (const int column : columns)
+        out.headers << shown->headerData(column, Qt::Horizontal).toString();
+    const auto cell = [shown](int row, int column) {
+        return shown->index(row, column).data(Qt::DisplayRole);
     };
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const MAC mac = macFromString(text(row, TableWidget::ColumnMac));
-        const QSharedPointer<RowAttribute> rowObject = m_window->row(mac);
-        const auto *idLabel
-                = qobject_cast<const QLabel *>(table->cellWidget(row, TableWidget::ColumnId));
-        const QVariant clients = table->item(row, TableWidget::ColumnClient)
-                ? table->item(row, TableWidget::ColumnClient)->data(Qt::DisplayRole)
-                : QVariant();
-        const QString idText = idLabel ? idLabel->text() : QString::number(row + 1);
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const QSharedPointer<AP> ap = m_window->apModel()->ap(table->macAt(row));
+        const QVariant clients = cell(row, ApTableModel::ColumnClient);
+        const QString idText = QString::number(row + 1);
         out.rows.append(QVariantList {
                 forMachines ? QVariant(idText.toInt()) : QVariant(idText),
-                text(row, TableWidget::ColumnName),
-                rowObject ? rowObject->ipText() : QString(),
-                text(row, TableWidget::ColumnMac),
-                text(row, TableWidget::ColumnChannel),
+                cell(row, ApTableModel::ColumnName).toString(),
+                ap ? ap->info().Ipaddr : QString(),
+                cell(row, ApTableModel::ColumnMac).toString(),
+                cell(row, ApTableModel::ColumnChannel).toString(),
                 forMachines && clients.toString().isEmpty() ? QVariant() : clients,
-                text(row, TableWidget::ColumnDeviceInfo),
+                cell(row, ApTableModel::ColumnDeviceInfo).toString(),
         });
     }
     return out;

@@ -1,12 +1,12 @@
 #include "ui/apquery.h"
 
 #include "core/controller.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/basedialog.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
-#include "ui/rowattribute.h"
 #include "ui/shortcutsquerywidget.h"
-#include "ui/tablewidget.h"
 
 namespace norvik::regist {
 
@@ -14,16 +14,19 @@ ApQuery::ApQuery(MainWidget *window) : QObject(window), m_window(window) { }
 
 void ApQuery::showDialog()
 {
-    const QList<QSharedPointer<RowAttribute>> rows = m_window->rows();
-    if (rows.isEmpty()) {
+    const ApTableModel *model = m_window->apModel();
+    if (model->count() == 0) {
         BaseDialog::showMessage(m_window,
                                 tr("No AP was detected!") + QLatin1Char('\n')
                                         + tr("Please scan the equipment first"));
         return;
     }
     QStringList words;
-    for (const QSharedPointer<RowAttribute> &row : rows)
-        words << row->apName() << row->ipText() << macToString(row->mac());
+    const QList<MAC> macs = model->macs();
+    for (const MAC mac : macs) {
+        const APInfo info = model->ap(mac)->info();
+        words << info.APName << info.Ipaddr << macToString(mac);
+    }
     ShortcutsQueryWidget widget(words, m_window);
     connect(&widget, &ShortcutsQueryWidget::queryEdited, this, &ApQuery::showResult);
     connect(this, &ApQuery::matched, &widget, &ShortcutsQueryWidget::setQueryResult);
@@ -34,16 +37,15 @@ void ApQuery::showDialog()
 
 void ApQuery::selectCell(MAC mac, int column)
 {
-    const QSharedPointer<RowAttribute> row = m_window->row(mac);
-    if (!row)
+    ApTableView *table = m_window->table();
+    const int row = table->rowOf(mac);
+    if (row < 0)
         return;
     emit apFound(mac);
-    emit cellFound(row->rowIndex(), column);
+    emit cellFound(row, column);
     // The operator sees which row was found, not only its settings in the panel.
-    TableWidget *table = m_window->table();
-    table->setCurrentCell(row->rowIndex(), column);
-    if (QTableWidgetItem *item = table->item(row->rowIndex(), column))
-        table->scrollToItem(item);
+    table->setCurrentCell(row, column);
+    table->scrollTo(table->currentIndex());
 }
 
 void ApQuery::showResult(const QString &text)
@@ -52,33 +54,36 @@ void ApQuery::showResult(const QString &text)
     MAC byName = InvalidMac;
     MAC byIp = InvalidMac;
     MAC byMac = InvalidMac;
-    for (const QSharedPointer<RowAttribute> &row : m_window->rows()) {
-        const bool name = row->apName().startsWith(text, Qt::CaseInsensitive);
-        const bool ip = row->ipText().startsWith(text, Qt::CaseSensitive);
-        const bool mac = macToString(row->mac()).startsWith(text, Qt::CaseInsensitive);
+    const ApTableModel *model = m_window->apModel();
+    const QList<MAC> macs = model->macs();
+    for (const MAC key : macs) {
+        const APInfo info = model->ap(key)->info();
+        const bool name = info.APName.startsWith(text, Qt::CaseInsensitive);
+        const bool ip = info.Ipaddr.startsWith(text, Qt::CaseSensitive);
+        const bool mac = macToString(key).startsWith(text, Qt::CaseInsensitive);
         if (!name && !ip && !mac)
             continue;
-        matches << row->mac();
+        matches << key;
         if (name && byName == InvalidMac)
-            byName = row->mac();
+            byName = key;
         if (ip && byIp == InvalidMac)
-            byIp = row->mac();
+            byIp = key;
         if (mac && byMac == InvalidMac)
-            byMac = row->mac();
+            byMac = key;
     }
     emit matched(matches.size(), matches);
     if (byName != InvalidMac)
-        selectCell(byName, TableWidget::ColumnName);
+        selectCell(byName, ApTableModel::ColumnName);
     else if (byIp != InvalidMac)
-        selectCell(byIp, TableWidget::ColumnIp);
+        selectCell(byIp, ApTableModel::ColumnIp);
     else if (byMac != InvalidMac)
-        selectCell(byMac, TableWidget::ColumnMac);
+        selectCell(byMac, ApTableModel::ColumnMac);
 }
 
 void ApQuery::showNextOrLast(MAC mac)
 {
     if (m_window->controller()->registry()->contains(mac))
-        selectCell(mac, TableWidget::ColumnMac);
+        selectCell(mac, ApTableModel::ColumnMac);
 }
 
 } // namespace norvik::regist

@@ -4,6 +4,7 @@
 #include "core/controller.h"
 #include "core/session.h"
 #include "ui/acregistrationwait.h"
+#include "ui/aptablemodel.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/batchsummary.h"
@@ -11,7 +12,6 @@
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
 #include "ui/rebootscheduledialog.h"
-#include "ui/rowattribute.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -159,7 +159,7 @@ QString BatchCommands::singleApResultText(const Job &job, bool *due)
     *due = true;
     const ActionResult result = job.result(targets.first());
     // A failure reads as the row says it; only success has a message of its own.
-    return result == ResultSuccess ? tr("Apply Success!") : RowAttribute::resultText(result);
+    return result == ResultSuccess ? tr("Apply Success!") : ApTableModel::resultText(result);
 }
 
 void BatchCommands::onGroupSent()

@@ -1,12 +1,15 @@
 #include "ui/mainwidget.h"
 
 #include "common/timings.h"
+#include "core/apregistry.h"
 #include "core/neighbourtable.h"
 #include "core/session.h"
 #include "settings/productprofile.h"
 #include "ui/acregistrationwait.h"
 #include "ui/aplisttools.h"
 #include "ui/apquery.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/batchcommands.h"
@@ -15,9 +18,7 @@
 #include "ui/messager.h"
 #include "ui/modalrunner.h"
 #include "ui/resources.h"
-#include "ui/rowattribute.h"
 #include "ui/switchlanguagecombobox.h"
-#include "ui/tablewidget.h"
 #include "ui/telnetsetting.h"
 
 #include "ui_mainwidget.h"
@@ -28,7 +29,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -37,12 +37,6 @@
 namespace norvik::regist {
 
 namespace {
-
-// Rows whose cell widgets come with the end of the scan besides those in sight, so that a small
-// fleet is complete at once.
-constexpr int RowsBuiltAtOnce = 32;
-// How long one slice of the remaining rows' widgets may hold the event loop.
-constexpr qint64 RowWidgetSliceMs = 25;
 
 QString spriteMax(bool maximised)
 {
@@ -80,11 +74,10 @@ MainWidget::MainWidget(Session *session, QWidget *parent)
 
 MainWidget::~MainWidget()
 {
-    // QWidget's destructor hides the table, which then reports the rows in sight, after our
-    // members are gone: no slot of ours may run by then.
+    // QWidget's destructor takes the table down after our members are gone: no slot of ours may
+    // run by then.
     m_table->disconnect(this);
-    // Rows point into the table; they go first, the cells with the table.
-    m_rowMap.clear();
+    m_apModel->disconnect(this);
 }
 
 void MainWidget::setUp()
@@ -96,14 +89,14 @@ void MainWidget::setUp()
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setMouseTracking(true);
 
-    m_table = new TableWidget(m_ui->widget_main);
+    m_apModel = new ApTableModel(this);
+    m_table = new ApTableView(m_apModel, m_ui->widget_main);
     m_ui->gridLayout->addWidget(m_table, 0, 0);
     new ApListTools(this);
-    connect(m_table, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
-    connect(m_table, &TableWidget::sorted, this, &MainWidget::onSortTableWidget);
-    connect(m_table, &TableWidget::cellWidgetsWanted, this, &MainWidget::buildRowWidgets);
+    connect(m_table, &ApTableView::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
     m_query = new ApQuery(this);
     connect(m_query, &ApQuery::cellFound, this, &MainWidget::onTableWidgetCellClicked);
+    connectApList();
 
     m_settingWidget = new BaseSettingWidget(m_ui->widget_main);
     auto *column = new QVBoxLayout;
@@ -213,19 +206,20 @@ void MainWidget::setUp()
         });
         addAction(action);
     }
-    // The current row's own controls, through the row as their clicks go.
-    const auto rowAction = [this](const QKeySequence &key, bool (RowAttribute::*click)()) {
+    // The current row's own controls, as their clicks go.
+    const auto rowAction = [this](const QKeySequence &key, bool (ApTableView::*click)(int)) {
         auto *action = new QAction(this);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, [this, click] {
-            if (const QSharedPointer<RowAttribute> row = currentTableRow())
-                (row.data()->*click)();
+            const QModelIndex current = m_table->currentIndex();
+            if (current.isValid())
+                (m_table->*click)(current.row());
         });
         addAction(action);
         return action;
     };
-    m_locateAction = rowAction(RowAttribute::locateKey(), &RowAttribute::clickLocate);
-    m_updateRowAction = rowAction(RowAttribute::updateKey(), &RowAttribute::clickUpdate);
+    m_locateAction = rowAction(ApTableModel::locateKey(), &ApTableView::clickLocate);
+    m_updateRowAction = rowAction(ApTableModel::updateKey(), &ApTableView::clickUpdate);
 
     m_frame = new FramelessFrame(this,
                                  [this](const QPoint &pos) { return dragArea().contains(pos); });
@@ -259,22 +253,23 @@ void MainWidget::setToolbarEnabled(bool enabled)
         widget->setEnabled(enabled);
 }
 
+int MainWidget::rowCount() const
+{
+    return m_apModel->count();
+}
+
 QList<MAC> MainWidget::checkedMacs() const
 {
-    QList<MAC> macs;
-    for (auto it = m_rowMap.cbegin(); it != m_rowMap.cend(); ++it) {
-        if (it.value()->isChecked())
-            macs.append(it.key());
-    }
-    return macs;
+    return m_apModel->checkedMacs();
 }
 
 QString MainWidget::batchPassword() const
 {
-    for (auto it = m_rowMap.cbegin(); it != m_rowMap.cend(); ++it) {
-        const QSharedPointer<AP> ap = it.value()->ap();
-        if (it.value()->isChecked() && ap->info().isVersion2)
-            return ap->info().password;
+    const QList<MAC> checked = m_apModel->checkedMacs();
+    for (const MAC mac : checked) {
+        const APInfo info = m_apModel->ap(mac)->info();
+        if (info.isVersion2)
+            return info.password;
     }
     return defaultManagementPassword();
 }
@@ -291,10 +286,7 @@ void MainWidget::onScanAllAp()
     // The AP shown may not come back; the panel waits for the operator's next choice.
     m_settingWidget->showNoAp();
     m_controller->registry()->setNetworkInterface(m_interfaces->currentInterface());
-    m_table->clearContents();
-    m_table->setRowCount(0);
-    m_rowMap.clear();
-    m_rowsWithoutWidgets.clear();
+    m_apModel->clear();
     m_ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
     m_checkAllToggle = false;
     m_ui->label_noApHint->hide();
@@ -307,35 +299,41 @@ void MainWidget::onScanAllAp()
     m_scanning = true;
 }
 
+void MainWidget::connectApList()
+{
+    ApRegistry *registry = m_controller->registry();
+    connect(registry, &ApRegistry::listReset, this, [this, registry] {
+        m_joiningAps.clear();
+        m_apModel->replaceAps(registry->apMap().values());
+        // Only an AP that is no longer listed leaves the panel.
+        if (m_settingWidget->showsAp() && !m_settingWidget->isMultiple()
+            && !registry->contains(m_settingWidget->apInfo().mac))
+            m_settingWidget->showNoAp();
+        updateCheckAllState();
+    });
+    connect(registry, &ApRegistry::apAdded, this, [this, registry](MAC mac) {
+        // Relayed APs come one by one in batches, each batch followed by the end of a scan:
+        // they join the table together, in one insertion.
+        if (m_joiningAps.isEmpty())
+            QTimer::singleShot(0, this, &MainWidget::addJoiningAps);
+        m_joiningAps.append(registry->ap(mac));
+    });
+    connect(registry, &ApRegistry::apChanged, m_apModel, &ApTableModel::reread);
+    connect(m_apModel, &ApTableModel::updateRequested, this, &MainWidget::onUpdateAp);
+    connect(m_apModel, &ApTableModel::checkToggled, this, &MainWidget::onCheckAllStatus);
+    connect(m_apModel, &ApTableModel::statusChanged, this, &MainWidget::onRowStatusChanged);
+    connect(m_apModel, &ApTableModel::lightCodeRequested, this, &MainWidget::onRowLightCodeChanged);
+}
+
+void MainWidget::addJoiningAps()
+{
+    m_apModel->addAps(m_joiningAps);
+    m_joiningAps.clear();
+}
+
 void MainWidget::onEndScan()
 {
-    const APMap aps = m_controller->registry()->apMap();
-    QList<APPointer> added;
-    for (auto it = aps.cbegin(); it != aps.cend(); ++it) {
-        if (!m_rowMap.contains(it.key()))
-            added.append(it.value());
-    }
-    // The table grows once for all new rows and paints once: growing it row by row costs time in
-    // proportion to the rows already there, for every row. The rows' cell widgets (each polished
-    // through the style sheet, about 1 ms a row) follow for the rows in sight and the first few
-    // at once, for the others in slices between events.
-    const int first = m_table->rowCount();
-    m_table->beginRowBuild();
-    m_table->setRowCount(first + added.size());
-    for (int i = 0; i < added.size(); ++i) {
-        QSharedPointer<RowAttribute> row(new RowAttribute(m_table, added.at(i), first + i,
-                                                          RowAttribute::CellWidgets::Later));
-        m_rowsWithoutWidgets.append(row);
-        connect(row.data(), &RowAttribute::rowUpdateButtonClicked, this, &MainWidget::onUpdateAp);
-        connect(row.data(), &RowAttribute::rowCheckboxClicked, this, &MainWidget::onCheckAllStatus);
-        connect(row.data(), &RowAttribute::rowStatusChanged, this, &MainWidget::onRowStatusChanged);
-        connect(row.data(), &RowAttribute::rowLightCodeChanged, this,
-                &MainWidget::onRowLightCodeChanged);
-        m_rowMap.insert(added.at(i)->mac(), row);
-    }
-    buildWaitingRowWidgets(RowsBuiltAtOnce);
-    m_table->endRowBuild();
-    scheduleRowWidgets();
+    addJoiningAps();
     // Rows come in batches while the scan goes on: only an AP that is no longer listed leaves
     // the panel.
     if (m_settingWidget->showsAp() && !m_settingWidget->isMultiple()
@@ -343,62 +341,8 @@ void MainWidget::onEndScan()
         m_settingWidget->showNoAp();
     setToolbarEnabled(true);
     updateCheckAllState();
-    if (!m_rowMap.isEmpty())
+    if (m_apModel->count() > 0)
         m_ui->label_noApHint->hide();
-}
-
-QSharedPointer<RowAttribute> MainWidget::currentTableRow()
-{
-    const QTableWidgetItem *mac = m_table->item(m_table->currentRow(), TableWidget::ColumnMac);
-    if (!mac)
-        return {};
-    const QSharedPointer<RowAttribute> row = m_rowMap.value(macFromString(mac->text()));
-    // A row scrolled to by keyboard may not have its cell widgets yet.
-    if (row)
-        row->buildCellWidgets();
-    return row;
-}
-
-void MainWidget::buildRowWidgets(int first, int last)
-{
-    for (int r = first; r <= last; ++r) {
-        const QTableWidgetItem *mac = m_table->item(r, TableWidget::ColumnMac);
-        if (!mac)
-            continue;
-        if (const QSharedPointer<RowAttribute> row = m_rowMap.value(macFromString(mac->text())))
-            row->buildCellWidgets();
-    }
-}
-
-void MainWidget::buildWaitingRowWidgets(int atLeast)
-{
-    QElapsedTimer slice;
-    slice.start();
-    int built = 0;
-    while (!m_rowsWithoutWidgets.isEmpty()
-           && (built < atLeast || slice.elapsed() < RowWidgetSliceMs)) {
-        const QSharedPointer<RowAttribute> row = m_rowsWithoutWidgets.takeFirst().toStrongRef();
-        if (row && !row->hasCellWidgets()) {
-            row->buildCellWidgets();
-            ++built;
-        }
-    }
-}
-
-void MainWidget::scheduleRowWidgets()
-{
-    if (m_rowWidgetsScheduled || m_rowsWithoutWidgets.isEmpty())
-        return;
-    m_rowWidgetsScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rowWidgetsScheduled = false;
-        if (m_rowsWithoutWidgets.isEmpty())
-            return;
-        m_table->beginRowBuild();
-        buildWaitingRowWidgets(0);
-        m_table->endRowBuild();
-        scheduleRowWidgets();
-    });
 }
 
 void MainWidget::onScanProgress(Controller::ScanPhase phase, int, int scanRemainingMs)
@@ -422,7 +366,7 @@ void MainWidget::onScanFinished()
 {
     m_scanning = false;
     showScanProgress(false);
-    m_ui->label_noApHint->setVisible(m_rowMap.isEmpty());
+    m_ui->label_noApHint->setVisible(m_apModel->count() == 0);
 }
 
 void MainWidget::showScanProgress(bool visible)
@@ -435,13 +379,14 @@ void MainWidget::updateCheckAllState()
 {
     int checked = 0;
     bool uncheckedAllBusy = true;
-    for (const auto &row : qAsConst(m_rowMap)) {
-        if (row->isChecked())
+    for (int row = 0; row < m_apModel->count(); ++row) {
+        const MAC mac = m_apModel->macAt(row);
+        if (m_apModel->isChecked(mac))
             ++checked;
-        else if (row->isIdle())
+        else if (m_apModel->ap(mac)->isIdle())
             uncheckedAllBusy = false;
     }
-    if (checked > 0 && checked == m_rowMap.size()) {
+    if (checked > 0 && checked == m_apModel->count()) {
         m_ui->checkBox_checkAll->setCheckState(Qt::Checked);
         m_checkAllToggle = true;
     } else if (checked > 0) {
@@ -460,13 +405,12 @@ void MainWidget::onCheckAllStatus(bool)
 
 void MainWidget::onCheckAllClicked()
 {
-    if (m_rowMap.isEmpty()) {
+    if (m_apModel->count() == 0) {
         m_ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
         return;
     }
     m_checkAllToggle = !m_checkAllToggle;
-    for (const auto &row : qAsConst(m_rowMap))
-        row->setChecked(m_checkAllToggle);
+    m_apModel->setAllChecked(m_checkAllToggle);
     if (!m_settingWidget->isMultiple()) {
         APInfo record;
         record.password = batchPassword();
@@ -479,13 +423,11 @@ void MainWidget::onCheckAllClicked()
 
 void MainWidget::onTableWidgetCellClicked(int row, int column)
 {
-    const QTableWidgetItem *macItem = m_table->item(row, TableWidget::ColumnMac);
-    if (!macItem)
+    const MAC mac = m_table->macAt(row);
+    if (mac == InvalidMac)
         return;
-    bool ok = false;
-    const MAC mac = macFromString(macItem->text(), &ok);
-    if (column != TableWidget::ColumnCheck) {
-        const QSharedPointer<AP> ap = ok ? m_controller->registry()->ap(mac) : QSharedPointer<AP>();
+    if (column != ApTableModel::ColumnCheck) {
+        const QSharedPointer<AP> ap = m_controller->registry()->ap(mac);
         if (ap)
             m_settingWidget->setApInfo(ap->info(), ap->condition());
         else
@@ -493,33 +435,19 @@ void MainWidget::onTableWidgetCellClicked(int row, int column)
         return;
     }
     APInfo record;
-    const QSharedPointer<RowAttribute> clicked = m_rowMap.value(mac);
-    if (clicked && clicked->isChecked() && clicked->ap()->info().isVersion2)
-        record.password = clicked->ap()->info().password;
+    const QSharedPointer<AP> clicked = m_apModel->ap(mac);
+    if (clicked && m_apModel->isChecked(mac) && clicked->info().isVersion2)
+        record.password = clicked->info().password;
     else
         record.password = batchPassword();
     m_settingWidget->setApInfo(record, OperateMultiple);
-}
-
-void MainWidget::onSortTableWidget()
-{
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        const QTableWidgetItem *macItem = m_table->item(row, TableWidget::ColumnMac);
-        if (!macItem)
-            continue;
-        const QSharedPointer<RowAttribute> rowObject
-                = m_rowMap.value(macFromString(macItem->text()));
-        if (rowObject)
-            rowObject->setRowIndex(row);
-    }
 }
 
 void MainWidget::onAPIPChanged(MAC mac)
 {
     if (!m_controller->registry()->contains(mac))
         return;
-    if (const QSharedPointer<RowAttribute> row = m_rowMap.value(mac))
-        row->refreshStatus();
+    m_apModel->refreshStatus(mac);
 }
 
 void MainWidget::onRowStatusChanged(MAC mac, APStatus status)
@@ -601,7 +529,7 @@ void MainWidget::adjustLogoCompanyPicture()
 
 void MainWidget::retranslate()
 {
-    m_table->retranslateHeaders();
+    m_apModel->retranslate();
     for (const auto &command : qAsConst(m_commandKeys))
         command.first->setToolTip(tr("%1 (%2)").arg(
                 command.first->text(), command.second.toString(QKeySequence::NativeText)));
@@ -614,8 +542,8 @@ void MainWidget::retranslate()
     m_table->setAccessibleName(tr("Access points"));
     m_locateAction->setText(tr("Locate the current AP"));
     m_updateRowAction->setText(tr("Update the current AP's firmware"));
-    const QString locateKey = RowAttribute::locateKey().toString(QKeySequence::NativeText);
-    const QString updateKey = RowAttribute::updateKey().toString(QKeySequence::NativeText);
+    const QString locateKey = ApTableModel::locateKey().toString(QKeySequence::NativeText);
+    const QString updateKey = ApTableModel::updateKey().toString(QKeySequence::NativeText);
     for (QAction *action : { m_locateAction, m_updateRowAction })
         action->setToolTip(tr("%1 (%2)").arg(
                 action->text(), action->shortcut().toString(QKeySequence::NativeText)));
@@ -640,8 +568,6 @@ void MainWidget::changeEvent(QEvent *event)
         m_ui->retranslateUi(this);
         m_settingWidget->retranslate();
         retranslate();
-        for (const auto &row : qAsConst(m_rowMap))
-            row->retranslate();
         if (m_scanning)
             onScanProgress(m_controller->scanPhase(), m_controller->phaseRemainingMs(),
                            m_controller->scanRemainingMs());

@@ -34,11 +34,11 @@ class ApQuery;
 class BaseSettingWidget;
 class BatchCommands;
 class FramelessFrame;
+class ApTableModel;
+class ApTableView;
 class Messager;
-class RowAttribute;
 class Session;
 class SwitchLanguageComboBox;
-class TableWidget;
 
 // The single main window: toolbar, AP table, settings panel and its own frameless frame. Runs the
 // scan and shows its progress; the operations on the APs are BatchCommands', the query ApQuery's.
@@ -62,23 +62,22 @@ public:
 
     Session *session() const { return m_session; }
     Controller *controller() const { return m_controller; }
-    TableWidget *table() const { return m_table; }
+    ApTableView *table() const { return m_table; }
+    // The AP table's rows, one per AP of the scan, keyed by MAC.
+    ApTableModel *apModel() const { return m_apModel; }
     BaseSettingWidget *settingWidget() const { return m_settingWidget; }
     // The overlay the window shows while an AC registration is out.
     Messager *messager() const;
     BatchCommands *commands() const { return m_commands; }
     ApQuery *query() const { return m_query; }
-    QSharedPointer<RowAttribute> row(MAC mac) const { return m_rowMap.value(mac); }
-    // Every row, in MAC order.
-    QList<QSharedPointer<RowAttribute>> rows() const { return m_rowMap.values(); }
-    int rowCount() const { return m_rowMap.size(); }
+    int rowCount() const;
 
 public slots:
     void onMaxButtonClicked();
     void showAboutDialog();
     void onScanAllAp();
+    // row: the row as the table shows it.
     void onTableWidgetCellClicked(int row, int column);
-    void onSortTableWidget();
     // A row's update button and LED choice, run by the commands.
     void onUpdateAp(MAC mac);
     void onRowLightCodeChanged(MAC mac, LightControllerCode code);
@@ -104,13 +103,9 @@ private slots:
 private:
     void setUp();
     void setToolbarEnabled(bool enabled);
-    // The row of the table's current cell, with its cell widgets; null without one.
-    QSharedPointer<RowAttribute> currentTableRow();
-    // Makes the cell widgets of the rows from first to last of the table.
-    void buildRowWidgets(int first, int last);
-    // Of the rows still without cell widgets: at least atLeast, then as many as a slice allows.
-    void buildWaitingRowWidgets(int atLeast);
-    void scheduleRowWidgets();
+    // The AP table follows the registry's AP list.
+    void connectApList();
+    void addJoiningAps();
     void updateCheckAllState();
     void retranslate();
     void retranslateMaxButton();
@@ -122,11 +117,10 @@ private:
     int m_borderWidth = 5;
     BaseSettingWidget *m_settingWidget = nullptr;
     QLabel *m_logoCompany = nullptr;
-    TableWidget *m_table = nullptr;
-    QMap<MAC, QSharedPointer<RowAttribute>> m_rowMap;
-    // Rows whose cell widgets are still to be made, in table order.
-    QList<QWeakPointer<RowAttribute>> m_rowsWithoutWidgets;
-    bool m_rowWidgetsScheduled = false;
+    ApTableModel *m_apModel = nullptr;
+    ApTableView *m_table = nullptr;
+    // APs the registry added since the table last took them in.
+    QList<APPointer> m_joiningAps;
     QScopedPointer<Ui::mainWindow> m_ui;
     bool m_checkAllToggle = false;
     Session *m_session;

@@ -15,13 +15,14 @@
 #include "core/session.h"
 #include "protocol/mac.h"
 #include "settings/productprofile.h"
+#include "ui/aptabledelegate.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/mainwidget.h"
 #include "ui/messager.h"
 #include "ui/modalrunner.h"
-#include "ui/rowattribute.h"
-#include "ui/tablewidget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -196,9 +197,13 @@ int main(int argc, char **argv)
     const int answerMs = shortened.apAnswerMs + 3000;
     bool ok = true;
     // A step on an AP the window does not list ends the run with a message, not a crash.
-    auto row = [&window](const QString &macText) {
-        const auto found = window.row(parseMac(macText));
-        if (!found) {
+    ApTableModel *model = window.apModel();
+    ApTableView *table = window.table();
+    // The AP's row as the table shows it.
+    auto row = [model, table](const QString &macText) {
+        const MAC mac = parseMac(macText);
+        const int found = table->rowOf(mac);
+        if (!model->contains(mac) || found < 0) {
             std::fprintf(stderr, "windowdriver: the window lists no row for %s\n",
                          qPrintable(macText));
             out.flush();
@@ -211,19 +216,23 @@ int main(int argc, char **argv)
     // Exactly these rows end up checked.
     auto checkRows = [&](const QStringList &macs) {
         for (MAC mac : window.controller()->registry()->apMap().keys()) {
-            if (window.row(mac) && !macs.contains(macToString(mac)))
-                window.row(mac)->setChecked(false);
+            if (model->contains(mac) && !macs.contains(macToString(mac)))
+                model->setChecked(mac, false);
         }
         for (const QString &text : macs) {
-            row(text)->setChecked(true);
-            window.onTableWidgetCellClicked(row(text)->rowIndex(), 1);
+            const int shown = row(text);
+            model->setChecked(parseMac(text), true);
+            window.onTableWidgetCellClicked(shown, 1);
         }
     };
-    auto updateButton = [&](const QString &macText) -> QPushButton * {
-        QWidget *cell = window.table()->cellWidget(row(macText)->rowIndex(),
-                                                   TableWidget::ColumnDeviceInfo);
-        return cell ? cell->findChild<QPushButton *>(QStringLiteral("pushButton_updateFirmware"))
-                    : nullptr;
+    // Where the row's update button is drawn, brought into sight; empty when it has none.
+    auto updateButton = [&](const QString &macText) -> QRect {
+        const QModelIndex cell
+                = table->model()->index(row(macText), ApTableModel::ColumnDeviceInfo);
+        if (!cell.data(ApTableModel::UpdateOfferedRole).toBool())
+            return QRect();
+        table->scrollTo(cell);
+        return table->delegate()->buttonRect(table->visualRect(cell));
     };
 
     for (const QString &step : args.mid(1)) {
@@ -249,7 +258,7 @@ int main(int argc, char **argv)
             window.findChild<QPushButton *>(QStringLiteral("pushButton_reset"))->click();
             done = waitForMessage(QStringLiteral("Batch factory reset:"), from, answerMs);
         } else if (command == QLatin1String("ip")) {
-            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
+            window.onTableWidgetCellClicked(row(target), 2);
             window.settingWidget()
                     ->findChild<QLineEdit *>(QStringLiteral("lineEditIp"))
                     ->setText(argument);
@@ -265,7 +274,7 @@ int main(int argc, char **argv)
                     answerMs);
         } else if (command == QLatin1String("password")) {
             newPassword = argument;
-            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
+            window.onTableWidgetCellClicked(row(target), 2);
             window.settingWidget()
                     ->findChild<QPushButton *>(QStringLiteral("pushButtonModify"))
                     ->click();
@@ -286,17 +295,20 @@ int main(int argc, char **argv)
             QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
             done = waitForMessage(QStringLiteral("The file upload Success!"), from, 5000);
         } else if (command == QLatin1String("offered")) {
-            const bool offered = row(value)->displayState() == RowAttribute::DisplayUpdateOffered
-                    && updateButton(value) != nullptr;
+            const bool offered
+                    = model->displayState(parseMac(value)) == ApTableModel::DisplayUpdateOffered
+                    && !updateButton(value).isEmpty();
             out << "offered " << value << ": " << (offered ? "yes" : "no") << '\n';
             done = true;
         } else if (command == QLatin1String("update")) {
             // The operator shows the AP in the panel (its password), then presses its button.
-            window.onTableWidgetCellClicked(row(value)->rowIndex(), TableWidget::ColumnName);
-            QPushButton *button = updateButton(value);
-            out << "row button: " << (button ? button->text() : QStringLiteral("none")) << '\n';
-            if (button) {
-                button->click();
+            window.onTableWidgetCellClicked(row(value), ApTableModel::ColumnName);
+            const QRect button = updateButton(value);
+            out << "row button: "
+                << (button.isEmpty() ? QStringLiteral("none") : ApTableModel::updateButtonText())
+                << '\n';
+            if (!button.isEmpty()) {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button.center());
                 done = waitForMessage(QStringLiteral("Apply Success!"), from,
                                       shortened.apUpgradeAnswerMs + 10000);
             }
@@ -316,7 +328,7 @@ int main(int argc, char **argv)
             panel->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
             done = waitForMessage(QStringLiteral("Batch quick setting:"), from, answerMs);
         } else if (command == QLatin1String("show")) {
-            window.onTableWidgetCellClicked(row(value)->rowIndex(), TableWidget::ColumnName);
+            window.onTableWidgetCellClicked(row(value), ApTableModel::ColumnName);
             out << "panel shows: " << macToString(shownInPanel()) << '\n';
             done = shownInPanel() == parseMac(value);
         } else if (command == QLatin1String("typeapply")) {
@@ -340,7 +352,7 @@ int main(int argc, char **argv)
             window.findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();
             done = waitForMessage(QStringLiteral("Batch reboot:"), from, answerMs);
         } else if (command == QLatin1String("ssid")) {
-            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
+            window.onTableWidgetCellClicked(row(target), 2);
             window.settingWidget()
                     ->findChild<QLineEdit *>(QStringLiteral("lineEditSSID2g"))
                     ->setText(argument);
@@ -349,9 +361,8 @@ int main(int argc, char **argv)
                     ->click();
             done = waitForMessage(QStringLiteral("Apply Success!"), from, answerMs);
         } else if (command == QLatin1String("led")) {
-            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
-            emit row(target)->rowLightCodeChanged(parseMac(target),
-                                                  LightControllerCode(argument.toInt()));
+            window.onTableWidgetCellClicked(row(target), 2);
+            emit model->lightCodeRequested(parseMac(target), LightControllerCode(argument.toInt()));
             done = waitForMessage(QStringLiteral("Apply Success!"), from, answerMs);
         } else if (command == QLatin1String("ledall")) {
             lightChoice = value;
@@ -359,7 +370,7 @@ int main(int argc, char **argv)
             QTest::qWait(1500); // multicast, no answer awaited
             done = true;
         } else if (command == QLatin1String("ac")) {
-            window.onTableWidgetCellClicked(row(target)->rowIndex(), 2);
+            window.onTableWidgetCellClicked(row(target), 2);
             window.settingWidget()
                     ->findChild<QLineEdit *>(QStringLiteral("lineEditACIp"))
                     ->setText(argument);

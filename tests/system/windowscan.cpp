@@ -3,17 +3,16 @@
 //     window_scan_probe APPLICATION_DIR
 #include "core/controller.h"
 #include "core/session.h"
-#include "ui/buttonswidget.h"
-#include "ui/label.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
-#include "ui/tablewidget.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTextDocumentFragment>
 #include <QTextStream>
 #include <QTimer>
 
@@ -49,16 +48,20 @@ int main(int argc, char *argv[])
         err << "toolbar still disabled" << Qt::endl;
         return 1;
     }
-    TableWidget *table = window.table();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const auto *link = qobject_cast<Label *>(table->cellWidget(row, TableWidget::ColumnIp));
-        const bool button = qobject_cast<ButtonsWidget *>(
-                                    table->cellWidget(row, TableWidget::ColumnDeviceInfo))
-                != nullptr;
-        out << table->item(row, TableWidget::ColumnMac)->text() << '|'
-            << (link ? QTextDocumentFragment::fromHtml(link->text()).toPlainText() : QString())
-            << '|' << table->item(row, TableWidget::ColumnDeviceInfo)->text() << '|'
-            << (button ? "button" : "-") << '\n';
+    // Each row as drawn: its MAC, its link's address, its Device Info and whether the update
+    // button stands in it.
+    const QAbstractItemModel *shown = window.table()->model();
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const auto cell = [shown, row](int column, int role) {
+            return shown->index(row, column).data(role);
+        };
+        out << cell(ApTableModel::ColumnMac, Qt::DisplayRole).toString() << '|'
+            << cell(ApTableModel::ColumnIp, Qt::DisplayRole).toString() << '|'
+            << cell(ApTableModel::ColumnDeviceInfo, Qt::DisplayRole).toString() << '|'
+            << (cell(ApTableModel::ColumnDeviceInfo, ApTableModel::UpdateOfferedRole).toBool()
+                        ? "button"
+                        : "-")
+            << '\n';
     }
     return 0;
 }

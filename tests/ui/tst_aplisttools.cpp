@@ -1,10 +1,11 @@
 #include "core/controller.h"
 #include "core/operationhistory.h"
 #include "ui/aplisttools.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/historydialog.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
-#include "ui/tablewidget.h"
 
 #include "support/ui/sampleaps.h"
 #include "support/ui/windowsetup.h"
@@ -136,13 +137,13 @@ void TestApListTools::csvFollowsTheTable_data()
     QTest::addColumn<int>("clicks");
     QTest::addColumn<QStringList>("macs"); // top to bottom
 
-    QTest::newRow("as scanned") << int(TableWidget::ColumnName) << 0
+    QTest::newRow("as scanned") << int(ApTableModel::ColumnName) << 0
                                 << macList("02:00:00:00:00:A1 02:00:00:00:00:A2 02:00:00:00:00:A3");
     QTest::newRow("by name, ascending")
-            << int(TableWidget::ColumnName) << 1
+            << int(ApTableModel::ColumnName) << 1
             << macList("02:00:00:00:00:A2 02:00:00:00:00:A1 02:00:00:00:00:A3");
     QTest::newRow("by IP, descending")
-            << int(TableWidget::ColumnIp) << 2
+            << int(ApTableModel::ColumnIp) << 2
             << macList("02:00:00:00:00:A3 02:00:00:00:00:A2 02:00:00:00:00:A1");
 }
 

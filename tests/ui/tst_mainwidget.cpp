@@ -1,15 +1,16 @@
 #include "core/ap.h"
+#include "core/apregistry.h"
 #include "core/controller.h"
 #include "firmware/webprocess.h"
+#include "ui/aptabledelegate.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/framelessframe.h"
-#include "ui/label.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
 #include "ui/resources.h"
-#include "ui/rowattribute.h"
-#include "ui/tablewidget.h"
 
 #include "support/ui/sampleaps.h"
 #include "support/ui/windowsetup.h"
@@ -64,6 +65,16 @@ void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, const QP
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
                       Qt::NoModifier);
     QApplication::sendEvent(target, &event);
+}
+
+// A click on the AP's check box where the table draws it.
+void clickCheckBox(MainWidget &window, MAC mac)
+{
+    ApTableView *table = window.table();
+    const QModelIndex cell = table->model()->index(table->rowOf(mac), ApTableModel::ColumnCheck);
+    table->scrollTo(cell);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->delegate()->checkRect(table->visualRect(cell)).center());
 }
 
 void busy(const QSharedPointer<AP> &ap)
@@ -193,18 +204,32 @@ void TestMainWidget::endOfScanAddsOnlyNewRows()
     QList<ListedAp> aps = fleet();
     loadFleet(*window, aps.mid(0, 2));
     QCOMPARE(window->rowCount(), 2);
-    const QSharedPointer<RowAttribute> kept = window->row(aps.at(0).mac);
-    QVERIFY(kept);
-    const int keptRow = kept->rowIndex();
+    ApTableModel *model = window->apModel();
+    const int keptRow = model->rowOf(aps.at(0).mac);
+    QVERIFY(keptRow >= 0);
+    model->setChecked(aps.at(0).mac, true);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
 
-    // A later end of scan (relayed APs) brings one more AP: one new row at the end.
-    loadFleet(*window, aps);
+    // A relayed AP joins the list and a later end of scan follows: one new row at the end; the
+    // rows there keep their state.
+    ApRegistry *registry = window->controller()->registry();
+    QVERIFY(registry->add(registry->createAp(record(aps.at(2)), true)));
+    window->onEndScan();
     QCOMPARE(window->rowCount(), 3);
     QCOMPARE(window->table()->rowCount(), 3);
-    QCOMPARE(window->row(aps.at(0).mac), kept);
-    QCOMPARE(kept->rowIndex(), keptRow);
-    QCOMPARE(window->row(aps.at(2).mac)->rowIndex(), 2);
-    QCOMPARE(window->table()->item(2, TableWidget::ColumnMac)->text(), macToString(aps.at(2).mac));
+    QCOMPARE(reset.count(), 0);
+    QVERIFY(model->isChecked(aps.at(0).mac));
+    QCOMPARE(model->rowOf(aps.at(0).mac), keptRow);
+    QCOMPARE(window->table()->rowOf(aps.at(2).mac), 2);
+    QCOMPARE(window->table()->model()->index(2, ApTableModel::ColumnMac).data().toString(),
+             macToString(aps.at(2).mac));
+
+    // A new list (the answers of a new scan) replaces the rows.
+    loadFleet(*window, aps.mid(1, 2));
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(window->rowCount(), 2);
+    QVERIFY(!model->contains(aps.at(0).mac));
+    QVERIFY(model->checkedMacs().isEmpty());
 }
 
 void TestMainWidget::checkAll_data()
@@ -254,12 +279,8 @@ void TestMainWidget::checkAll()
         if (!checkedBefore.at(i))
             continue;
         // A click on the row's own check box, as the user does it.
-        QSharedPointer<RowAttribute> row = window->row(aps.at(i).mac);
-        auto *box = window->table()
-                            ->cellWidget(row->rowIndex(), TableWidget::ColumnCheck)
-                            ->findChild<QCheckBox *>();
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-        QVERIFY(row->isChecked());
+        clickCheckBox(*window, aps.at(i).mac);
+        QVERIFY(window->apModel()->isChecked(aps.at(i).mac));
     }
     QCOMPARE(int(checkAll->checkState()), stateBefore);
 
@@ -267,7 +288,7 @@ void TestMainWidget::checkAll()
     QCOMPARE(int(checkAll->checkState()), stateAfterClick);
     for (int i = 0; i < aps.size(); ++i) {
         if (busyRows.at(i))
-            QVERIFY(!window->row(aps.at(i).mac)->isChecked());
+            QVERIFY(!window->apModel()->isChecked(aps.at(i).mac));
     }
     QTest::mouseClick(checkAll, Qt::LeftButton, {}, QPoint(8, checkAll->height() / 2));
     QCOMPARE(int(checkAll->checkState()), stateAfterSecondClick);
@@ -310,7 +331,7 @@ void TestMainWidget::batchPassword()
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     loadFleet(*window, fleet());
     for (MAC mac : checked)
-        window->row(mac)->setChecked(true);
+        window->apModel()->setChecked(mac, true);
     QCOMPARE(window->batchPassword(), password);
 
     // Check All hands the batch password to the panel's multi-AP form.
@@ -327,41 +348,34 @@ void TestMainWidget::panelFollowsCellClicks()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     loadFleet(*window, fleet());
-    TableWidget *table = window->table();
+    ApTableView *table = window->table();
     BaseSettingWidget *panel = window->settingWidget();
     auto cellCentre = [table](int row, int column) {
         return table->visualRect(table->model()->index(row, column)).center();
     };
 
-    const QSharedPointer<RowAttribute> bravo = window->row(0x0200000000a2);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      cellCentre(bravo->rowIndex(), TableWidget::ColumnMac));
+                      cellCentre(table->rowOf(0x0200000000a2), ApTableModel::ColumnMac));
     QVERIFY(!panel->isMultiple());
     QCOMPARE(panel->apInfo().mac, MAC(0x0200000000a2));
 
     // The check box of a version 2 AP: the multi-AP form with that AP's password.
-    auto box = [&](MAC mac) {
-        const int row = window->row(mac)->rowIndex();
-        return table->cellWidget(row, TableWidget::ColumnCheck)->findChild<QCheckBox *>();
-    };
-    QCheckBox *bravoBox = box(0x0200000000a2);
-    QTest::mouseClick(bravoBox, Qt::LeftButton, {}, bravoBox->rect().center());
+    clickCheckBox(*window, 0x0200000000a2);
     QVERIFY(panel->isMultiple());
     QCOMPARE(panel->managePassword(), QStringLiteral("pw-b"));
 
     // A version 1 AP's check box: the batch password, which is bravo's (the checked version 2 AP).
-    QCheckBox *zuluBox = box(0x0200000000a1);
-    QTest::mouseClick(zuluBox, Qt::LeftButton, {}, zuluBox->rect().center());
+    clickCheckBox(*window, 0x0200000000a1);
     QVERIFY(panel->isMultiple());
     QCOMPARE(panel->managePassword(), QStringLiteral("pw-b"));
 
     // Unchecking the version 2 AP: no checked version 2 AP is left, the default password.
-    QTest::mouseClick(bravoBox, Qt::LeftButton, {}, bravoBox->rect().center());
+    clickCheckBox(*window, 0x0200000000a2);
     QCOMPARE(panel->managePassword(), defaultManagementPassword());
 
     // Back to a single AP with a plain cell.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      cellCentre(window->row(0x0200000000a3)->rowIndex(), TableWidget::ColumnName));
+                      cellCentre(table->rowOf(0x0200000000a3), ApTableModel::ColumnName));
     QVERIFY(!panel->isMultiple());
     QCOMPARE(panel->apInfo().mac, MAC(0x0200000000a3));
 }
@@ -386,7 +400,7 @@ void TestMainWidget::noApShownLeavesNoLivePanel()
     QList<ListedAp> aps = fleet();
     loadFleet(*window, aps);
     const MAC shown = 0x0200000000a2;
-    window->onTableWidgetCellClicked(window->row(shown)->rowIndex(), TableWidget::ColumnName);
+    window->onTableWidgetCellClicked(window->table()->rowOf(shown), ApTableModel::ColumnName);
     BaseSettingWidget *panel = window->settingWidget();
     QCOMPARE(panel->apInfo().mac, shown);
     QVERIFY(panel->isEnabled());
@@ -401,9 +415,9 @@ void TestMainWidget::noApShownLeavesNoLivePanel()
         window->controller()->setApList({ record(aps.at(0)) });
         window->onEndScan();
     } else if (path == QLatin1String("vanished row")) {
-        const int row = window->row(shown)->rowIndex();
+        const int row = window->table()->rowOf(shown);
         window->controller()->setApList({ record(aps.at(0)) });
-        window->onTableWidgetCellClicked(row, TableWidget::ColumnName);
+        window->onTableWidgetCellClicked(row, ApTableModel::ColumnName);
     } else if (path.endsWith(QLatin1String("language"))) {
         QVERIFY(translator.load(QStringLiteral(RETEXT_QM)));
         QVERIFY(QCoreApplication::installTranslator(&translator));
@@ -411,7 +425,7 @@ void TestMainWidget::noApShownLeavesNoLivePanel()
                      QStringLiteral("[Scan]"));
     } else if (path.endsWith(QLatin1String("row status"))) {
         loadFleet(*window, aps);
-        emit window->row(shown)->rowStatusChanged(shown, StatusNormal);
+        emit window->apModel()->statusChanged(shown, StatusNormal);
     }
 
     QVERIFY(!panel->isEnabled());
@@ -440,10 +454,10 @@ void TestMainWidget::sortingRenumbers()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     loadFleet(*window, fleet());
-    TableWidget *table = window->table();
+    ApTableView *table = window->table();
     QHeaderView *header = table->horizontalHeader();
-    const QPoint nameHeader(header->sectionViewportPosition(TableWidget::ColumnName)
-                                    + header->sectionSize(TableWidget::ColumnName) / 2,
+    const QPoint nameHeader(header->sectionViewportPosition(ApTableModel::ColumnName)
+                                    + header->sectionSize(ApTableModel::ColumnName) / 2,
                             header->height() / 2);
 
     const QList<QStringList> orders {
@@ -452,12 +466,15 @@ void TestMainWidget::sortingRenumbers()
     };
     for (const QStringList &names : orders) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
+        const QAbstractItemModel *shown = table->model();
         for (int r = 0; r < table->rowCount(); ++r) {
-            QCOMPARE(table->item(r, TableWidget::ColumnName)->text(), names.at(r));
-            const MAC mac = macFromString(table->item(r, TableWidget::ColumnMac)->text());
-            QCOMPARE(window->row(mac)->rowIndex(), r);
-            QCOMPARE(qobject_cast<QLabel *>(table->cellWidget(r, TableWidget::ColumnId))->text(),
-                     QString::number(r + 1));
+            QCOMPARE(shown->index(r, ApTableModel::ColumnName).data().toString(), names.at(r));
+            const MAC mac
+                    = macFromString(shown->index(r, ApTableModel::ColumnMac).data().toString());
+            QCOMPARE(table->rowOf(mac), r);
+            QCOMPARE(
+                    shown->index(r, ApTableModel::ColumnId).data(Qt::AccessibleTextRole).toString(),
+                    QString::number(r + 1));
         }
     }
 }
@@ -498,22 +515,22 @@ void TestMainWidget::columnsFitTheTable()
     }
     QCoreApplication::processEvents();
 
-    TableWidget *table = window->table();
+    ApTableView *table = window->table();
     QHeaderView *header = table->horizontalHeader();
     QString widths;
-    for (int c = 0; c < TableWidget::ColumnCount; ++c)
+    for (int c = 0; c < ApTableModel::ColumnCount; ++c)
         widths += QString::number(header->sectionSize(c)) + QLatin1Char(' ');
     QCOMPARE(table->verticalScrollBar()->isVisible(), rows > 10);
     QVERIFY2(!table->horizontalScrollBar()->isVisible(), qPrintable(widths));
     QVERIFY2(header->length() <= table->viewport()->width(), qPrintable(widths));
     // The rule's fixed columns and equal name and address columns stay.
-    QCOMPARE(header->sectionSize(TableWidget::ColumnId), 35);
-    QCOMPARE(header->sectionSize(TableWidget::ColumnCheck), 25);
-    QCOMPARE(header->sectionSize(TableWidget::ColumnIp),
-             header->sectionSize(TableWidget::ColumnName));
+    QCOMPARE(header->sectionSize(ApTableModel::ColumnId), 35);
+    QCOMPARE(header->sectionSize(ApTableModel::ColumnCheck), 25);
+    QCOMPARE(header->sectionSize(ApTableModel::ColumnIp),
+             header->sectionSize(ApTableModel::ColumnName));
 }
 
-// What the operator does right after a scan of a large fleet, before every row has its widgets.
+// What the operator does right after a scan of a large fleet.
 enum class AfterScan {
     Nothing,
     CheckAll,
@@ -535,8 +552,8 @@ void TestMainWidget::largeScanRowsComplete_data()
     QTest::newRow("Space on the last row, out of sight") << AfterScan::SpaceOnLastRowOutOfSight;
 }
 
-// After a scan of many APs every row gets its cell widgets, showing the row's state whatever was
-// done to the rows in the meantime; the rows in sight have theirs at once.
+// After a scan of many APs every row shows the row's state at once, whatever was done to the rows
+// right after: number, check mark, whether it can be checked, Device Info, address.
 void TestMainWidget::largeScanRowsComplete()
 {
     QFETCH(AfterScan, step);
@@ -545,7 +562,7 @@ void TestMainWidget::largeScanRowsComplete()
     QScopedPointer<MainWidget> window(makeWindow());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-    TableWidget *table = window->table();
+    ApTableView *table = window->table();
     table->setFocus();
     QList<APInfo> aps;
     for (int i = 0; i < count; ++i) {
@@ -556,26 +573,14 @@ void TestMainWidget::largeScanRowsComplete()
     }
     window->controller()->setApList(aps);
     // More APs than a /24 holds: rated as the LAN they stand for would be.
-    for (const APInfo &ap : qAsConst(aps))
-        window->controller()->registry()->ap(ap.mac)->setCondition(OperateNormal);
+    ApRegistry *registry = window->controller()->registry();
+    for (const APInfo &ap : qAsConst(aps)) {
+        registry->ap(ap.mac)->setCondition(OperateNormal);
+        registry->notifyChanged(ap.mac);
+    }
     window->onEndScan();
     QCOMPARE(table->rowCount(), count);
-
-    const auto checkBox = [table](int row) {
-        QWidget *cell = table->cellWidget(row, TableWidget::ColumnCheck);
-        return cell ? cell->findChild<QCheckBox *>() : nullptr;
-    };
-    const auto inSightHaveWidgets = [table, &checkBox] {
-        const QRect sight = table->viewport()->rect();
-        for (int r = 0; r < table->rowCount(); ++r) {
-            if (table->visualRect(table->model()->index(r, 0)).intersects(sight)
-                && (!checkBox(r) || !table->cellWidget(r, TableWidget::ColumnId)
-                    || !table->cellWidget(r, TableWidget::ColumnIp)))
-                return false;
-        }
-        return true;
-    };
-    QVERIFY(inSightHaveWidgets());
+    ApTableModel *model = window->apModel();
 
     const MAC lastMac = aps.last().mac;
     switch (step) {
@@ -586,60 +591,53 @@ void TestMainWidget::largeScanRowsComplete()
                           Qt::LeftButton);
         break;
     case AfterScan::RebootLastRow:
-        window->row(lastMac)->setChecked(true);
+        model->setChecked(lastMac, true);
         busy(window->controller()->registry()->ap(lastMac));
         break;
     case AfterScan::SortByNameDescending:
-        table->onHeaderSectionClicked(TableWidget::ColumnName);
-        table->onHeaderSectionClicked(TableWidget::ColumnName);
+        table->onHeaderSectionClicked(ApTableModel::ColumnName);
+        table->onHeaderSectionClicked(ApTableModel::ColumnName);
         break;
     case AfterScan::ScrollToBottom:
         table->scrollToBottom();
-        // Before any event: what comes into sight is complete.
-        QVERIFY(inSightHaveWidgets());
         break;
     case AfterScan::SpaceOnLastRowOutOfSight:
-        table->setCurrentCell(count - 1, TableWidget::ColumnName);
+        table->setCurrentCell(count - 1, ApTableModel::ColumnName);
         table->scrollToTop();
         QTest::keyClick(table, Qt::Key_Space);
         // Checked at once, as the key asked.
-        QVERIFY(window->row(lastMac)->isChecked());
-        QVERIFY(checkBox(count - 1) && checkBox(count - 1)->isChecked());
+        QVERIFY(model->isChecked(lastMac));
         break;
     }
 
-    QTRY_VERIFY_WITH_TIMEOUT(
-            checkBox(0) && checkBox(count - 1) &&
-                    [&] {
-                        for (int r = 0; r < count; ++r) {
-                            if (!checkBox(r))
-                                return false;
-                        }
-                        return true;
-                    }(),
-            20000);
-
+    const QAbstractItemModel *shown = table->model();
     for (int r = 0; r < count; ++r) {
-        const MAC mac = macFromString(table->item(r, TableWidget::ColumnMac)->text());
-        const QSharedPointer<RowAttribute> row = window->row(mac);
-        QVERIFY(row);
+        const auto cell = [shown, r](int column, int role = Qt::DisplayRole) {
+            return shown->index(r, column).data(role);
+        };
+        const MAC mac = macFromString(cell(ApTableModel::ColumnMac).toString());
+        QVERIFY(model->contains(mac));
         const QString where = QStringLiteral("row %1").arg(r);
-        QCOMPARE(row->rowIndex(), r);
-        QCOMPARE(qobject_cast<QLabel *>(table->cellWidget(r, TableWidget::ColumnId))->text(),
+        QCOMPARE(table->rowOf(mac), r);
+        QCOMPARE(cell(ApTableModel::ColumnId, Qt::AccessibleTextRole).toString(),
                  QString::number(r + 1));
         const bool rebooted = step == AfterScan::RebootLastRow && mac == lastMac;
         const bool checked = step == AfterScan::CheckAll
                 || (step == AfterScan::SpaceOnLastRowOutOfSight && mac == lastMac);
-        QVERIFY2(checkBox(r)->isChecked() == checked, qPrintable(where));
-        QCOMPARE(row->isChecked(), checkBox(r)->isChecked());
-        QVERIFY2(checkBox(r)->isEnabled() == !rebooted, qPrintable(where));
-        QCOMPARE(table->item(r, TableWidget::ColumnDeviceInfo)->text(),
+        QVERIFY2((cell(ApTableModel::ColumnCheck, Qt::CheckStateRole).toInt() == Qt::Checked)
+                         == checked,
+                 qPrintable(where));
+        QCOMPARE(model->isChecked(mac), checked);
+        QVERIFY2(bool(shown->index(r, ApTableModel::ColumnCheck).flags() & Qt::ItemIsEnabled)
+                         == !rebooted,
+                 qPrintable(where));
+        QCOMPARE(cell(ApTableModel::ColumnDeviceInfo).toString(),
                  rebooted ? QStringLiteral("Being restarted") : QStringLiteral("NX300 2.4.1.5"));
-        auto *link = qobject_cast<QLabel *>(table->cellWidget(r, TableWidget::ColumnIp));
-        QVERIFY(link->text().contains(row->ipText()));
+        QCOMPARE(cell(ApTableModel::ColumnIp).toString(),
+                 window->controller()->registry()->ap(mac)->info().Ipaddr);
     }
     if (step == AfterScan::SortByNameDescending)
-        QCOMPARE(table->item(0, TableWidget::ColumnName)->text(), aps.last().APName);
+        QCOMPARE(shown->index(0, ApTableModel::ColumnName).data().toString(), aps.last().APName);
     auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
     QCOMPARE(checkAll->checkState(),
              step == AfterScan::CheckAll                           ? Qt::Checked
@@ -850,20 +848,27 @@ void TestMainWidget::languageSwitchRetextsAtOnce()
             ->registry()
             ->ap(fourth.mac)
             ->onAPReturnAction(APActionLedState, ResultTimeout);
-    const int failed = window->row(fourth.mac)->rowIndex();
-    const auto failure = [table = window->table(), failed]() -> QString {
-        return table->item(failed, TableWidget::ColumnName)->toolTip() + QLatin1Char('/')
-                + table->item(failed, TableWidget::ColumnDeviceInfo)->text();
+    ApTableView *table = window->table();
+    const QAbstractItemModel *shown = table->model();
+    const auto text = [table, shown](MAC mac, int column, int role = Qt::DisplayRole) {
+        return shown->index(table->rowOf(mac), column).data(role).toString();
+    };
+    const MAC failed = fourth.mac;
+    const auto failure = [&text, failed]() -> QString {
+        return text(failed, ApTableModel::ColumnName, Qt::ToolTipRole) + QLatin1Char('/')
+                + text(failed, ApTableModel::ColumnDeviceInfo);
     };
     QCOMPARE(failure(), QStringLiteral("Operation timeout!/Operation timeout!"));
-    TableWidget *table = window->table();
     auto *scan = window->findChild<QPushButton *>(QStringLiteral("pushButton_scan"));
     auto *checkAll = window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
-    const int repeated = window->row(0x0200000000b1)->rowIndex();
-    const int automatic = window->row(0x0200000000b3)->rowIndex();
-    QCOMPARE(table->item(repeated, TableWidget::ColumnDeviceInfo)->text(),
-             QStringLiteral("Off(IP Repeated)"));
-    QCOMPARE(table->item(automatic, TableWidget::ColumnChannel)->text(), QStringLiteral("Auto"));
+    const MAC repeated = 0x0200000000b1;
+    const MAC automatic = 0x0200000000b3;
+    QCOMPARE(text(repeated, ApTableModel::ColumnDeviceInfo), QStringLiteral("Off(IP Repeated)"));
+    QCOMPARE(text(automatic, ApTableModel::ColumnChannel), QStringLiteral("Auto"));
+    const auto header = [shown] {
+        return shown->headerData(ApTableModel::ColumnName, Qt::Horizontal).toString();
+    };
+    QSignalSpy headers(shown, &QAbstractItemModel::headerDataChanged);
 
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(RETEXT_QM)));
@@ -871,20 +876,21 @@ void TestMainWidget::languageSwitchRetextsAtOnce()
     // The language change reaches the windows through the event loop.
     QTRY_COMPARE(scan->text(), QStringLiteral("[Scan]"));
     QCOMPARE(checkAll->text(), QStringLiteral("[Check All]"));
-    QCOMPARE(table->horizontalHeaderItem(TableWidget::ColumnName)->text(),
-             QStringLiteral("[AP Name]"));
-    QCOMPARE(table->item(repeated, TableWidget::ColumnDeviceInfo)->text(),
-             QStringLiteral("[Off(IP Repeated)]"));
-    QCOMPARE(table->item(automatic, TableWidget::ColumnChannel)->text(), QStringLiteral("[Auto]"));
+    QCOMPARE(header(), QStringLiteral("[AP Name]"));
+    // The header is told, so that it draws the new texts.
+    QVERIFY(!headers.isEmpty());
+    QCOMPARE(text(repeated, ApTableModel::ColumnDeviceInfo), QStringLiteral("[Off(IP Repeated)]"));
+    QCOMPARE(text(automatic, ApTableModel::ColumnChannel), QStringLiteral("[Auto]"));
     QCOMPARE(failure(), QStringLiteral("[Operation timeout!]/[Operation timeout!]"));
-    QCOMPARE(table->item(failed, TableWidget::ColumnName)->background().color(), QColor(Qt::red));
+    QCOMPARE(shown->index(table->rowOf(failed), ApTableModel::ColumnName)
+                     .data(Qt::BackgroundRole)
+                     .value<QColor>(),
+             QColor(Qt::red));
 
     QVERIFY(QCoreApplication::removeTranslator(&translator));
     QTRY_COMPARE(scan->text(), QStringLiteral("Scan"));
-    QCOMPARE(table->horizontalHeaderItem(TableWidget::ColumnName)->text(),
-             QStringLiteral("AP Name"));
-    QCOMPARE(table->item(repeated, TableWidget::ColumnDeviceInfo)->text(),
-             QStringLiteral("Off(IP Repeated)"));
+    QCOMPARE(header(), QStringLiteral("AP Name"));
+    QCOMPARE(text(repeated, ApTableModel::ColumnDeviceInfo), QStringLiteral("Off(IP Repeated)"));
     QCOMPARE(failure(), QStringLiteral("Operation timeout!/Operation timeout!"));
 }
 

@@ -5,6 +5,8 @@
 #include "support/appeernetwork.h"
 #include "support/httpfixture.h"
 #include "ui/apquery.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/batchcommands.h"
@@ -13,9 +15,7 @@
 #include "ui/messager.h"
 #include "ui/modalrunner.h"
 #include "ui/rebootscheduledialog.h"
-#include "ui/rowattribute.h"
 #include "ui/shortcutsquerywidget.h"
-#include "ui/tablewidget.h"
 #include "ui/telnetsetting.h"
 
 #include <QCheckBox>
@@ -128,7 +128,7 @@ struct Window
     void check(const QList<MAC> &macs)
     {
         for (MAC mac : macs)
-            widget->row(mac)->setChecked(true);
+            widget->apModel()->setChecked(mac, true);
     }
     // The multi-AP form with the given password, as a click in a check box cell leaves it.
     void several(const QString &password)
@@ -696,9 +696,8 @@ void TestMainWidgetCommands::takenOnlyOnConfirmation()
     QCOMPARE(window.ap(apB)->info().password, password);
     QCOMPARE(panel->managePassword(), password);
     QCOMPARE(window.ap(apB)->info().APName, name);
-    QCOMPARE(window.widget->table()
-                     ->item(window.widget->row(apB)->rowIndex(), TableWidget::ColumnName)
-                     ->text(),
+    ApTableView *table = window.widget->table();
+    QCOMPARE(table->model()->index(table->rowOf(apB), ApTableModel::ColumnName).data().toString(),
              name);
 }
 
@@ -926,7 +925,7 @@ void TestMainWidgetCommands::eachJobKeepsItsResults()
         window.check({ apA });
         window.several(QStringLiteral("admin"));
         reboot->click();
-        window.widget->row(apA)->setChecked(false);
+        window.widget->apModel()->setChecked(apA, false);
         window.check({ apB, apC });
         emit window.panel()->lightStatusChanged(led, OperateMultiple);
         controller->registry()->onApActionReturn(apB, APActionLedState, ResultSuccess);
@@ -1061,7 +1060,7 @@ void TestMainWidgetCommands::rowLedLeavesABusyApAlone()
     QTest::qWait(timings().apAnswerMs + 150);
     QVERIFY(!ap->isIdle());
     QCOMPARE(ap->apStatus(), status);
-    window.widget->row(apB)->setChecked(true);
+    window.widget->apModel()->setChecked(apB, true);
     QVERIFY(!window.widget->checkedMacs().contains(apB));
     QVERIFY(dialogs.shown.isEmpty());
     initTestCase();
@@ -1254,9 +1253,7 @@ void TestMainWidgetCommands::queryRoundTrip()
     // The AP the panel shows, and the one whose row the table selects.
     const auto look = [&] {
         shownInPanel << window.panel()->apInfo().mac;
-        const QTableWidgetItem *mac = window.widget->table()->item(
-                window.widget->table()->currentRow(), TableWidget::ColumnMac);
-        selectedRows << (mac ? macFromString(mac->text()) : InvalidMac);
+        selectedRows << window.widget->table()->currentMac();
     };
     dialogs.user = [&](QDialog &dialog) {
         auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("lineEditQuery"));

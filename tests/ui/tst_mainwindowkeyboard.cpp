@@ -2,13 +2,13 @@
 // reader reads: toolbar keys, Tab order, Space and Enter in the table, names, and rows that read
 // as their APs.
 #include "core/controller.h"
+#include "ui/aptabledelegate.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
-#include "ui/buttonswidget.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
-#include "ui/rowattribute.h"
-#include "ui/tablewidget.h"
 
 #include "support/ui/sampleaps.h"
 #include "support/ui/windowsetup.h"
@@ -155,14 +155,15 @@ void TestMainWindowKeyboard::tabOrder()
 
 void TestMainWindowKeyboard::spaceChecksTheCurrentRow()
 {
-    TableWidget *table = m_window->table();
+    ApTableView *table = m_window->table();
+    ApTableModel *model = m_window->apModel();
     table->setFocus();
-    table->setCurrentCell(1, TableWidget::ColumnName);
-    const QSharedPointer<RowAttribute> bravo = m_window->row(0x0200000000a2);
-    QCOMPARE(bravo->rowIndex(), 1);
+    table->setCurrentCell(1, ApTableModel::ColumnName);
+    const MAC bravo = 0x0200000000a2;
+    QCOMPARE(table->rowOf(bravo), 1);
 
     QTest::keyClick(table, Qt::Key_Space);
-    QVERIFY(bravo->isChecked());
+    QVERIFY(model->isChecked(bravo));
     QCOMPARE(m_window->checkedMacs(), QList<MAC> { 0x0200000000a2 });
     // As a click would: the panel switches to several APs and Check All shows a partial check.
     QVERIFY(m_window->settingWidget()->isMultiple());
@@ -171,38 +172,39 @@ void TestMainWindowKeyboard::spaceChecksTheCurrentRow()
     // The state is readable by assistive technology.
     QAccessibleInterface *cell
             = QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(
-                    1, TableWidget::ColumnCheck);
+                    1, ApTableModel::ColumnCheck);
     QVERIFY(cell);
     QVERIFY(cell->state().checkable);
     QVERIFY(cell->state().checked);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Check bravo"));
 
     QTest::keyClick(table, Qt::Key_Space);
-    QVERIFY(!bravo->isChecked());
+    QVERIFY(!model->isChecked(bravo));
     QCOMPARE(checkAll->checkState(), Qt::Unchecked);
     cell = QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(
-            1, TableWidget::ColumnCheck);
+            1, ApTableModel::ColumnCheck);
     QVERIFY(!cell->state().checked);
 }
 
 void TestMainWindowKeyboard::spaceLeavesABusyRowAlone()
 {
-    const QSharedPointer<RowAttribute> zulu = m_window->row(0x0200000000a1);
-    zulu->ap()->startAction(zulu->ap()->info(), APActionReboot);
-    zulu->ap()->onAPReturnAction(APActionReboot, ResultSuccess);
-    TableWidget *table = m_window->table();
+    const MAC zulu = 0x0200000000a1;
+    const QSharedPointer<AP> ap = m_window->apModel()->ap(zulu);
+    ap->startAction(ap->info(), APActionReboot);
+    ap->onAPReturnAction(APActionReboot, ResultSuccess);
+    ApTableView *table = m_window->table();
     table->setFocus();
-    table->setCurrentCell(zulu->rowIndex(), TableWidget::ColumnMac);
+    table->setCurrentCell(zulu, ApTableModel::ColumnMac);
     QTest::keyClick(table, Qt::Key_Space);
-    QVERIFY(!zulu->isChecked());
+    QVERIFY(!m_window->apModel()->isChecked(zulu));
     QVERIFY(m_window->checkedMacs().isEmpty());
 }
 
 void TestMainWindowKeyboard::enterShowsTheRowInThePanel()
 {
-    TableWidget *table = m_window->table();
+    ApTableView *table = m_window->table();
     table->setFocus();
-    table->setCurrentCell(2, TableWidget::ColumnMac);
+    table->setCurrentCell(2, ApTableModel::ColumnMac);
     QTest::keyClick(table, Qt::Key_Return);
     QCOMPARE(m_window->settingWidget()->apInfo().mac, MAC(0x0200000000a3));
     QVERIFY(!m_window->settingWidget()->isMultiple());
@@ -220,8 +222,8 @@ void TestMainWindowKeyboard::rowKeys_data()
 
     const QKeySequence locate(Qt::CTRL + Qt::Key_I);
     const QKeySequence update(Qt::CTRL + Qt::SHIFT + Qt::Key_U);
-    const int id = TableWidget::ColumnId;
-    const int info = TableWidget::ColumnDeviceInfo;
+    const int id = ApTableModel::ColumnId;
+    const int info = ApTableModel::ColumnDeviceInfo;
     QTest::newRow("locate") << locate << id << RowState::Normal << true;
     // The ID cell answers a click on a busy row too; its key does the same.
     QTest::newRow("locate, busy row") << locate << id << RowState::Busy << true;
@@ -250,22 +252,22 @@ void TestMainWindowKeyboard::rowKeys()
         return int(QDialog::Rejected);
     });
     const MAC mac = 0x0200000000a2;
-    const QSharedPointer<RowAttribute> bravo = m_window->row(mac);
-    const QSharedPointer<AP> ap = bravo->ap();
+    ApTableModel *model = m_window->apModel();
+    const QSharedPointer<AP> ap = model->ap(mac);
     const bool offered
             = state == RowState::UpdateOffered || state == RowState::UpdateOfferedThenBusy;
     ap->setCondition(offered ? OperateUpdateOffered : OperateNormal);
-    bravo->refreshStatus();
+    model->refreshStatus(mac);
     if (state == RowState::Busy || state == RowState::UpdateOfferedThenBusy)
         ap->startAction(ap->info(), APActionReboot);
-    TableWidget *table = m_window->table();
+    ApTableView *table = m_window->table();
     table->setFocus();
     if (state == RowState::NoCurrentRow)
         table->setCurrentCell(-1, -1);
     else
-        table->setCurrentCell(bravo->rowIndex(), TableWidget::ColumnName);
-    QSignalSpy locates(bravo.data(), &RowAttribute::rowLightCodeChanged);
-    QSignalSpy updates(bravo.data(), &RowAttribute::rowUpdateButtonClicked);
+        table->setCurrentCell(mac, ApTableModel::ColumnName);
+    QSignalSpy locates(model, &ApTableModel::lightCodeRequested);
+    QSignalSpy updates(model, &ApTableModel::updateRequested);
 
     // A screen reader user hears the key with the table.
     const QString description
@@ -280,7 +282,7 @@ void TestMainWindowKeyboard::rowKeys()
         QVERIFY(byKey.isEmpty());
         return;
     }
-    if (column == TableWidget::ColumnId) {
+    if (column == ApTableModel::ColumnId) {
         QCOMPARE(locates.count(), 1);
         QCOMPARE(locates.at(0).at(0).value<MAC>(), mac);
         QCOMPARE(locates.at(0).at(1).value<LightControllerCode>(), LightTwinkle);
@@ -291,15 +293,16 @@ void TestMainWindowKeyboard::rowKeys()
         QVERIFY(!byKey.isEmpty());
     }
 
-    QWidget *control = table->cellWidget(bravo->rowIndex(), column);
-    QVERIFY(control);
-    QVERIFY2(control->toolTip().contains(keys.toString(QKeySequence::NativeText)),
-             qPrintable(control->toolTip()));
+    // The control the key stands for names the key, and a click on it does what the key did.
+    const QModelIndex control = table->model()->index(table->rowOf(mac), column);
+    const QString toolTip = control.data(Qt::ToolTipRole).toString();
+    QVERIFY2(toolTip.contains(keys.toString(QKeySequence::NativeText)), qPrintable(toolTip));
     m_messages.clear();
-    if (auto *buttons = qobject_cast<ButtonsWidget *>(control))
-        buttons->findChild<QPushButton *>()->click();
-    else
-        QTest::mouseClick(control, Qt::LeftButton);
+    const QRect cell = table->visualRect(control);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      column == ApTableModel::ColumnDeviceInfo
+                              ? table->delegate()->buttonRect(cell).center()
+                              : cell.center());
     QCOMPARE(locates.count() + updates.count(), 2);
     QCOMPARE(m_messages, byKey);
 }
@@ -356,14 +359,15 @@ void TestMainWindowKeyboard::rowReadsAsItsAp()
              QStringLiteral("zulu, 127.0.0.161, 02:00:00:00:00:A1, Update Firmware"));
 
     // After sorting by name the descriptions move with their APs.
-    m_window->table()->onHeaderSectionClicked(TableWidget::ColumnName);
+    m_window->table()->onHeaderSectionClicked(ApTableModel::ColumnName);
     QCOMPARE(table->rowDescription(0),
              QStringLiteral("bravo, 127.0.0.162, 02:00:00:00:00:A2, Update Firmware"));
-    // (Cell interfaces are cached by the view while no bridge listens; the items are what the
-    // bridge reads after the reset a sort sends it.)
-    QCOMPARE(m_window->table()->item(0, TableWidget::ColumnId)->data(Qt::AccessibleTextRole),
+    // (Cell interfaces are cached by the view while no bridge listens; the model's cells are
+    // what the bridge reads after the change a sort sends it.)
+    const QAbstractItemModel *shown = m_window->table()->model();
+    QCOMPARE(shown->index(0, ApTableModel::ColumnId).data(Qt::AccessibleTextRole),
              QVariant(QStringLiteral("1")));
-    QCOMPARE(m_window->table()->item(2, TableWidget::ColumnCheck)->data(Qt::AccessibleTextRole),
+    QCOMPARE(shown->index(2, ApTableModel::ColumnCheck).data(Qt::AccessibleTextRole),
              QVariant(QStringLiteral("Check zulu")));
 }
 

@@ -2,8 +2,9 @@
 
 #include "core/controller.h"
 #include "core/session.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/mainwidget.h"
-#include "ui/tablewidget.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -33,11 +34,12 @@ const SceneRegistrar window(QStringLiteral("window"), [](Shooter &shooter) {
     if (!shooter.waitFor([&finished] { return !finished.isEmpty(); }, 60000))
         return false;
     // One AP shown in the settings panel, as after a click on its row.
-    TableWidget *table = main.table();
+    ApTableView *table = main.table();
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, TableWidget::ColumnName)->text() == QLatin1String("relay-east")) {
+        if (table->model()->index(row, ApTableModel::ColumnName).data().toString()
+            == QLatin1String("relay-east")) {
             table->selectRow(row);
-            main.onTableWidgetCellClicked(row, TableWidget::ColumnName);
+            main.onTableWidgetCellClicked(row, ApTableModel::ColumnName);
         }
     }
     ok = shooter.shoot(&main, QStringLiteral("window_after")) && ok;

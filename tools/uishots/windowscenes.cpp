@@ -1,14 +1,15 @@
 #include "scene.h"
 
 #include "core/ap.h"
+#include "core/apregistry.h"
 #include "core/controller.h"
 #include "ui/apquery.h"
+#include "ui/aptablemodel.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/batchsummary.h"
 #include "ui/mainwidget.h"
 #include "ui/modalrunner.h"
-#include "ui/rowattribute.h"
 
 #include "support/ui/windowsetup.h"
 
@@ -62,6 +63,7 @@ QList<QSharedPointer<AP>> fillFleet(MainWidget &window, const QList<int> &kinds,
         aps << window.controller()->registry()->ap(record.mac);
         aps.last()->setCondition(offered.contains(aps.size() - 1) ? OperateUpdateOffered
                                                                   : OperateNormal);
+        window.controller()->registry()->notifyChanged(record.mac);
     }
     window.onEndScan();
     window.resize(1065, 651);
@@ -73,7 +75,7 @@ QList<QSharedPointer<AP>> fillFleet(MainWidget &window, const QList<int> &kinds,
 void checkRows(MainWidget &window, const QList<QSharedPointer<AP>> &aps)
 {
     for (const QSharedPointer<AP> &ap : aps)
-        window.row(ap->mac())->setChecked(true);
+        window.apModel()->setChecked(ap->mac(), true);
     APInfo blank;
     blank.password = QStringLiteral("admin");
     window.settingWidget()->setApInfo(blank, OperateMultiple);

@@ -1,0 +1,684 @@
+#include "ui/aptablemodel.h"
+
+#include <QColor>
+#include <QSet>
+
+#include <algorithm>
+
+namespace norvik::regist {
+
+namespace {
+
+QString channelNumberText(int channel)
+{
+    if (channel == 0)
+        return ApTableModel::tr("Auto");
+    return channel > 0 ? QString::number(channel) : QString();
+}
+
+QString withKey(const QString &text, const QKeySequence &key)
+{
+    return ApTableModel::tr("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText));
+}
+
+} // namespace
+
+ApTableModel::ApTableModel(QObject *parent) : QAbstractTableModel(parent) { }
+
+ApTableModel::~ApTableModel()
+{
+    unwatchAll();
+}
+
+void ApTableModel::addAps(const QList<QSharedPointer<AP>> &aps)
+{
+    QList<QSharedPointer<AP>> added;
+    QSet<MAC> joining;
+    for (const QSharedPointer<AP> &ap : aps) {
+        if (ap && !m_index.contains(ap->mac()) && !joining.contains(ap->mac())) {
+            joining.insert(ap->mac());
+            added.append(ap);
+        }
+    }
+    if (added.isEmpty())
+        return;
+    // One insertion for the whole batch: a view lays out and a proxy sorts once.
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + added.size() - 1);
+    appendRows(added);
+    endInsertRows();
+}
+
+void ApTableModel::replaceAps(const QList<QSharedPointer<AP>> &aps)
+{
+    beginResetModel();
+    unwatchAll();
+    m_rows.clear();
+    m_index.clear();
+    QList<QSharedPointer<AP>> unique;
+    QSet<MAC> seen;
+    for (const QSharedPointer<AP> &ap : aps) {
+        if (ap && !seen.contains(ap->mac())) {
+            seen.insert(ap->mac());
+            unique.append(ap);
+        }
+    }
+    appendRows(unique);
+    endResetModel();
+}
+
+void ApTableModel::clear()
+{
+    replaceAps({});
+}
+
+void ApTableModel::appendRows(const QList<QSharedPointer<AP>> &aps)
+{
+    m_rows.reserve(m_rows.size() + aps.size());
+    m_index.reserve(m_rows.size() + aps.size());
+    for (const QSharedPointer<AP> &ap : aps) {
+        Row row;
+        row.ap = ap;
+        row.mac = ap->mac();
+        initRow(row);
+        m_index.insert(row.mac, m_rows.size());
+        m_rows.append(row);
+        watch(ap);
+    }
+}
+
+void ApTableModel::initRow(Row &row) const
+{
+    fillFromRecord(row, row.ap->info());
+    refreshStatusCell(row, row.ap->apStatus());
+    showResult(row, ResultSuccess);
+    // An AP whose last action failed keeps the status the failure left it in.
+    if (row.ap->lastResult() == ResultSuccess)
+        applyStatus(row, row.ap->apStatus());
+}
+
+void ApTableModel::watch(const QSharedPointer<AP> &ap)
+{
+    const MAC mac = ap->mac();
+    connect(ap.data(), &AP::statusChanged, this,
+            [this, mac](APStatus status) { onApStatusChanged(mac, status); });
+    connect(ap.data(), &AP::endAction, this, &ApTableModel::onApEndAction);
+}
+
+void ApTableModel::unwatchAll()
+{
+    for (const Row &row : qAsConst(m_rows))
+        row.ap->disconnect(this);
+}
+
+MAC ApTableModel::macAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).mac : InvalidMac;
+}
+
+QSharedPointer<AP> ApTableModel::ap(MAC mac) const
+{
+    const int row = rowOf(mac);
+    return row >= 0 ? m_rows.at(row).ap : QSharedPointer<AP>();
+}
+
+QList<MAC> ApTableModel::macs() const
+{
+    QList<MAC> all;
+    all.reserve(m_rows.size());
+    for (const Row &row : m_rows)
+        all.append(row.mac);
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+bool ApTableModel::isChecked(MAC mac) const
+{
+    const int row = rowOf(mac);
+    return row >= 0 && m_rows.at(row).checked;
+}
+
+void ApTableModel::setChecked(MAC mac, bool checked)
+{
+    const int r = rowOf(mac);
+    if (r < 0)
+        return;
+    Row &row = m_rows[r];
+    const bool before = row.checked;
+    if (!row.ap->isIdle())
+        row.checked = false;
+    else if (row.enabled)
+        row.checked = checked;
+    if (row.checked != before)
+        emitRowChanged(r, ColumnCheck, ColumnCheck);
+}
+
+void ApTableModel::setAllChecked(bool checked)
+{
+    for (Row &row : m_rows) {
+        if (!row.ap->isIdle())
+            row.checked = false;
+        else if (row.enabled)
+            row.checked = checked;
+    }
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, ColumnCheck), index(m_rows.size() - 1, ColumnCheck));
+}
+
+QList<MAC> ApTableModel::checkedMacs() const
+{
+    QList<MAC> checked;
+    for (const Row &row : m_rows) {
+        if (row.checked)
+            checked.append(row.mac);
+    }
+    std::sort(checked.begin(), checked.end());
+    return checked;
+}
+
+bool ApTableModel::isRowEnabled(MAC mac) const
+{
+    const int row = rowOf(mac);
+    return row >= 0 && m_rows.at(row).enabled;
+}
+
+bool ApTableModel::isLedOn(MAC mac) const
+{
+    const int row = rowOf(mac);
+    return row >= 0 && m_rows.at(row).ledOn;
+}
+
+ApTableModel::DisplayState ApTableModel::displayState(MAC mac) const
+{
+    const int row = rowOf(mac);
+    return row >= 0 ? m_rows.at(row).display : DisplayNone;
+}
+
+void ApTableModel::refreshStatus(MAC mac)
+{
+    const int r = rowOf(mac);
+    if (r < 0)
+        return;
+    Row &row = m_rows[r];
+    row.deviceInfo = deviceInfoText(row.ap->info());
+    refreshStatusCell(row, row.ap->apStatus());
+    emitRowChanged(r, ColumnDeviceInfo, ColumnDeviceInfo);
+}
+
+void ApTableModel::reread(MAC mac)
+{
+    const int r = rowOf(mac);
+    if (r < 0)
+        return;
+    Row &row = m_rows[r];
+    const Row before = row;
+    fillFromRecord(row, row.ap->info());
+    // A new condition (the AP was rated again) is newer than an outcome the row shows.
+    Row rated = row;
+    refreshStatusCell(rated, row.ap->apStatus());
+    if (rated.display != row.display)
+        row = rated;
+    int first = ColumnCount;
+    int last = -1;
+    const auto changed = [&first, &last](int column, bool differs) {
+        if (!differs)
+            return;
+        first = qMin(first, column);
+        last = qMax(last, column);
+    };
+    // The check box reads its AP's name.
+    changed(ColumnCheck, row.name != before.name);
+    changed(ColumnName, row.name != before.name);
+    changed(ColumnIp, row.address != before.address);
+    changed(ColumnChannel, row.channel != before.channel);
+    changed(ColumnClient, row.clients != before.clients);
+    changed(ColumnDeviceInfo,
+            row.deviceInfo != before.deviceInfo || row.display != before.display
+                    || row.infoText != before.infoText);
+    if (last >= 0)
+        emitRowChanged(r, first, last);
+}
+
+void ApTableModel::retranslate()
+{
+    for (Row &row : m_rows)
+        row.channel = channelText(row.ap->info());
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows.size() - 1, ColumnCount - 1));
+}
+
+bool ApTableModel::toggleCheck(MAC mac)
+{
+    const int r = rowOf(mac);
+    // As the row's check box: only while the AP is in normal status.
+    if (r < 0 || !m_rows.at(r).enabled)
+        return false;
+    Row &row = m_rows[r];
+    row.checked = !row.checked;
+    emitRowChanged(r, ColumnCheck, ColumnCheck);
+    emit checkToggled(mac, row.checked);
+    return true;
+}
+
+void ApTableModel::requestLocate(MAC mac)
+{
+    const int r = rowOf(mac);
+    if (r < 0)
+        return;
+    emit lightCodeRequested(mac, m_rows.at(r).ledOn ? LightNormal : LightTwinkle);
+}
+
+bool ApTableModel::requestUpdate(MAC mac)
+{
+    const int r = rowOf(mac);
+    if (r < 0 || m_rows.at(r).display != DisplayUpdateOffered || !m_rows.at(r).enabled)
+        return false;
+    emit updateRequested(mac);
+    return true;
+}
+
+QString ApTableModel::channelText(const APInfo &info)
+{
+    if (info.has2g && info.has5g)
+        return QStringLiteral("%1/%2").arg(channelNumberText(info.Channel2g),
+                                           channelNumberText(info.Channel5g));
+    return channelNumberText(info.has2g ? info.Channel2g : info.Channel5g);
+}
+
+uint ApTableModel::channelKey(const APInfo &info)
+{
+    if (info.has2g && info.has5g)
+        return static_cast<uint>(-1);
+    return static_cast<uint>(info.has2g ? info.Channel2g : info.Channel5g);
+}
+
+namespace {
+
+// Four dotted decimal parts of at most three digits, each up to 255.
+bool parseIpv4(const QString &text, quint32 *value)
+{
+    quint32 address = 0;
+    int parts = 0;
+    int digits = 0;
+    uint part = 0;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (++digits > 3)
+                return false;
+            part = part * 10 + uint(c.unicode() - '0');
+            continue;
+        }
+        if (c != QLatin1Char('.') || digits == 0 || part > 255 || ++parts > 3)
+            return false;
+        address = (address << 8) | part;
+        digits = 0;
+        part = 0;
+    }
+    if (parts != 3 || digits == 0 || part > 255)
+        return false;
+    *value = (address << 8) | part;
+    return true;
+}
+
+QString ipv4Text(quint32 value)
+{
+    return QString::number(value >> 24) + QLatin1Char('.') + QString::number((value >> 16) & 0xff)
+            + QLatin1Char('.') + QString::number((value >> 8) & 0xff) + QLatin1Char('.')
+            + QString::number(value & 0xff);
+}
+
+} // namespace
+
+QString ApTableModel::ipv4Address(const QString &text)
+{
+    quint32 value = 0;
+    return parseIpv4(text, &value) ? ipv4Text(value) : QString();
+}
+
+uint ApTableModel::ipKey(const QString &address)
+{
+    quint32 value = 0;
+    return parseIpv4(address, &value) ? value : 0;
+}
+
+QString ApTableModel::deviceInfoText(const APInfo &info)
+{
+    if (info.softModel.isEmpty())
+        return QString();
+    return info.softModel + QLatin1Char(' ') + info.fmVersion.section(QLatin1Char(' '), 0, 0)
+            + QLatin1Char('.') + QString::number(info.Svn);
+}
+
+QString ApTableModel::resultText(ActionResult result)
+{
+    switch (result) {
+    case ResultTimeout:
+        return tr("Operation timeout!");
+    case ResultOperationFailed:
+        return tr("Operation failed");
+    case ResultPasswordError:
+        return tr("Password error!");
+    case ResultIpConflict:
+        return tr("IP conflict!");
+    case ResultSuccess:
+        break;
+    }
+    return QString();
+}
+
+void ApTableModel::fillFromRecord(Row &row, const APInfo &info)
+{
+    row.name = info.APName;
+    row.address = info.Ipaddr;
+    quint32 address = 0;
+    const bool ipv4 = parseIpv4(info.Ipaddr, &address);
+    row.shownAddress = ipv4 ? ipv4Text(address) : info.Ipaddr;
+    row.ipKey = ipv4 ? address : 0;
+    row.macText = macToString(info.mac);
+    row.channel = channelText(info);
+    row.channelKey = channelKey(info);
+    row.clients = info.kind > 22 ? QVariant(info.StaNum2g + info.StaNum5g) : QVariant();
+    row.deviceInfo = deviceInfoText(info);
+}
+
+void ApTableModel::refreshStatusCell(Row &row, APStatus status)
+{
+    switch (row.ap->condition()) {
+    case OperateBusy:
+        if (status == StatusRestarting)
+            row.display = DisplayRestarting;
+        else if (status == StatusRestoring)
+            row.display = DisplayRestoring;
+        else if (status == StatusUpgrading)
+            row.display = DisplayUpgrading;
+        break;
+    case OperateIpRepeated:
+        row.display = DisplayIpRepeated;
+        break;
+    case OperateDifferentSegment:
+        row.display = DisplayDifferentSegments;
+        break;
+    case OperateUpdateOffered:
+        row.display = DisplayUpdateOffered;
+        break;
+    case OperateNormal:
+        row.display = DisplayDeviceInfo;
+        break;
+    case OperateMultiple:
+        break;
+    }
+    if (row.display == DisplayNone)
+        return;
+    row.infoText = InfoText::Status;
+}
+
+void ApTableModel::showResult(Row &row, ActionResult result)
+{
+    row.shownResult = result;
+    if (result == ResultSuccess) {
+        row.infoText = InfoText::DeviceInfo;
+    } else if (result == ResultPasswordError || result == ResultTimeout) {
+        row.infoText = InfoText::Result;
+    }
+}
+
+void ApTableModel::applyStatus(Row &row, APStatus status)
+{
+    row.enabled = status == StatusNormal;
+    if (!row.enabled)
+        row.checked = false;
+    refreshStatusCell(row, status);
+}
+
+void ApTableModel::onApStatusChanged(MAC mac, APStatus status)
+{
+    const int r = rowOf(mac);
+    if (r < 0)
+        return;
+    emit statusChanged(mac, status);
+    applyStatus(m_rows[r], status);
+    // The ID's tooltip, the check box and the Device Info cell (and the button) follow it.
+    emitRowChanged(r, ColumnId, ColumnCheck);
+    emitRowChanged(r, ColumnDeviceInfo, ColumnDeviceInfo);
+}
+
+void ApTableModel::onApEndAction(MAC mac, APAction action, ActionResult result)
+{
+    const int r = rowOf(mac);
+    if (r < 0)
+        return;
+    Row &row = m_rows[r];
+    int first = ColumnName;
+    if (result == ResultSuccess) {
+        // The Device Info shown after a success is the record's as it stands now.
+        const APInfo info = row.ap->info();
+        row.deviceInfo = deviceInfoText(info);
+        if (action == APActionQuickSetting || action == APActionGetDeviceCfg
+            || action == APActionSetNetwork) {
+            fillFromRecord(row, info);
+            refreshStatusCell(row, row.ap->apStatus());
+        } else if (action == APActionLedState) {
+            row.ledOn = !row.ledOn;
+            first = ColumnId;
+        }
+    }
+    showResult(row, result);
+    if (result == ResultSuccess || action == APActionUpgrade) {
+        applyStatus(row, row.ap->apStatus());
+        first = ColumnId;
+    }
+    emitRowChanged(r, first, ColumnDeviceInfo);
+}
+
+void ApTableModel::emitRowChanged(int row, int firstColumn, int lastColumn)
+{
+    emit dataChanged(index(row, firstColumn), index(row, lastColumn));
+}
+
+int ApTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int ApTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString ApTableModel::infoCellText(const Row &row) const
+{
+    switch (row.infoText) {
+    case InfoText::DeviceInfo:
+        return row.deviceInfo;
+    case InfoText::Result:
+        return resultText(row.shownResult);
+    case InfoText::Status:
+        break;
+    }
+    switch (row.display) {
+    case DisplayRestarting:
+        return tr("Being restarted");
+    case DisplayRestoring:
+        return tr("Being restored");
+    case DisplayUpgrading:
+        return tr("Being upgraded");
+    case DisplayIpRepeated:
+        return tr("Off(IP Repeated)");
+    case DisplayDifferentSegments:
+        return tr("Off(Different Segments)");
+    case DisplayUpdateOffered:
+        return tr("Update Firmware");
+    case DisplayDeviceInfo:
+        return row.deviceInfo;
+    case DisplayNone:
+        break;
+    }
+    return QString();
+}
+
+QString ApTableModel::rowDescription(const Row &row) const
+{
+    return tr("%1, %2, %3, %4").arg(row.name, row.address, row.macText, infoCellText(row));
+}
+
+QVariant ApTableModel::toolTip(const Row &row, int column) const
+{
+    switch (column) {
+    case ColumnId:
+        // The window sends no LED request to a busy AP; the row tells why nothing happens.
+        return withKey(row.enabled ? tr("Lights Control Location")
+                                   : tr("Lights Control Location waits until the AP is idle"),
+                       locateKey());
+    case ColumnDeviceInfo:
+        if (row.display == DisplayUpdateOffered)
+            return withKey(tr("Update Firmware"), updateKey());
+        return QVariant();
+    case ColumnCheck:
+        return QVariant();
+    default:
+        return row.shownResult == ResultSuccess ? QString() : resultText(row.shownResult);
+    }
+}
+
+QVariant ApTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= ColumnCount)
+        return QVariant();
+    const Row &row = m_rows.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        switch (column) {
+        case ColumnId:
+            // The number is the row's place as a view shows it (the view's proxy, the delegate).
+            return role == Qt::AccessibleTextRole ? QVariant(QString::number(index.row() + 1))
+                                                  : QVariant();
+        case ColumnCheck:
+            return role == Qt::AccessibleTextRole ? tr("Check %1").arg(row.name) : QVariant();
+        case ColumnName:
+            return row.name;
+        case ColumnIp:
+            return role == Qt::AccessibleTextRole ? row.address : row.shownAddress;
+        case ColumnMac:
+            return row.macText;
+        case ColumnChannel:
+            return row.channel;
+        case ColumnClient:
+            return role == Qt::AccessibleTextRole ? QVariant(row.clients.toString()) : row.clients;
+        case ColumnDeviceInfo:
+            return infoCellText(row);
+        }
+        break;
+    case Qt::AccessibleDescriptionRole:
+        if (column == ColumnId)
+            return tr("Lights Control Location");
+        if (column == ColumnIp && row.ipKey != 0)
+            return tr("Link to %1").arg(data(index, LinkRole).toUrl().toString());
+        if (column == ColumnDeviceInfo && row.display == DisplayUpdateOffered)
+            return tr("Button, %1").arg(updateKey().toString(QKeySequence::NativeText));
+        break;
+    case Qt::CheckStateRole:
+        if (column == ColumnCheck)
+            return row.checked ? Qt::Checked : Qt::Unchecked;
+        break;
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::ToolTipRole:
+        return toolTip(row, column);
+    case Qt::BackgroundRole:
+        if (column >= ColumnName && column <= ColumnClient)
+            return QColor(row.shownResult == ResultSuccess ? Qt::white : Qt::red);
+        break;
+    case MacRole:
+        return QVariant::fromValue<quint64>(row.mac);
+    case SortRole:
+        switch (column) {
+        case ColumnIp:
+            return row.ipKey;
+        case ColumnChannel:
+            return row.channelKey;
+        default:
+            return data(index, Qt::DisplayRole);
+        }
+    case LedOnRole:
+        return row.ledOn;
+    case LinkRole:
+        if (row.ipKey != 0) {
+            QUrl url;
+            url.setScheme(QStringLiteral("http"));
+            url.setHost(row.shownAddress);
+            return url;
+        }
+        break;
+    case UpdateOfferedRole:
+        return row.display == DisplayUpdateOffered;
+    case RowEnabledRole:
+        return row.enabled;
+    case DisplayStateRole:
+        return QVariant::fromValue(row.display);
+    default:
+        break;
+    }
+    return QVariant();
+}
+
+bool ApTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != ColumnCheck || role != Qt::CheckStateRole
+        || index.row() >= m_rows.size())
+        return false;
+    const Row &row = m_rows.at(index.row());
+    const bool wanted = value.toInt() == Qt::Checked;
+    if (wanted == row.checked)
+        return true;
+    return toggleCheck(row.mac);
+}
+
+QVariant ApTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        // The row reads as its AP to assistive technology.
+        if (role == Qt::DisplayRole && section >= 0 && section < m_rows.size())
+            return rowDescription(m_rows.at(section));
+        return QVariant();
+    }
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case ColumnId:
+        return tr("ID");
+    case ColumnCheck:
+        return QString();
+    case ColumnName:
+        return tr("AP Name");
+    case ColumnIp:
+        return tr("IP");
+    case ColumnMac:
+        return tr("MAC");
+    case ColumnChannel:
+        return tr("Channel");
+    case ColumnClient:
+        return tr("Client");
+    case ColumnDeviceInfo:
+        return tr("Device Info");
+    default:
+        break;
+    }
+    return QVariant();
+}
+
+Qt::ItemFlags ApTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (index.column() == ColumnCheck) {
+        flags |= Qt::ItemIsUserCheckable;
+        if (!m_rows.at(index.row()).enabled)
+            flags &= ~Qt::ItemIsEnabled;
+    }
+    return flags;
+}
+
+} // namespace norvik::regist

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "protocol/mac.h"
+#include "ui/aptablemodel.h"
+
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include <functional>
+
+namespace norvik::regist {
+
+// The AP table as the view shows it: sorted by a column the way the table sorts (addresses and
+// channels as numbers, client counts as numbers with the rows without one first), and filtered by
+// a text and by a test of each row's state. The ID column reads as the row's number as shown.
+class ApTableProxyModel final : public QSortFilterProxyModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ApTableProxyModel)
+
+public:
+    // True for the rows to show; given the source model and the row's AP.
+    using StatePredicate = std::function<bool(const ApTableModel &model, MAC mac)>;
+
+    explicit ApTableProxyModel(ApTableModel *source, QObject *parent = nullptr);
+
+    ApTableModel *apModel() const { return m_source; }
+
+    // Shows only the rows whose name, address, MAC or Device Info contains text (any case); empty
+    // shows every row.
+    void setTextFilter(const QString &text);
+    QString textFilter() const { return m_text; }
+    // Shows only the rows the predicate accepts; an empty predicate accepts every row.
+    void setStatePredicate(const StatePredicate &predicate);
+
+    // The shown row of the AP, -1 when it is not shown; and the AP of a shown row.
+    int rowOf(MAC mac) const;
+    MAC macAt(int row) const;
+
+    // Whether a column takes a sort order; the ID and check columns do not.
+    static bool isSortable(int column);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    ApTableModel *m_source;
+    QString m_text;
+    StatePredicate m_state;
+};
+
+} // namespace norvik::regist
