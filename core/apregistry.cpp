@@ -5,6 +5,8 @@
 #include "firmware/firmwaremanager.h"
 #include "protocol/communicationcenter.h"
 
+#include <QVariant>
+
 namespace norvik::regist {
 
 namespace {
@@ -81,11 +83,11 @@ void ApRegistry::notifyChanged(MAC mac)
         emit apChanged(mac);
 }
 
-void ApRegistry::onApSignal(MAC mac)
+void ApRegistry::onApSignal(const AP *ap, MAC mac)
 {
     // An object of an earlier scan that is no longer listed may still be busy with a request.
-    const APPointer ap = m_apMap.value(mac);
-    if (ap && ap.data() == sender())
+    const APPointer listed = m_apMap.value(mac);
+    if (listed && listed.data() == ap)
         emit apChanged(mac);
 }
 
@@ -166,9 +168,16 @@ void ApRegistry::attach(AP *ap, bool withAcService)
     if (withAcService)
         connect(ap, &AP::finishedACService, this, &ApRegistry::onFinishedACService,
                 Qt::UniqueConnection);
-    connect(ap, &AP::endAction, this, &ApRegistry::onApSignal, Qt::UniqueConnection);
-    connect(ap, &AP::actionAnswered, this, &ApRegistry::onApSignal, Qt::UniqueConnection);
-    connect(ap, &AP::actionTimedOut, this, &ApRegistry::onApSignal, Qt::UniqueConnection);
+    // The AP is told apart by its own pointer, not by sender(), which walks every connection
+    // of the registry (several per AP of a large fleet) on each answer.
+    const char *const watchedBy = "halvard.watchedBy";
+    if (ap->property(watchedBy).value<QObject *>() == this)
+        return;
+    ap->setProperty(watchedBy, QVariant::fromValue<QObject *>(this));
+    const auto changed = [this, ap](MAC mac) { onApSignal(ap, mac); };
+    connect(ap, &AP::endAction, this, changed);
+    connect(ap, &AP::actionAnswered, this, changed);
+    connect(ap, &AP::actionTimedOut, this, changed);
 }
 
 void ApRegistry::onApActionReturn(MAC mac, APAction action, ActionResult res)

@@ -126,7 +126,7 @@ public slots:
 
 private:
     // A signal of an AP object about itself, passed on as apChanged while it is in the list.
-    void onApSignal(MAC mac);
+    void onApSignal(const AP *ap, MAC mac);
 
     CommunicationCenter *m_center = nullptr;
     FirmwareManager *m_firmwareManager = nullptr;

@@ -150,6 +150,7 @@ private slots:
     void largeRelayAnswer_data();
     void largeRelayAnswer();
     void replyRouting();
+    void apChangedOnlyForTheListedObject();
     void addressChangeIsRerated();
     void proxyUpgradeAnswerStandsForItsGroup();
     void proxyUpgradeTimeOutDropsItsGroup();
@@ -741,6 +742,34 @@ void TestController::largeRelayAnswer()
     QCOMPARE(int(controller.registry()->ap(relay.mac)->condition()), int(relayCondition));
     QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
     QCOMPARE(sentRefreshes(), refreshes);
+}
+
+// Each signal of the listed AP object is one report to the views, however often the object was
+// attached; an object of an earlier list that is still busy reports nothing.
+void TestController::apChangedOnlyForTheListedObject()
+{
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
+    ApRegistry *registry = controller.registry();
+    const MAC mac = 0xA1;
+    registry->setApList({ APInfo(QStringLiteral("192.168.1.30"), mac, true) });
+    const APPointer old = registry->ap(mac);
+    QVERIFY(old);
+    registry->attach(old.data(), true);
+    QSignalSpy changed(registry, &ApRegistry::apChanged);
+    emit old->actionTimedOut(mac, APActionReboot);
+    QCOMPARE(changed.count(), 1);
+
+    registry->setApList({ APInfo(QStringLiteral("192.168.1.30"), mac, true) });
+    const APPointer listed = registry->ap(mac);
+    QVERIFY(listed && listed != old);
+    changed.clear();
+    emit old->endAction(mac, APActionReboot, ResultSuccess);
+    emit old->actionTimedOut(mac, APActionReboot);
+    QCOMPARE(changed.count(), 0);
+    emit listed->actionTimedOut(mac, APActionReboot);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<MAC>(), mac);
 }
 
 void TestController::replyRouting()
