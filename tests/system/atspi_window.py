@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi  # noqa: E402
 from atspi import Atspi  # noqa: E402
 
-COLUMN_CHECK, COLUMN_NAME, COLUMN_IP, COLUMN_MAC = 1, 2, 3, 4
+COLUMN_ID, COLUMN_CHECK, COLUMN_NAME, COLUMN_IP, COLUMN_MAC, COLUMN_INFO = 0, 1, 2, 3, 4, 7
 
 failures = []
 
@@ -68,6 +68,24 @@ def read_rows(table):
                      iface.get_accessible_at(r, COLUMN_IP).get_name(),
                      iface.get_row_description(r), r)
     return rows
+
+
+def read_controls(table):
+    """MAC -> what the drawn controls of its row read as: the ID cell's name, the check box's
+    name, the address link's description, the Device Info cell's name and description."""
+    iface = table.get_table_iface()
+    controls = {}
+    for r in range(iface.get_n_rows()):
+        cell = lambda column: iface.get_accessible_at(r, column)
+        controls[cell(COLUMN_MAC).get_name()] = {
+            "row": r,
+            "id": cell(COLUMN_ID).get_name(),
+            "check": cell(COLUMN_CHECK).get_name(),
+            "link": cell(COLUMN_IP).get_description(),
+            "info": cell(COLUMN_INFO).get_name(),
+            "button": cell(COLUMN_INFO).get_description(),
+        }
+    return controls
 
 
 def checked(table, row):
@@ -144,6 +162,25 @@ def main():
                 check("%s reads as %s at %s" % (mac, name, address),
                       rows[mac][:2] == (name, address)
                       and rows[mac][2].startswith("%s, %s, %s, " % (name, address, mac)))
+
+        # The controls drawn in the cells read as what they are: the row's number, the check box
+        # with its AP, the link with where it leads, the update button with its key.
+        controls = read_controls(table)
+        for mac, (name, address) in sorted(expected.items()):
+            if mac not in controls:
+                continue
+            read = controls[mac]
+            print("%s controls: %r" % (mac, read))
+            check("%s: the ID reads as its row's number" % mac, read["id"] == str(read["row"] + 1))
+            check("%s: the check box reads as checking %r" % (mac, name),
+                  read["check"] == "Check %s" % name)
+            check("%s: the address reads as a link to http://%s" % (mac, address),
+                  read["link"] == "Link to http://%s" % address)
+            if read["info"] == "Update Firmware":
+                check("%s: the update button reads as a button with its key" % mac,
+                      read["button"] == "Button, Ctrl+Shift+U")
+        check("some row offers the update button",
+              any(read["info"] == "Update Firmware" for read in controls.values()))
 
         # Check the rows by keyboard: the table takes the focus, arrows move, Space checks. There
         # is no window manager on this display to give the window the keyboard: ask X directly.
