@@ -1,132 +1,87 @@
 #pragma once
 
-#include "core/job.h"
+#include "core/historyschema.h"
+#include "core/historytypes.h"
+#include "core/journalwriter.h"
 #include "core/tableexport.h"
-#include "protocol/apenums.h"
-#include "protocol/mac.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
 #include <memory>
 
-class QTimer;
-
 namespace norvik::regist {
 
-// What became of one AP in one operation.
-enum class HistoryOutcome : int {
-    Pending = -1, // sent, no answer yet (or the program ended before it came)
-    NotAwaited = -2, // sent to an AP whose answer the tool does not wait for
-    NotSent = -3, // left out of the operation (busy, not in a condition for it, ...)
-    Success = ResultSuccess,
-    PasswordError = ResultPasswordError,
-    Failed = ResultOperationFailed,
-    IpConflict = ResultIpConflict,
-    Timeout = ResultTimeout,
-};
-
-// Where an operation stands as a whole. Interrupted: its process ended (crash, kill) before the
-// operation did; its APs keep the last state that was written.
-enum class HistoryRun : int { Running = 0, Ended = 1, Interrupted = 2 };
-
-// One AP of an operation as it is written: where it stands in the job.
-struct HistoryTarget
-{
-    MAC mac = InvalidMac;
-    QString address;
-    Job::ApState state = Job::Sent;
-    Job::NotSentReason reason = Job::NoReason;
-    ActionResult result = ResultSuccess; // of Answered
-};
-
-// One AP of one operation, as the history shows it.
-struct HistoryEntry
-{
-    qint64 operationId = 0;
-    QDateTime startedAt; // UTC
-    QString origin; // the front end that started it: "window" or "cli"
-    APAction kind = APActionNone;
-    MAC mac = InvalidMac;
-    QString address; // the AP's address when the operation started
-    HistoryOutcome outcome = HistoryOutcome::Pending;
-    QDateTime finishedAt; // UTC; invalid while pending
-    Job::ApState state = Job::Sent; // the AP's last known state in the operation's job
-    Job::NotSentReason reason = Job::NoReason; // of NotSent
-    HistoryRun run = HistoryRun::Ended;
-};
-
-// Which entries to list; empty or unset members do not filter.
-struct HistoryFilter
-{
-    MAC mac = InvalidMac;
-    APAction kind = APActionNone;
-    bool anyOutcome = true;
-    HistoryOutcome outcome = HistoryOutcome::Pending;
-};
-
 // The record of every operation the front ends started: when, what, to which APs, and each AP's
-// state as it changed: the journal of the jobs. An operation's start is committed at once; the
-// state changes and ends that follow are collected and committed together from the event loop
-// (at most one transaction per CommitSpacingMs), so that a batch of thousands of APs does not
-// hold the loop up with a commit per AP, and a process that dies loses at most the last
-// fraction of a second. An operation that has no end when the process that wrote it is gone is
-// marked interrupted by the next open. A file that cannot be read, or that a newer version
-// wrote, is renamed and a new history is started; it is never emptied in place.
+// state as it changed: the journal of the jobs. The file is written by a JournalWriter on a
+// thread of its own, so that recording never holds up the event loop, however many APs a batch
+// has; what a process that dies had recorded in its last fraction of a second may be lost. An
+// operation that has no end when the process that wrote it is gone is marked interrupted by the
+// next open. A file that cannot be read, or that a newer version wrote, is renamed and a new
+// history is started; it is never emptied in place (HistorySchema).
 class OperationHistory final
 {
     Q_DECLARE_TR_FUNCTIONS(OperationHistory)
     Q_DISABLE_COPY(OperationHistory)
 
 public:
-    static constexpr int SchemaVersion = 2;
-    static constexpr int CommitSpacingMs = 100;
+    static constexpr int SchemaVersion = HistorySchema::Version;
+    static constexpr int CommitSpacingMs = JournalWriter::CommitSpacingMs;
 
     // history.sqlite in the user's application data folder.
     static QString defaultPath();
 
     explicit OperationHistory(const QString &path = defaultPath());
+    // Writes everything recorded before it goes.
     ~OperationHistory();
 
     // Opens or creates the file. False when no history can be kept (error in *error). A file that
     // had to be set aside is reported in *notice, and the history is still usable.
     bool open(QString *error, QString *notice);
-    bool isOpen() const;
+    bool isOpen() const { return m_writer != nullptr; }
     QString path() const { return m_path; }
 
-    // A new operation with its targets, all pending; returns its id, 0 on failure. Committed
-    // before it returns.
+    // A new operation with its targets, as the job has them; returns at once an id that the calls
+    // below take (it is not the one the file gives: see fileId), 0 when no history is open.
+    qint64 queueOperation(const QString &origin, APAction kind, const QList<HistoryTarget> &targets,
+                          const QDateTime &at = QDateTime::currentDateTimeUtc());
+    // The id the file gave the operation; waits until it is written. 0 when it could not be.
+    qint64 fileId(qint64 operationId) const;
+    // A new operation with its targets, all pending; returns the file's id, 0 on failure.
+    // Committed before it returns.
     qint64 beginOperation(const QString &origin, APAction kind, const QList<MAC> &targets,
                           const QList<QString> &addresses,
                           const QDateTime &at = QDateTime::currentDateTimeUtc());
     qint64 beginOperation(const QString &origin, APAction kind, const QList<HistoryTarget> &targets,
                           const QDateTime &at = QDateTime::currentDateTimeUtc());
-    // More targets of an operation, pending, after the ones it has.
+    // More targets of an operation, after the ones it has. Written with the next batch; false
+    // when no history is open.
     bool addTargets(qint64 operationId, const QList<MAC> &targets, const QList<QString> &addresses);
     bool addTargets(qint64 operationId, const QList<HistoryTarget> &targets);
     // The outcome of one target; only a pending target takes one. Committed before it returns.
     bool recordOutcome(qint64 operationId, MAC mac, HistoryOutcome outcome,
                        const QDateTime &at = QDateTime::currentDateTimeUtc());
-    // A target's new state in the operation's job; a final state is kept. Committed with the
-    // next batch.
+    // A target's new state in the operation's job; a final state is kept. Written with the next
+    // batch.
     void recordState(qint64 operationId, MAC mac, Job::ApState state,
                      ActionResult result = ResultSuccess,
                      const QDateTime &at = QDateTime::currentDateTimeUtc());
-    // The operation ended. Committed with the next batch.
+    // The operation ended. Written with the next batch.
     void endOperation(qint64 operationId, const QDateTime &at = QDateTime::currentDateTimeUtc());
-    // Commits what recordState and endOperation collected; false when it could not.
+    // Commits everything recorded and waits for it; false when some of it since the last flush
+    // could not be.
     bool flush();
-    int unwrittenChanges() const { return m_unwritten.size(); }
+    // Recorded and not yet committed.
+    int unwrittenChanges() const { return m_writer ? m_writer->unwritten() : 0; }
 
     // The process whose operations this history writes (this one unless a test says otherwise):
     // an open leaves the running operations of a live writer alone.
     void setWriterProcess(qint64 pid) { m_writerPid = pid; }
 
-    // Newest operation first; within an operation in the order its targets were given. What
-    // this history collected is written first.
+    // Newest operation first; within an operation in the order its targets were given. Waits
+    // until everything recorded before is written.
     QList<HistoryEntry> entries(const HistoryFilter &filter = {}) const;
 
     // Stable names for files and the command line ("success", "timeout", ...).
@@ -150,32 +105,9 @@ public:
     static ExportTable exportTable(const QList<HistoryEntry> &entries, bool forMachines);
 
 private:
-    bool openFile(QString *error);
-    bool checkFile(QString *problem);
-    bool createSchema(QString *error);
-    bool migrate(QString *error);
-    void markInterrupted();
-    bool insertTargets(qint64 operationId, int firstPosition, const QList<HistoryTarget> &targets);
-    void scheduleFlush();
-    bool setAside(const QString &reason, QString *notice, QString *error);
-    void close();
-
-    struct Change
-    {
-        qint64 operationId = 0;
-        MAC mac = InvalidMac; // InvalidMac: the operation ended
-        Job::ApState state = Job::Sent;
-        ActionResult result = ResultSuccess;
-        QDateTime at;
-    };
-
     QString m_path;
-    QString m_connection;
     qint64 m_writerPid;
-    int m_fileVersion = 0;
-    mutable QList<Change> m_unwritten;
-    std::unique_ptr<QTimer> m_flushTimer;
-    QElapsedTimer m_sinceCommit; // invalid before the first batch
+    std::unique_ptr<JournalWriter> m_writer; // while open
 };
 
 } // namespace norvik::regist

@@ -17,6 +17,11 @@ OperationRecorder::OperationRecorder(Controller *controller, OperationHistory *h
 
 OperationRecorder::~OperationRecorder() = default;
 
+qint64 OperationRecorder::lastOperationId() const
+{
+    return m_history->fileId(m_lastOperationId);
+}
+
 void OperationRecorder::onJobStarted(const JobPointer &job)
 {
     if (!m_controller || !job || job->kind() == APActionGetDeviceCfg)
@@ -40,7 +45,7 @@ void OperationRecorder::onJobStarted(const JobPointer &job)
         if (m_history->addTargets(m_turnOperationId, targets))
             id = m_turnOperationId;
     } else {
-        id = m_history->beginOperation(m_origin, job->kind(), targets);
+        id = m_history->queueOperation(m_origin, job->kind(), targets);
         if (id != 0) {
             m_turnOperationId = id;
             m_turnAction = job->kind();

@@ -31,8 +31,9 @@ public:
                       QObject *parent = nullptr);
     ~OperationRecorder() override;
 
-    // The operation the last start was recorded as; 0 when none was (or the history failed).
-    qint64 lastOperationId() const { return m_lastOperationId; }
+    // The history's id of the operation the last start was recorded as; 0 when none was (or the
+    // history failed). Waits until the history has written it.
+    qint64 lastOperationId() const;
 
 private:
     void onJobStarted(const JobPointer &job);
@@ -43,7 +44,7 @@ private:
     OperationHistory *m_history;
     QString m_origin;
     QHash<qint64, int> m_openJobs; // per operation: its jobs that have not ended
-    qint64 m_lastOperationId = 0;
+    qint64 m_lastOperationId = 0; // as the history queued it
     APAction m_turnAction = APActionNone; // the operation still open in this turn of the loop
     qint64 m_turnOperationId = 0;
     bool m_endAfterTurn = false; // the turn's operation had all its jobs end within the turn

@@ -1,6 +1,7 @@
 #include "core/operationhistory.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -79,6 +80,7 @@ private slots:
     void unusableFileIsSetAside();
     void killedWriterLeavesReadableHistory();
     void journalFollowsEachApState();
+    void recordingNeverWaitsForTheFile();
     void unendedOperationOfAGoneProcessIsInterrupted_data();
     void unendedOperationOfAGoneProcessIsInterrupted();
     void version1FileIsMigratedWithEveryRow();
@@ -420,6 +422,57 @@ void TestOperationHistory::journalFollowsEachApState()
     QCOMPARE(table.rows.at(1).at(state).toString(), QStringLiteral("not-sent"));
     QCOMPARE(table.rows.at(1).at(reason).toString(), QStringLiteral("busy"));
     QCOMPARE(table.rows.at(1).at(run).toString(), QStringLiteral("ended"));
+}
+
+void TestOperationHistory::recordingNeverWaitsForTheFile()
+{
+    OperationHistory history(path());
+    QString error;
+    QString notice;
+    QVERIFY2(history.open(&error, &notice), qPrintable(error));
+
+    // Another front end holds the file while a batch is recorded: the recording returns at once,
+    // and the file takes everything once it is free.
+    QSqlDatabase other
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    {
+        other.setDatabaseName(path());
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QElapsedTimer clock;
+        clock.start();
+        HistoryTarget a;
+        a.mac = A;
+        a.state = Job::Queued;
+        HistoryTarget b;
+        b.mac = B;
+        b.state = Job::Queued;
+        const qint64 id = history.queueOperation(QStringLiteral("window"), APActionReboot, { a });
+        QVERIFY(id != 0);
+        QVERIFY(history.addTargets(id, { b }));
+        history.recordState(id, A, Job::Sent);
+        history.recordState(id, A, Job::Answered, ResultSuccess);
+        history.recordState(id, B, Job::TimedOut, ResultTimeout);
+        history.endOperation(id);
+        // Turns of the event loop go on while the writer waits for the file (5 s at most).
+        QTest::qWait(300);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(history.unwrittenChanges() > 0);
+        QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+
+        const QList<HistoryEntry> entries = history.entries();
+        QCOMPARE(history.unwrittenChanges(), 0);
+        QCOMPARE(statesOf(entries),
+                 QStringList({ QStringLiteral("A1 answered success"),
+                               QStringLiteral("B2 timed-out timeout") }));
+        QCOMPARE(entries.first().run, HistoryRun::Ended);
+        QVERIFY(history.fileId(id) > 0);
+        QCOMPARE(entries.first().operationId, history.fileId(id));
+        other.close();
+    }
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 void TestOperationHistory::unendedOperationOfAGoneProcessIsInterrupted_data()

@@ -1,0 +1,250 @@
+#include "core/historystore.h"
+
+#include "core/corelog.h"
+
+#include <QSqlError>
+#include <QVariant>
+#include <QVariantList>
+
+namespace norvik::regist {
+
+namespace {
+
+QString timeText(const QDateTime &at)
+{
+    return at.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime timeFromText(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    QDateTime at = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    at.setTimeSpec(Qt::UTC);
+    return at;
+}
+
+HistoryOutcome outcomeOfState(Job::ApState state, ActionResult result)
+{
+    switch (state) {
+    case Job::Queued:
+    case Job::Sent:
+        return HistoryOutcome::Pending;
+    case Job::Answered:
+        return HistoryOutcome(int(result));
+    case Job::TimedOut:
+        return HistoryOutcome::Timeout;
+    case Job::NotSent:
+        return HistoryOutcome::NotSent;
+    case Job::NotAwaited:
+        return HistoryOutcome::NotAwaited;
+    }
+    return HistoryOutcome::Pending;
+}
+
+// For rows written before the journal kept states: the state their outcome implies.
+Job::ApState stateOfOutcome(HistoryOutcome outcome)
+{
+    switch (outcome) {
+    case HistoryOutcome::Pending:
+        return Job::Sent;
+    case HistoryOutcome::NotAwaited:
+        return Job::NotAwaited;
+    case HistoryOutcome::NotSent:
+        return Job::NotSent;
+    case HistoryOutcome::Timeout:
+        return Job::TimedOut;
+    default:
+        return Job::Answered;
+    }
+}
+
+bool isFinal(Job::ApState state)
+{
+    return state != Job::Queued && state != Job::Sent;
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(const QString &connection)
+    : m_db(QSqlDatabase::database(connection)), m_insertTarget(m_db), m_state(m_db), m_end(m_db)
+{
+    m_insertTarget.prepare(
+            QStringLiteral("INSERT INTO outcomes (operation_id, position, mac, address, "
+                           "outcome, finished_at, state, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    // A state is written only over a state that is not final: a late signal never undoes an end.
+    m_state.prepare(QStringLiteral(
+            "UPDATE outcomes SET state = ?, outcome = ?, finished_at = ? WHERE operation_id = ? "
+            "AND mac = ? AND (state IS NULL OR state IN (?, ?)) AND outcome = ?"));
+    m_end.prepare(QStringLiteral("UPDATE operations SET run = ?, ended_at = ? WHERE id = ?"));
+}
+
+HistoryStore::~HistoryStore() = default;
+
+bool HistoryStore::fail(const QSqlQuery &query, const char *what)
+{
+    m_lastError = query.lastError().text();
+    qCWarning(lcCore) << "history:" << what << "not recorded:" << m_lastError;
+    return false;
+}
+
+bool HistoryStore::transaction()
+{
+    if (m_db.transaction())
+        return true;
+    m_lastError = m_db.lastError().text();
+    return false;
+}
+
+bool HistoryStore::commit()
+{
+    if (m_db.commit())
+        return true;
+    m_lastError = m_db.lastError().text();
+    return false;
+}
+
+void HistoryStore::rollback()
+{
+    m_db.rollback();
+}
+
+qint64 HistoryStore::insertOperation(const QString &origin, APAction kind, qint64 pid,
+                                     const QDateTime &at)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral(
+            "INSERT INTO operations (started_at, origin, kind, pid, run) VALUES (?, ?, ?, ?, ?)"));
+    query.addBindValue(timeText(at));
+    query.addBindValue(origin);
+    query.addBindValue(int(kind));
+    query.addBindValue(pid);
+    query.addBindValue(int(HistoryRun::Running));
+    if (!query.exec())
+        return fail(query, "operation");
+    return query.lastInsertId().toLongLong();
+}
+
+int HistoryStore::targetCount(qint64 operationId)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT count(*) FROM outcomes WHERE operation_id = ?"));
+    query.addBindValue(operationId);
+    if (!query.exec() || !query.next()) {
+        fail(query, "targets");
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+bool HistoryStore::insertTargets(qint64 operationId, int firstPosition,
+                                 const QList<HistoryTarget> &targets)
+{
+    const QString now = timeText(QDateTime::currentDateTimeUtc());
+    for (int i = 0; i < targets.size(); ++i) {
+        const HistoryTarget &target = targets.at(i);
+        m_insertTarget.addBindValue(operationId);
+        m_insertTarget.addBindValue(firstPosition + i);
+        m_insertTarget.addBindValue(macToString(target.mac));
+        m_insertTarget.addBindValue(target.address);
+        m_insertTarget.addBindValue(int(outcomeOfState(target.state, target.result)));
+        m_insertTarget.addBindValue(isFinal(target.state) ? QVariant(now)
+                                                          : QVariant(QVariant::String));
+        m_insertTarget.addBindValue(int(target.state));
+        m_insertTarget.addBindValue(int(target.reason));
+        if (!m_insertTarget.exec())
+            return fail(m_insertTarget, "targets");
+    }
+    return true;
+}
+
+bool HistoryStore::recordOutcome(qint64 operationId, MAC mac, HistoryOutcome outcome,
+                                 const QDateTime &at)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("UPDATE outcomes SET outcome = ?, finished_at = ?, state = ? "
+                                 "WHERE operation_id = ? AND mac = ? AND outcome = ?"));
+    query.addBindValue(int(outcome));
+    query.addBindValue(timeText(at));
+    query.addBindValue(int(stateOfOutcome(outcome)));
+    query.addBindValue(operationId);
+    query.addBindValue(macToString(mac));
+    query.addBindValue(int(HistoryOutcome::Pending));
+    if (!query.exec())
+        return fail(query, "outcome");
+    return query.numRowsAffected() > 0;
+}
+
+bool HistoryStore::recordState(qint64 operationId, MAC mac, Job::ApState state, ActionResult result,
+                               const QDateTime &at)
+{
+    m_state.addBindValue(int(state));
+    m_state.addBindValue(int(outcomeOfState(state, result)));
+    m_state.addBindValue(isFinal(state) ? QVariant(timeText(at)) : QVariant(QVariant::String));
+    m_state.addBindValue(operationId);
+    m_state.addBindValue(macToString(mac));
+    m_state.addBindValue(int(Job::Queued));
+    m_state.addBindValue(int(Job::Sent));
+    m_state.addBindValue(int(HistoryOutcome::Pending));
+    return m_state.exec() || fail(m_state, "state");
+}
+
+bool HistoryStore::endOperation(qint64 operationId, const QDateTime &at)
+{
+    m_end.addBindValue(int(HistoryRun::Ended));
+    m_end.addBindValue(timeText(at));
+    m_end.addBindValue(operationId);
+    return m_end.exec() || fail(m_end, "end");
+}
+
+QList<HistoryEntry> HistoryStore::entries(const HistoryFilter &filter)
+{
+    QList<HistoryEntry> list;
+    QString sql = QStringLiteral(
+            "SELECT o.id, o.started_at, o.origin, o.kind, t.mac, t.address, t.outcome, "
+            "t.finished_at, t.state, t.reason, o.run FROM operations o "
+            "JOIN outcomes t ON t.operation_id = o.id WHERE 1");
+    QVariantList values;
+    if (filter.mac != InvalidMac) {
+        sql += QStringLiteral(" AND t.mac = ?");
+        values << macToString(filter.mac);
+    }
+    if (filter.kind != APActionNone) {
+        sql += QStringLiteral(" AND o.kind = ?");
+        values << int(filter.kind);
+    }
+    if (!filter.anyOutcome) {
+        sql += QStringLiteral(" AND t.outcome = ?");
+        values << int(filter.outcome);
+    }
+    sql += QStringLiteral(" ORDER BY o.id DESC, t.position");
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant &value : qAsConst(values))
+        query.addBindValue(value);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        qCWarning(lcCore) << "history: cannot be read:" << m_lastError;
+        return list;
+    }
+    while (query.next()) {
+        HistoryEntry entry;
+        entry.operationId = query.value(0).toLongLong();
+        entry.startedAt = timeFromText(query.value(1));
+        entry.origin = query.value(2).toString();
+        entry.kind = APAction(query.value(3).toInt());
+        entry.mac = macFromString(query.value(4).toString());
+        entry.address = query.value(5).toString();
+        entry.outcome = HistoryOutcome(query.value(6).toInt());
+        entry.finishedAt = timeFromText(query.value(7));
+        entry.state = query.value(8).isNull() ? stateOfOutcome(entry.outcome)
+                                              : Job::ApState(query.value(8).toInt());
+        entry.reason = Job::NotSentReason(query.value(9).toInt());
+        entry.run = HistoryRun(query.value(10).toInt());
+        list.append(entry);
+    }
+    return list;
+}
+
+} // namespace norvik::regist
