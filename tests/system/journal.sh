@@ -18,10 +18,7 @@ WEST=02:77:00:01:00:25
 batch=$!
 
 # state_of MAC: "run state outcome" of the AP in the newest reboot, as the history lists it now.
-state_of() {
-    cli history --json --kind reboot --mac "$1" >/dev/null
-    jq -r '.[0] | "\(.run) \(.state) \(.outcome)"' <<<"$CLI_OUT" 2>/dev/null
-}
+state_of() { history_state "$1" reboot; }
 
 # Kill it once the quick APs' answers are in the history and the late one's is not.
 ready=0

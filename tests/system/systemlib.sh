@@ -110,5 +110,36 @@ history_outcome() {
     jq -r '.[0].outcome' <<<"$CLI_OUT"
 }
 
+# window_driver STEP...: the window driver on the operator's PC, in place of the shell it runs in
+# (call it in a subshell: $(...) or &, whose pid is then the window's). WINDOW_ENV: more variables
+# for it; WINDOW_TIMINGS: its waits past $TIMINGS.
+window_driver() {
+    exec "$SIMLAN" exec-pc env ${WINDOW_ENV:-} QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= \
+        HALVARD_TEST_TIMINGS="$TIMINGS,${WINDOW_TIMINGS:-acWaitMs=6000}" "$WINDOW_DRIVER" "$APP" "$@"
+}
+
+# window STEP...: the driver run to its end; its output in $WINDOW_OUT, status in $WINDOW_RC.
+window() {
+    WINDOW_OUT="$(window_driver "$@" 2>"$SYSTEM_TMP/window.err")"
+    WINDOW_RC=$?
+    echo "\$ windowdriver $*  (exit $WINDOW_RC)"
+    echo "$WINDOW_OUT"
+    grep -v 'QCssParser' "$SYSTEM_TMP/window.err" | tail -n 20 | sed 's/^/stderr: /'
+}
+said() { grep -qF -- "$1" <<<"$WINDOW_OUT"; }
+# said_after STEP TEXT: the window showed TEXT within the output of that step.
+step_output() {
+    awk -v step="step: $1" 'index($0, step) == 1 { on = 1; next } /^result: / { on = 0 } on' \
+        <<<"$WINDOW_OUT"
+}
+said_after() { step_output "$1" | grep -qF -- "$2"; }
+
+# history_state MAC KIND: "run state outcome" of the AP in the newest operation of that kind, as
+# the command line's history lists it now.
+history_state() {
+    cli history --json --kind "$2" --mac "$1" >/dev/null
+    jq -r '.[0] | "\(.run) \(.state) \(.outcome)"' <<<"$CLI_OUT" 2>/dev/null
+}
+
 # The simulator logs every request that does not have the exact form on the wire.
 no_rejected_requests() { ! grep -q 'rejected' "$SIMLAN_STATE_DIR/apsim.log"; }

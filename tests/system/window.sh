@@ -6,23 +6,6 @@ source "$(dirname "$0")/systemlib.sh"
 require_root
 start_lan
 
-# window STEP...: the driver on the operator's PC; its output in $WINDOW_OUT, status in $WINDOW_RC.
-window() {
-    WINDOW_OUT="$("$SIMLAN" exec-pc env ${WINDOW_ENV:-} QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= \
-        HALVARD_TEST_TIMINGS="$TIMINGS,acWaitMs=6000" "$WINDOW_DRIVER" "$APP" "$@" 2>"$SYSTEM_TMP/window.err")"
-    WINDOW_RC=$?
-    echo "\$ windowdriver $*  (exit $WINDOW_RC)"
-    echo "$WINDOW_OUT"
-    grep -v 'QCssParser' "$SYSTEM_TMP/window.err" | tail -n 20 | sed 's/^/stderr: /'
-}
-said() { grep -qF -- "$1" <<<"$WINDOW_OUT"; }
-# said_after STEP TEXT: the window showed TEXT within the output of that step.
-step_output() {
-    awk -v step="step: $1" 'index($0, step) == 1 { on = 1; next } /^result: / { on = 0 } on' \
-        <<<"$WINDOW_OUT"
-}
-said_after() { step_output "$1" | grep -qF -- "$2"; }
-
 window scan \
     query=twin \
     query=10.77.1.2 \

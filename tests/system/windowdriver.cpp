@@ -1,17 +1,20 @@
 // Drives the real main window on the simulated LAN, as the operator would, and prints every
 // message the window showed; tests/system/window.sh checks them and the simulated APs' state.
 //     windowdriver APP-DIR STEP...
-// Steps: scan, reboot=MAC, reset=MAC, ssid=MAC/TEXT, ip=MAC/ADDRESS, password=MAC/NEW,
+// Steps: scan, reboot=MAC+MAC, reset=MAC, ssid=MAC/TEXT, ip=MAC/ADDRESS, password=MAC/NEW,
 // led=MAC/CODE, ledall=BUTTON, ac=MAC/HOST, schedule=MAC+MAC/HOURS, telnet=ADDRESS/BUTTON,
 // upgradeall=MAC+MAC, update=MAC (the row's own button), upload=FILE (Ctrl+O), offered=MAC (is
 // the row's update offered?), query=TEXT (Ctrl+F, then Next and Last to either end),
 // batchset=MAC+MAC/SSID/CHANNEL (the panel's Apply for the checked rows), show=MAC (a click in
 // the row's name), typeapply=PASSWORD (types into the panel's password field, then presses Apply,
-// Register and Modify, whatever the panel shows).
-// HALVARD_WINDOW_WEBSERVER=1 starts the firmware web server with the window, as the product does.
+// Register and Modify, whatever the panel shows), history (Ctrl+H: the history dialog's rows).
+// HALVARD_WINDOW_WEBSERVER=1 starts the firmware web server with the window, as the product does;
+// HALVARD_WINDOW_HISTORY=1 records operations in the user's history file, as the product does.
 // Each waits until the window has shown the outcome.
+#include "common/applicationidentity.h"
 #include "common/timings.h"
 #include "core/controller.h"
+#include "core/operationhistory.h"
 #include "core/session.h"
 #include "protocol/mac.h"
 #include "settings/productprofile.h"
@@ -32,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -54,6 +58,7 @@ int telnetWaitMs = 0;
 QString uploadFile;
 QString queryText;
 int queriesRun = 0;
+int historiesShown = 0;
 std::function<MAC()> shownInPanel; // the AP the settings panel shows
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);
@@ -115,6 +120,22 @@ int answer(QDialog &dialog)
         for (int guard = 0; last->isEnabled() && guard < 50; ++guard) {
             last->click();
             out << "query last: " << macToString(shownInPanel()) << '\n';
+        }
+        return QDialog::Rejected;
+    }
+    if (name.endsWith(QLatin1String("HistoryDialog"))) {
+        // Every row as the operator reads it, the cells in the dialog's column order.
+        ++historiesShown;
+        auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tableWidget_history"));
+        QStringList headers;
+        for (int c = 0; c < table->columnCount(); ++c)
+            headers << table->horizontalHeaderItem(c)->text();
+        out << "history columns: " << headers.join(QLatin1Char('|')) << '\n';
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c)
+                cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
+            out << "history row: " << cells.join(QLatin1Char('|')) << '\n';
         }
         return QDialog::Rejected;
     }
@@ -182,9 +203,15 @@ int main(int argc, char **argv)
     ProductProfile::instance().loadFile(profile.fileName());
 
     ModalRunner::setHook(answer);
+    const bool recording = qEnvironmentVariableIntValue("HALVARD_WINDOW_HISTORY") == 1;
+    // The product's name, so that the history is the file the command line reads too.
+    if (recording)
+        ApplicationIdentity::apply();
     SessionSetup sessionSetup;
     sessionSetup.applicationDir = args.first();
     sessionSetup.webServer = qEnvironmentVariableIntValue("HALVARD_WINDOW_WEBSERVER") == 1;
+    if (recording)
+        sessionSetup.historyPath = OperationHistory::defaultPath();
     Session session(sessionSetup);
     MainWidget window(&session);
     window.show();
@@ -347,8 +374,12 @@ int main(int argc, char **argv)
             // Whatever went out has its answer by then.
             QTest::qWait(answerMs);
             done = true;
+        } else if (command == QLatin1String("history")) {
+            const int before = historiesShown;
+            QTest::keyClick(&window, Qt::Key_H, Qt::ControlModifier);
+            done = historiesShown == before + 1;
         } else if (command == QLatin1String("reboot")) {
-            checkRows({ value });
+            checkRows(value.split(QLatin1Char('+')));
             window.findChild<QPushButton *>(QStringLiteral("pushButton_reboot"))->click();
             done = waitForMessage(QStringLiteral("Batch reboot:"), from, answerMs);
         } else if (command == QLatin1String("ssid")) {
