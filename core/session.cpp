@@ -64,8 +64,7 @@ void Session::stopWebServer()
     m_webProcess->stop();
 }
 
-bool Session::recordOperations(const QString &path, const QString &origin, QString *error,
-                               QString *notice)
+bool Session::openHistory(const QString &path, QString *error, QString *notice)
 {
     m_recorder.reset();
     m_history = std::make_unique<OperationHistory>(path);
@@ -73,6 +72,14 @@ bool Session::recordOperations(const QString &path, const QString &origin, QStri
         m_history.reset();
         return false;
     }
+    return true;
+}
+
+bool Session::recordOperations(const QString &path, const QString &origin, QString *error,
+                               QString *notice)
+{
+    if (!openHistory(path, error, notice))
+        return false;
     m_recorder = std::make_unique<OperationRecorder>(m_controller.get(), m_history.get(), origin);
     return true;
 }

@@ -55,7 +55,10 @@ public:
     // file was carried forward); empty when nothing.
     bool recordOperations(const QString &path, const QString &origin, QString *error,
                           QString *notice);
-    // The history operations are recorded in; null unless recordOperations succeeded.
+    // Opens the history file at path to list what was recorded, recording nothing. False with the
+    // reason in *error when the file cannot be used.
+    bool openHistory(const QString &path, QString *error, QString *notice);
+    // The history opened last; null unless recordOperations or openHistory succeeded.
     OperationHistory *history() const { return m_history.get(); }
 
     // The firmware web server the APs download from (webserver/ below applicationDir()).

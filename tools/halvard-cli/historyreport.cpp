@@ -1,6 +1,7 @@
 #include "tools/halvard-cli/historyreport.h"
 
 #include "core/operationhistory.h"
+#include "core/session.h"
 #include "core/tableexport.h"
 #include "tools/halvard-cli/apreport.h"
 #include "tools/halvard-cli/clisession.h"
@@ -13,16 +14,19 @@ namespace norvik::regist::cli {
 
 int printHistory(const Options &options, QTextStream &out, QTextStream &err)
 {
-    OperationHistory history;
-    if (!QFileInfo::exists(history.path())) {
+    const QString path = OperationHistory::defaultPath();
+    if (!QFileInfo::exists(path)) {
         err << QCoreApplication::translate("halvard-cli", "No operation recorded yet (%1).")
-                        .arg(history.path())
+                        .arg(path)
             << Qt::endl;
         return CliSession::ExitOk;
     }
+    SessionSetup setup;
+    setup.applicationDir = options.appDir;
+    Session session(setup);
     QString error;
     QString notice;
-    if (!history.open(&error, &notice)) {
+    if (!session.openHistory(path, &error, &notice)) {
         err << error << Qt::endl;
         return CliSession::ExitFailed;
     }
@@ -36,7 +40,7 @@ int printHistory(const Options &options, QTextStream &out, QTextStream &err)
         filter.anyOutcome = false;
         OperationHistory::outcomeFromKey(options.historyOutcome, &filter.outcome);
     }
-    const QList<HistoryEntry> entries = history.entries(filter);
+    const QList<HistoryEntry> entries = session.history()->entries(filter);
 
     const bool json = options.format == OutputFormat::Json
             || (options.format == OutputFormat::Table && !options.outputFile.isEmpty()

@@ -1,5 +1,6 @@
 #include "tools/halvard-cli/installpaths.h"
 
+#include "core/session.h"
 #include "firmware/webprocess.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,9 @@ InstallPath entry(const char *label, const QString &path, bool required, bool fo
 
 } // namespace
 
-QList<InstallPath> installPaths(const QString &applicationDir)
+QList<InstallPath> installPaths(const Session &session)
 {
+    const QString applicationDir = session.applicationDir();
     const QDir app(applicationDir);
     const QString webDir = app.filePath(QStringLiteral("webserver"));
     const QString node = WebProcess::nodeProgram(webDir);

@@ -3,6 +3,10 @@
 #include <QList>
 #include <QString>
 
+namespace norvik::regist {
+class Session;
+} // namespace norvik::regist
+
 namespace norvik::regist::cli {
 
 // One thing the programs read or write at run time, and where this installation keeps it.
@@ -14,9 +18,9 @@ struct InstallPath
     bool found = false;
 };
 
-// What the programs beside applicationDir use: the web server, Node.js, the firmware library, the
-// product profile, the translations, and the user's own files.
-QList<InstallPath> installPaths(const QString &applicationDir);
+// What the programs beside the session's application folder use: the web server, Node.js, the
+// firmware library, the product profile, the translations, and the user's own files.
+QList<InstallPath> installPaths(const Session &session);
 
 // A line per entry; missing required entries are marked.
 QString formatInstallPaths(const QList<InstallPath> &paths);

@@ -1,6 +1,7 @@
 #include "common/applicationidentity.h"
 #include "common/timings.h"
 #include "core/coretypes.h"
+#include "core/session.h"
 #include "tools/halvard-cli/clioptions.h"
 #include "tools/halvard-cli/clisession.h"
 #include "tools/halvard-cli/historyreport.h"
@@ -45,9 +46,10 @@ int main(int argc, char *argv[])
     if (options.command == cli::Command::History)
         return cli::printHistory(options, out, err);
     if (options.command == cli::Command::Paths) {
-        const QString dir = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                     : options.appDir;
-        const QList<cli::InstallPath> paths = cli::installPaths(dir);
+        SessionSetup setup;
+        setup.applicationDir = options.appDir;
+        const Session session(setup);
+        const QList<cli::InstallPath> paths = cli::installPaths(session);
         out << cli::formatInstallPaths(paths);
         const bool complete
                 = std::all_of(paths.cbegin(), paths.cend(),
