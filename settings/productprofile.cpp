@@ -17,6 +17,13 @@ const char *const Channels2gEnglish = "1,2,3,4,5,6,7,8,9,10,11";
 const char *const Channels5gAll = "149,153,157,161";
 const char *const Channels5gEnglish = "36,40,44,48,149,153,157,161";
 
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("Pellwick"), QStringLiteral("Halvard"));
+}
+
+const QString TableColumnsKey = QStringLiteral("tableColumns");
+
 // A value with commas comes back from QSettings as a list; a text value is the list joined again.
 QString textValue(const QSettings &settings, const QString &key, const QString &fallback)
 {
@@ -91,9 +98,23 @@ void ProductProfile::loadFile(const QString &path)
     if (m_acHost.isEmpty())
         m_acHost = builtInAcHost;
     m_discoveryRepeats = qMax(0, settings.value(QStringLiteral("DiscoveryRepeats"), 0).toInt());
+    m_tableColumns = textValue(settings, QStringLiteral("TableColumns"), QString());
 
     setDefaultManagementPassword(m_managementPassword);
     setDefaultAcHost(m_acHost);
+}
+
+QString ProductProfile::tableColumns() const
+{
+    return userSettings().value(TableColumnsKey, m_tableColumns).toString();
+}
+
+void ProductProfile::setTableColumns(const QString &layout)
+{
+    if (layout.isEmpty())
+        userSettings().remove(TableColumnsKey);
+    else
+        userSettings().setValue(TableColumnsKey, layout);
 }
 
 } // namespace norvik::regist

@@ -32,6 +32,14 @@ public:
     // How often a scan's discovery requests are sent (0: the product's usual single round).
     int discoveryRepeats() const { return m_discoveryRepeats; }
 
+    // The AP table's columns (order, widths, the hidden ones) as the operator left them. They are
+    // kept in the user's settings beside the language choice, since info.ini lies beside the
+    // program and may be read-only; without a saved choice, the profile's "TableColumns" is the
+    // product's own layout.
+    QString tableColumns() const;
+    // An empty layout forgets the user's choice.
+    void setTableColumns(const QString &layout);
+
 private:
     ProductProfile();
 
@@ -44,6 +52,7 @@ private:
     QString m_managementPassword;
     QString m_acHost;
     int m_discoveryRepeats = 0;
+    QString m_tableColumns;
 };
 
 } // namespace norvik::regist

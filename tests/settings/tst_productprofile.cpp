@@ -15,6 +15,8 @@ private slots:
     void channelsAndFlags();
     void deviceDefaults_data();
     void deviceDefaults();
+    void tableColumnsKeptForTheUser_data();
+    void tableColumnsKeptForTheUser();
 
 private:
     QString writeProfile(const QByteArray &contents);
@@ -125,6 +127,52 @@ void TestProductProfile::deviceDefaults()
     const APInfo fresh;
     QCOMPARE(fresh.password, password);
     QCOMPARE(fresh.acHost, acHost);
+}
+
+void TestProductProfile::tableColumnsKeptForTheUser_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing anywhere") << QByteArray("Language=0\n") << QString() << QString();
+    QTest::newRow("the product's layout")
+            << QByteArray("TableColumns=\"name:120,ip:100,!mac:90\"\n") << QString()
+            << QStringLiteral("name:120,ip:100,!mac:90");
+    QTest::newRow("the user's over the product's")
+            << QByteArray("TableColumns=\"name:120,ip:100,!mac:90\"\n")
+            << QStringLiteral("ip:80,name:200,mac:90") << QStringLiteral("ip:80,name:200,mac:90");
+    QTest::newRow("forgotten: the product's again")
+            << QByteArray("TableColumns=\"name:120,ip:100,!mac:90\"\n") << QStringLiteral("")
+            << QStringLiteral("name:120,ip:100,!mac:90");
+    QTest::newRow("the user's alone")
+            << QByteArray("Language=0\n") << QStringLiteral("!ip:80,name:200")
+            << QStringLiteral("!ip:80,name:200");
+}
+
+void TestProductProfile::tableColumnsKeptForTheUser()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, saved);
+    QFETCH(QString, expected);
+
+    QTemporaryDir userDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userDir.path());
+    ProductProfile &profile = ProductProfile::instance();
+    profile.loadFile(writeProfile(ini));
+    if (!saved.isNull()) {
+        profile.setTableColumns(QStringLiteral("ip:1"));
+        profile.setTableColumns(saved);
+    }
+    QCOMPARE(profile.tableColumns(), expected);
+    // Kept across a restart: read again from the files.
+    profile.loadFile(writeProfile(ini));
+    QCOMPARE(profile.tableColumns(), expected);
+    if (!saved.isEmpty()) {
+        // In the user's settings, not in the profile beside the program.
+        QSettings fresh(QStringLiteral("Pellwick"), QStringLiteral("Halvard"));
+        QCOMPARE(fresh.value(QStringLiteral("tableColumns")).toString(), saved);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProductProfile)
