@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ApFilter</name>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Update offered</source>
+        <translation>Update verfügbar</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Beschäftigt</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>IP repeated</source>
+        <translation>IP doppelt</translation>
+    </message>
+    <message>
+        <source>Other segment</source>
+        <translation>Anderes Segment</translation>
+    </message>
+    <message>
+        <source>Not answering</source>
+        <translation>Antwortet nicht</translation>
+    </message>
+</context>
+<context>
     <name>ApTexts</name>
     <message>
         <source>busy</source>
@@ -1035,6 +1066,21 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>The AC registration got no answer in time.</source>
         <translation>Die AC-Anmeldung bekam nicht rechtzeitig eine Antwort.</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::ApFilterBar</name>
+    <message>
+        <source>Filter by name, IP, MAC or version</source>
+        <translation>Nach Name, IP, MAC oder Version filtern</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>

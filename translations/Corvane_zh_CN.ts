@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>ApFilter</name>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Update offered</source>
+        <translation>可升级</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>IP repeated</source>
+        <translation>IP重复</translation>
+    </message>
+    <message>
+        <source>Other segment</source>
+        <translation>不同网段</translation>
+    </message>
+    <message>
+        <source>Not answering</source>
+        <translation>无应答</translation>
+    </message>
+</context>
+<context>
     <name>ApTexts</name>
     <message>
         <source>busy</source>
@@ -1034,6 +1065,21 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>The AC registration got no answer in time.</source>
         <translation>AC注册未在规定时间内得到应答。</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::ApFilterBar</name>
+    <message>
+        <source>Filter by name, IP, MAC or version</source>
+        <translation>按名称、IP、MAC或版本筛选</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>筛选</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
