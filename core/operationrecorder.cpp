@@ -12,7 +12,7 @@ OperationRecorder::OperationRecorder(Controller *controller, OperationHistory *h
                                      const QString &origin, QObject *parent)
     : QObject(parent), m_controller(controller), m_history(history), m_origin(origin)
 {
-    connect(controller, &Controller::jobStarted, this, &OperationRecorder::onJobStarted);
+    connect(controller->jobs(), &JobBook::jobStarted, this, &OperationRecorder::onJobStarted);
 }
 
 OperationRecorder::~OperationRecorder() = default;

@@ -1371,7 +1371,7 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
-    <name>norvik::regist::Controller</name>
+    <name>norvik::regist::ConfigurationOperations</name>
     <message>
         <source>No actionable AP selected!</source>
         <translation>Kein bearbeitbarer AP ausgewählt!</translation>

@@ -1370,7 +1370,7 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
-    <name>norvik::regist::Controller</name>
+    <name>norvik::regist::ConfigurationOperations</name>
     <message>
         <source>No actionable AP selected!</source>
         <translation>未选择可操作的AP！</translation>

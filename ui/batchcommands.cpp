@@ -28,7 +28,7 @@ BatchCommands::BatchCommands(MainWidget *window, AcRegistrationWait *acWait)
       m_controller(window->session()->controller()), m_interfaces(window->session()->interfaces()),
       m_panel(window->settingWidget())
 {
-    connect(m_controller, &Controller::endGroupOperate, this, &BatchCommands::onGroupSent);
+    connect(m_controller->jobs(), &JobBook::endGroupOperate, this, &BatchCommands::onGroupSent);
 }
 
 bool BatchCommands::checkNetwork()
@@ -102,7 +102,7 @@ bool BatchCommands::run(const Operation &operation)
             BaseDialog::showMessage(m_window, error);
         return false;
     }
-    const JobPointer job = m_controller->lastJob();
+    const JobPointer job = m_controller->jobs()->lastJob();
     if (operation.followJob)
         operation.followJob(job);
     else
@@ -165,7 +165,7 @@ QString BatchCommands::singleApResultText(const Job &job, bool *due)
 void BatchCommands::onGroupSent()
 {
     // Sent is not succeeded: where the batch's tally follows, it tells the outcome instead.
-    const JobPointer job = m_controller->lastJob();
+    const JobPointer job = m_controller->jobs()->lastJob();
     if (job && job->scope() == Job::Batch && !job->hasEnded())
         return;
     BaseDialog::showMessage(nullptr, tr("Apply Success!"));
@@ -176,7 +176,7 @@ void BatchCommands::rebootChecked()
     Operation reboot;
     reboot.question = tr("Are you sure to reboot the devices?");
     reboot.send = [this](const QList<MAC> &macs, const QString &password, QString *error) {
-        return m_controller->rebootAps(macs, password, error);
+        return m_controller->operations()->rebootAps(macs, password, error);
     };
     reboot.refused = [this](const QString &error) { BaseDialog::confirm(m_window, error); };
     run(reboot);
@@ -187,7 +187,7 @@ void BatchCommands::resetChecked()
     Operation reset;
     reset.question = tr("Are you sure this device to restore the factory?");
     reset.send = [this](const QList<MAC> &macs, const QString &password, QString *error) {
-        return m_controller->resetAps(macs, password, error);
+        return m_controller->operations()->resetAps(macs, password, error);
     };
     reset.refused = [this](const QString &error) { BaseDialog::confirm(m_window, error); };
     run(reset);
@@ -197,13 +197,13 @@ void BatchCommands::upgradeChecked()
 {
     Operation upgrade;
     upgrade.nothingToDo = [this](const QList<MAC> &macs) {
-        return m_controller->hasUpgradableAp(macs)
+        return m_controller->upgrade()->hasUpgradableAp(macs)
                 ? QString()
                 : tr("There is no selection of AP that needs to be upgraded!");
     };
     upgrade.question = tr("Are you sure the devices to update firmware?");
     upgrade.send = [this](const QList<MAC> &macs, const QString &password, QString *) {
-        return m_controller->upgradeAll(macs, password);
+        return m_controller->upgrade()->upgradeAll(macs, password);
     };
     run(upgrade);
 }
@@ -213,7 +213,7 @@ void BatchCommands::scheduleReboot()
     std::unique_ptr<RebootScheduleDialog> dialog;
     Operation schedule;
     schedule.nothingToDo = [this](const QList<MAC> &macs) {
-        return m_controller->hasReadyAp(macs)
+        return m_controller->operations()->hasReadyAp(macs)
                 ? QString()
                 : tr("There is no selection of AP that need to restart at a time");
     };
@@ -223,7 +223,8 @@ void BatchCommands::scheduleReboot()
     };
     schedule.send
             = [this, &dialog](const QList<MAC> &macs, const QString &password, QString *error) {
-                  return m_controller->scheduleReboot(dialog->schedule(), macs, password, error);
+                  return m_controller->operations()->scheduleReboot(dialog->schedule(), macs,
+                                                                    password, error);
               };
     schedule.refused = [this](const QString &error) { BaseDialog::confirm(m_window, error); };
     run(schedule);
@@ -235,7 +236,7 @@ void BatchCommands::lightAll()
     ModalRunner::run(dialog);
     const int code = dialog.lightCode();
     if (code != LightNone && checkNetwork())
-        m_controller->lightControlAll(LightControllerCode(code));
+        m_controller->operations()->lightControlAll(LightControllerCode(code));
 }
 
 void BatchCommands::uploadFirmware()
@@ -247,7 +248,7 @@ void BatchCommands::uploadFirmware()
     if (ModalRunner::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QString error;
-    if (m_controller->importFirmware(dialog.selectedFiles().constFirst(), &error))
+    if (m_controller->upgrade()->importFirmware(dialog.selectedFiles().constFirst(), &error))
         BaseDialog::showMessage(nullptr, tr("The file upload Success!"));
     else
         BaseDialog::showMessage(nullptr, error);
@@ -261,10 +262,10 @@ void BatchCommands::applySettings(const SettingsChange &change, ActionOperate op
     apply.send = [this, &change, operation](const QList<MAC> &macs, const QString &password,
                                             QString *error) {
         if (operation == OperateIpRepeated || operation == OperateDifferentSegment)
-            return m_controller->changeApIp(change.ipaddr.value_or(QString()), macs.first(),
-                                            password, error);
-        return m_controller->quickSetting(change, macs, password, operation == OperateMultiple,
-                                          error);
+            return m_controller->operations()->changeApIp(change.ipaddr.value_or(QString()),
+                                                          macs.first(), password, error);
+        return m_controller->operations()->quickSetting(change, macs, password,
+                                                        operation == OperateMultiple, error);
     };
     run(apply);
 }
@@ -276,10 +277,11 @@ void BatchCommands::changePassword(const PasswordChange &change, ActionOperate o
     modify.operation = operation;
     // The old password of the change authorises it.
     modify.password = [](QString *) { return true; };
-    modify.send = [this, &change, operation](const QList<MAC> &macs, const QString &,
-                                             QString *error) {
-        return m_controller->changePassword(change, macs, operation == OperateMultiple, error);
-    };
+    modify.send
+            = [this, &change, operation](const QList<MAC> &macs, const QString &, QString *error) {
+                  return m_controller->operations()->changePassword(
+                          change, macs, operation == OperateMultiple, error);
+              };
     run(modify);
 }
 
@@ -294,7 +296,8 @@ void BatchCommands::setLed(LightControllerCode code, ActionOperate operation)
     };
     led.send = [this, code, operation](const QList<MAC> &macs, const QString &password,
                                        QString *error) {
-        return m_controller->setLedState(code, macs, password, operation == OperateMultiple, error);
+        return m_controller->operations()->setLedState(code, macs, password,
+                                                       operation == OperateMultiple, error);
     };
     run(led);
 }
@@ -311,11 +314,11 @@ void BatchCommands::acService(const AcRegistration &registration, ActionOperate 
     ac.send = [this, &registration, batch, &awaited](const QList<MAC> &macs, const QString &,
                                                      QString *error) {
         // Only version 2 APs report an AC result to the window; the overlay is up only for them.
-        for (const APInfo &info : m_controller->targetApInfos(batch, macs))
+        for (const APInfo &info : m_controller->operations()->targetApInfos(batch, macs))
             awaited = awaited || info.isVersion2;
         if (awaited)
             m_acWait->start();
-        if (m_controller->acService(registration, macs, batch, error))
+        if (m_controller->operations()->acService(registration, macs, batch, error))
             return true;
         m_acWait->cancel();
         return false;
@@ -354,7 +357,7 @@ void BatchCommands::upgradeAp(MAC mac)
     };
     upgrade.question = tr("Are you sure this device to update firmware?");
     upgrade.send = [this, &info](const QList<MAC> &, const QString &password, QString *error) {
-        if (m_controller->upgradeOne(info, password))
+        if (m_controller->upgrade()->upgradeOne(info, password))
             return true;
         *error = tr("No firmware files available for upgrade!") + QLatin1Char('\n')
                 + tr("Please check correct firmware to upgrade.");
@@ -396,7 +399,7 @@ void BatchCommands::setRowLed(MAC mac, LightControllerCode code)
         return true;
     };
     led.send = [this, code](const QList<MAC> &macs, const QString &password, QString *error) {
-        return m_controller->setLedState(code, macs, password, false, error);
+        return m_controller->operations()->setLedState(code, macs, password, false, error);
     };
     run(led);
 }

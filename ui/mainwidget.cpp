@@ -158,16 +158,16 @@ void MainWidget::setUp()
     if (!logo.isNull())
         m_ui->label_logo->setPixmap(Resources::sharpPicture(logo, m_ui->label_logo->size()));
 
-    connect(m_controller, &Controller::endScan, this, &MainWidget::onEndScan);
+    connect(m_controller->scanner(), &ApScanner::endScan, this, &MainWidget::onEndScan);
     connect(m_controller->registry(), &ApRegistry::apReturnAction, this,
             &MainWidget::onApConfirmed);
     connect(m_controller->registry(), &ApRegistry::ipChanged, this, &MainWidget::onAPIPChanged);
-    connect(m_controller, &Controller::scanProgress, this, &MainWidget::onScanProgress);
-    connect(m_controller, &Controller::scanFinished, this, &MainWidget::onScanFinished);
-    m_controller->setDiscoveryRepeats(ProductProfile::instance().discoveryRepeats());
+    connect(m_controller->scanner(), &ApScanner::scanProgress, this, &MainWidget::onScanProgress);
+    connect(m_controller->scanner(), &ApScanner::scanFinished, this, &MainWidget::onScanFinished);
+    m_controller->scanner()->setDiscoveryRepeats(ProductProfile::instance().discoveryRepeats());
     // Queued: the warning is raised while the batch is being handed to the send queue.
     connect(
-            m_controller, &Controller::neighbourTableShort, this,
+            m_controller->operations(), &ConfigurationOperations::neighbourTableShort, this,
             [this](int addresses, int capacity) {
                 BaseDialog::showMessage(this, NeighbourTable::warning(addresses, capacity));
             },
@@ -291,7 +291,7 @@ void MainWidget::onScanAllAp()
     m_checkAllToggle = false;
     m_ui->label_noApHint->hide();
     setToolbarEnabled(false);
-    if (!m_controller->scan()) {
+    if (!m_controller->scanner()->scan()) {
         BaseDialog::showMessage(this, tr("The network card initialization failed, please check!"));
         setToolbarEnabled(true);
         return;
@@ -345,16 +345,16 @@ void MainWidget::onEndScan()
         m_ui->label_noApHint->hide();
 }
 
-void MainWidget::onScanProgress(Controller::ScanPhase phase, int, int scanRemainingMs)
+void MainWidget::onScanProgress(ApScanner::ScanPhase phase, int, int scanRemainingMs)
 {
-    if (phase == Controller::Idle) {
+    if (phase == ApScanner::Idle) {
         showScanProgress(false);
         return;
     }
     const int total = timings().scanListenMs + timings().scanRelayMs;
     const int seconds = (scanRemainingMs + 999) / 1000;
     m_ui->label_scanProgress->setText(
-            phase == Controller::Listening
+            phase == ApScanner::Listening
                     ? tr("Scanning: waiting for answers, %1 s left").arg(seconds)
                     : tr("Scanning: APs behind relaying APs, %1 s left").arg(seconds));
     m_ui->progressBar_scan->setValue(
@@ -569,8 +569,9 @@ void MainWidget::changeEvent(QEvent *event)
         m_settingWidget->retranslate();
         retranslate();
         if (m_scanning)
-            onScanProgress(m_controller->scanPhase(), m_controller->phaseRemainingMs(),
-                           m_controller->scanRemainingMs());
+            onScanProgress(m_controller->scanner()->scanPhase(),
+                           m_controller->scanner()->phaseRemainingMs(),
+                           m_controller->scanner()->scanRemainingMs());
     }
     QWidget::changeEvent(event);
 }

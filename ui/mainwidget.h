@@ -97,7 +97,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private slots:
-    void onScanProgress(Controller::ScanPhase phase, int phaseRemainingMs, int scanRemainingMs);
+    void onScanProgress(ApScanner::ScanPhase phase, int phaseRemainingMs, int scanRemainingMs);
     void onScanFinished();
 
 private:

@@ -296,12 +296,12 @@ int main(int argc, char *argv[])
                                      }
                                  });
             }
-            pending = controller.readyApInfos(macs).size();
+            pending = controller.operations()->readyApInfos(macs).size();
             out << "scan found " << aps.size() << " APs, " << pending << " ready\n";
             heartbeat.reset();
             clock.start();
             QString why;
-            if (!controller.rebootAps(macs, QStringLiteral("vodez"), &why)) {
+            if (!controller.operations()->rebootAps(macs, QStringLiteral("vodez"), &why)) {
                 out << "reboot refused: " << why << '\n';
                 exitCode = 1;
                 app.quit();
@@ -319,7 +319,7 @@ int main(int argc, char *argv[])
                 app.quit();
             });
         };
-        QObject::connect(&controller, &Controller::scanFinished, &app, [&] {
+        QObject::connect(controller.scanner(), &ApScanner::scanFinished, &app, [&] {
             // Reference in the same run: the same heartbeat while the tool only waits.
             heartbeat.reset();
             QTimer::singleShot(IdleReferenceMs, &app, [&] {
@@ -328,7 +328,7 @@ int main(int argc, char *argv[])
             });
         });
     } else if (relayMode) {
-        QObject::connect(&controller, &Controller::endScan, &app, [&] {
+        QObject::connect(controller.scanner(), &ApScanner::endScan, &app, [&] {
             if (handling) {
                 // The forged answer is in: the turns that took it, this one included.
                 handling = false;
@@ -356,7 +356,7 @@ int main(int argc, char *argv[])
                     out << "forged answer not sent: " << forger.errorString() << '\n';
             });
         });
-        QObject::connect(&controller, &Controller::scanFinished, &app, [&] {
+        QObject::connect(controller.scanner(), &ApScanner::scanFinished, &app, [&] {
             // Time for the refresh requests to leave (1290 x 10 ms).
             QTimer::singleShot(15000, &app, [&] {
                 out << "APs in the list " << controller.registry()->apMap().size() << '\n';
@@ -365,9 +365,9 @@ int main(int argc, char *argv[])
             });
         });
     } else {
-        QObject::connect(&controller, &Controller::scanPhaseChanged, &app,
-                         [&](Controller::ScanPhase phase) {
-                             if (phase != Controller::Listening)
+        QObject::connect(controller.scanner(), &ApScanner::scanPhaseChanged, &app,
+                         [&](ApScanner::ScanPhase phase) {
+                             if (phase != ApScanner::Listening)
                                  return;
                              ++scans;
                              // After the real APs' burst of answers, up to the phase's end.
@@ -380,8 +380,8 @@ int main(int argc, char *argv[])
                                          << '\n';
                              });
                          });
-        QObject::connect(&controller, &Controller::endScan, &app, [&] {
-            if (controller.scanPhase() != Controller::CollectingRelayed)
+        QObject::connect(controller.scanner(), &ApScanner::endScan, &app, [&] {
+            if (controller.scanner()->scanPhase() != ApScanner::CollectingRelayed)
                 return;
             // This turn began with the end of the listening phase and took in the whole list.
             out << "end-of-listening turn: " << QString::number(heartbeat.currentPauseMs(), 'f', 1)
@@ -396,24 +396,24 @@ int main(int argc, char *argv[])
                                : QStringLiteral("end of listening, %1 forged answers").arg(count));
             });
         });
-        QObject::connect(&controller, &Controller::scanFinished, &app, [&] {
+        QObject::connect(controller.scanner(), &ApScanner::scanFinished, &app, [&] {
             if (scans == 2) {
                 app.quit();
                 return;
             }
-            if (!controller.scan()) {
+            if (!controller.scanner()->scan()) {
                 out << "second scan could not start\n";
                 exitCode = 1;
                 app.quit();
             }
         });
     }
-    QObject::connect(&controller, &Controller::endScan, &app, [&] {
+    QObject::connect(controller.scanner(), &ApScanner::endScan, &app, [&] {
         out << "endScan: " << controller.registry()->apMap().size() << " APs\n";
         out.flush();
     });
     std::function<void()> startScan = [&] {
-        if (!controller.scan()) {
+        if (!controller.scanner()->scan()) {
             std::fprintf(stderr, "scan could not start\n");
             exitCode = 2;
             app.quit();

@@ -202,7 +202,7 @@ bool TestController::useTool(const QString &cidr)
 void TestController::scanAndWait(Controller &controller, QSignalSpy &endScan)
 {
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
-    QCOMPARE(int(controller.scanPhase()), int(Controller::CollectingRelayed));
+    QCOMPARE(int(controller.scanner()->scanPhase()), int(ApScanner::CollectingRelayed));
     // The requests of the scan's end have left.
     QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
 }
@@ -272,9 +272,9 @@ void TestController::rating()
 
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     FakeAps fake;
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     QCOMPARE(controller.registry()->localAddress().toString(), toolAddressText());
     for (const PlayedAp &s : aps)
         answer(fake, s);
@@ -300,11 +300,11 @@ void TestController::libraryReloadedAtScanStart()
     CommunicationCenter center;
     Controller controller(library.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     FakeAps fake;
     const PlayedAp ap = apSpec(0x01, "192.168.1.21", "255.255.255.0", 24, "HVC220", 4);
 
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     answer(fake, ap);
     scanAndWait(controller, endScan);
     QCOMPARE(int(controller.registry()->ap(ap.mac)->condition()),
@@ -313,7 +313,7 @@ void TestController::libraryReloadedAtScanStart()
     // A file that arrives later is offered from the next scan on.
     QVERIFY(library.add(QStringLiteral("HVC220"), 5));
     endScan.clear();
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     answer(fake, ap);
     scanAndWait(controller, endScan);
     QCOMPARE(int(controller.registry()->ap(ap.mac)->condition()), int(OperateUpdateOffered));
@@ -375,9 +375,9 @@ void TestController::relayGrouping()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     FakeAps fake;
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     for (const PlayedAp &s : candidates)
         answer(fake, s);
     scanAndWait(controller, endScan);
@@ -414,12 +414,12 @@ void TestController::bothVersionsEndAsVersion1Object()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     FakeAps fake;
     const MAC both = 0x0A0B0C0D0E0FULL;
     const MAC onlyV1 = 0x0A0B0C0D0E10ULL;
     const QString ip = QStringLiteral("192.168.1.40");
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     answer(fake, apSpec(both, "192.168.1.40", "255.255.255.0", 23, "HVC120", 250));
     fake.sendVersion1Discover(both, ip);
     fake.sendVersion1Discover(onlyV1, QStringLiteral("192.168.1.41"));
@@ -479,7 +479,7 @@ void TestController::historyReuse()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     FakeAps fake;
 
     auto announce = [&](const QString &ip, const QString &apName) {
@@ -500,7 +500,7 @@ void TestController::historyReuse()
         }
     };
 
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     announce(QStringLiteral("192.168.1.60"), QStringLiteral("attic"));
     scanAndWait(controller, endScan);
     const APPointer first = controller.registry()->ap(mac);
@@ -513,7 +513,7 @@ void TestController::historyReuse()
     first->setApStatus(StatusRestarting);
 
     endScan.clear();
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     announce(QStringLiteral("192.168.1.61"), answeredName);
     scanAndWait(controller, endScan);
 
@@ -545,7 +545,7 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     FakeAps fake;
 
     const PlayedAp relay = apSpec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HVC120", 250);
@@ -557,7 +557,7 @@ void TestController::relayedApsOnlyDuringSecondPhase()
     const PlayedAp r4 = apSpec(0x04, "10.1.1.1", "255.255.255.0", 22);
     const PlayedAp late = apSpec(0x05, "192.168.1.65", "255.255.255.0", 22);
 
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     answer(fake, direct);
     answer(fake, relay, apList({ r1 }));
     scanAndWait(controller, endScan);
@@ -594,7 +594,7 @@ void TestController::relayedApsOnlyDuringSecondPhase()
                             QStringLiteral("192.168.1.20 00:00:00:00:00:03") }));
 
     // Once the second phase is over, announcements wait for the next scan.
-    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanPhase()), int(Controller::Idle),
+    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanner()->scanPhase()), int(ApScanner::Idle),
                               timings().scanRelayMs * 5);
     fake.sendVersion2(relay.mac, relay.ip, 24,
                       QJsonObject { { QStringLiteral("ProxyEnabled"), QStringLiteral("1") },
@@ -629,10 +629,10 @@ void TestController::largeRelayAnswer()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     FakeAps fake;
     const PlayedAp relay = apSpec(0xF0, "192.168.1.5", "255.255.255.0", 24, "HVC120", 250);
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     answer(fake, relay);
     scanAndWait(controller, endScan);
     const ActionOperate relayCondition = controller.registry()->ap(relay.mac)->condition();
@@ -650,7 +650,7 @@ void TestController::largeRelayAnswer()
     // Several slices' worth of entries, mostly on other segments (no refresh request); the first
     // and the last share an address, one uses the relaying AP's, and a MAC named twice joins once
     // (its second address must not count).
-    const int total = 3 * Controller::RelayedSliceSize + 7;
+    const int total = 3 * ApScanner::RelayedSliceSize + 7;
     QList<PlayedAp> entries;
     for (int i = 0; i < total; ++i) {
         QString ip = QStringLiteral("10.1.%1.%2").arg(i / 200).arg(i % 200 + 1);
@@ -680,13 +680,13 @@ void TestController::largeRelayAnswer()
 
     int listWhenFinished = -1;
     int endScansWhenFinished = -1;
-    connect(&controller, &Controller::scanFinished, this, [&] {
+    connect(controller.scanner(), &ApScanner::scanFinished, this, [&] {
         listWhenFinished = controller.registry()->apMap().size();
         endScansWhenFinished = endScan.count();
     });
     if (meanwhile == PhaseEnds) {
         // The phase's deadline passes while the answer waits to be read.
-        while (controller.phaseRemainingMs() > 0)
+        while (controller.scanner()->phaseRemainingMs() > 0)
             QTest::qSleep(10);
         QTest::qSleep(100);
     }
@@ -694,7 +694,7 @@ void TestController::largeRelayAnswer()
     int listWhenServed = -1;
     QTimer::singleShot(0, this, [&] { listWhenServed = controller.registry()->apMap().size(); });
     if (meanwhile == NewScan)
-        QVERIFY(controller.scan());
+        QVERIFY(controller.scanner()->scan());
 
     auto sentRefreshes = [&] {
         QStringList sent;
@@ -778,13 +778,13 @@ void TestController::replyRouting()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     QSignalSpy returned(controller.registry(), &ApRegistry::apReturnAction);
     FakeAps fake;
     const PlayedAp a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 200);
     const MAC unknown = 0xEE;
 
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     answer(fake, a);
     scanAndWait(controller, endScan);
     const APPointer ap = controller.registry()->ap(a.mac);
@@ -854,13 +854,13 @@ void TestController::addressChangeIsRerated()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     QSignalSpy ipChanged(controller.registry(), &ApRegistry::ipChanged);
     FakeAps fake;
     const PlayedAp a = apSpec(0xA1, "192.168.1.30", "255.255.255.0", 24, "HVC120", 250);
     const PlayedAp b = apSpec(0xB2, "192.168.1.31", "255.255.255.0", 23);
 
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     answer(fake, a);
     answer(fake, b);
     scanAndWait(controller, endScan);
@@ -897,8 +897,8 @@ void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QL
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
-    QVERIFY(controller.scan());
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
+    QVERIFY(controller.scanner()->scan());
     *macs = { 0x11, 0x12, 0x13 };
     for (MAC mac : qAsConst(*macs))
         answer(fake,
@@ -908,9 +908,9 @@ void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QL
     for (MAC mac : qAsConst(*macs))
         QCOMPARE(int(controller.registry()->ap(mac)->condition()), int(OperateUpdateOffered));
 
-    QVERIFY(controller.upgradeAll(*macs, QStringLiteral("pw")));
+    QVERIFY(controller.upgrade()->upgradeAll(*macs, QStringLiteral("pw")));
     const QMap<MAC, QList<MAC>> groups { { 0x11, QList<MAC> { 0x12, 0x13 } } };
-    QCOMPARE(controller.upgradeGroups(), groups);
+    QCOMPARE(controller.upgrade()->upgradeGroups(), groups);
 }
 
 void TestController::proxyUpgradeAnswerStandsForItsGroup()
@@ -938,7 +938,7 @@ void TestController::proxyUpgradeAnswerStandsForItsGroup()
         QCOMPARE(int(spy->at(0).at(2).value<ActionResult>()), 0);
     }
     QCOMPARE(returned.at(0).at(0).value<MAC>(), MAC(0x11));
-    QVERIFY(controller.upgradeGroups().isEmpty());
+    QVERIFY(controller.upgrade()->upgradeGroups().isEmpty());
 
     // The group was used up: a second answer reaches the proxy alone.
     fake.sendVersion2(0x11, QStringLiteral("192.168.1.17"), 24, upgraded);
@@ -962,7 +962,8 @@ void TestController::proxyUpgradeTimeOutDropsItsGroup()
         return;
     QSignalSpy member(controller.registry()->ap(0x12).data(), &AP::endAction);
 
-    QTRY_VERIFY_WITH_TIMEOUT(controller.upgradeGroups().isEmpty(), t.apUpgradeAnswerMs * 10);
+    QTRY_VERIFY_WITH_TIMEOUT(controller.upgrade()->upgradeGroups().isEmpty(),
+                             t.apUpgradeAnswerMs * 10);
     // The members end by their own timers, offered the update again.
     QTRY_COMPARE(member.count(), 1);
     QCOMPARE(int(member.at(0).at(2).value<ActionResult>()), int(ResultTimeout));
@@ -991,8 +992,8 @@ void TestController::scanAndLedRequestsCarryTheToolAddress()
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
 
-    QVERIFY(controller.scan());
-    controller.lightControlAll(LightTwinkle);
+    QVERIFY(controller.scanner()->scan());
+    controller.operations()->lightControlAll(LightTwinkle);
     QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
 
     QList<QByteArray> binary;
@@ -1036,13 +1037,13 @@ void TestController::newScanStartsOver()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     FakeAps fake;
 
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     answer(fake, apSpec(0x01, "192.168.1.21", "255.255.255.0", 23));
     QTest::qWait(timings().scanListenMs / 2);
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     answer(fake, apSpec(0x02, "192.168.1.22", "255.255.255.0", 23));
 
     // Only the second scan ends, with only what answered it.
@@ -1090,27 +1091,30 @@ void TestController::scanLifeSignals()
     QStringList seen;
     QList<Progress> progress;
     int phaseNow = -1;
-    connect(&controller, &Controller::scanPhaseChanged, this, [&](Controller::ScanPhase phase) {
-        phaseNow = phase;
-        seen << QStringLiteral("phase %1").arg(int(phase));
-    });
-    connect(&controller, &Controller::endScan, this, [&] { seen << QStringLiteral("endScan"); });
-    connect(&controller, &Controller::scanFinished, this,
+    connect(controller.scanner(), &ApScanner::scanPhaseChanged, this,
+            [&](ApScanner::ScanPhase phase) {
+                phaseNow = phase;
+                seen << QStringLiteral("phase %1").arg(int(phase));
+            });
+    connect(controller.scanner(), &ApScanner::endScan, this,
+            [&] { seen << QStringLiteral("endScan"); });
+    connect(controller.scanner(), &ApScanner::scanFinished, this,
             [&] { seen << QStringLiteral("finished"); });
-    connect(&controller, &Controller::scanProgress, this,
-            [&](Controller::ScanPhase phase, int phaseRemaining, int scanRemaining) {
+    connect(controller.scanner(), &ApScanner::scanProgress, this,
+            [&](ApScanner::ScanPhase phase, int phaseRemaining, int scanRemaining) {
                 progress.append({ int(phase), phaseRemaining, scanRemaining, phaseNow });
             });
 
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     if (restartAtMs >= 0)
-        QTimer::singleShot(restartAtMs, &controller, [&] { QVERIFY(controller.scan()); });
+        QTimer::singleShot(restartAtMs, &controller,
+                           [&] { QVERIFY(controller.scanner()->scan()); });
     QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("finished")), 10000);
     const int progressAtFinish = progress.size();
     QTest::qWait(400);
     QCOMPARE(seen, events);
-    QCOMPARE(int(controller.scanPhase()), int(Controller::Idle));
-    QCOMPARE(controller.scanRemainingMs(), 0);
+    QCOMPARE(int(controller.scanner()->scanPhase()), int(ApScanner::Idle));
+    QCOMPARE(controller.scanner()->scanRemainingMs(), 0);
     // Silence once the scan is over.
     QCOMPARE(progress.size(), progressAtFinish);
 
@@ -1120,18 +1124,18 @@ void TestController::scanLifeSignals()
     for (int i = 0; i < progress.size(); ++i) {
         const Progress &r = progress.at(i);
         QCOMPARE(r.phase, r.phaseNow);
-        QVERIFY(r.phase != Controller::Idle);
-        const int phaseLength = r.phase == Controller::Listening ? t.scanListenMs : t.scanRelayMs;
+        QVERIFY(r.phase != ApScanner::Idle);
+        const int phaseLength = r.phase == ApScanner::Listening ? t.scanListenMs : t.scanRelayMs;
         QVERIFY2(r.phaseRemaining >= 0 && r.phaseRemaining <= phaseLength,
                  qPrintable(QString::number(r.phaseRemaining)));
         QCOMPARE(r.scanRemaining,
-                 r.phaseRemaining + (r.phase == Controller::Listening ? t.scanRelayMs : 0));
+                 r.phaseRemaining + (r.phase == ApScanner::Listening ? t.scanRelayMs : 0));
         const bool opensPhase = i == 0 || progress.at(i - 1).phase != r.phase
                 || progress.at(i - 1).phaseRemaining < r.phaseRemaining;
         if (opensPhase)
             QVERIFY2(r.phaseRemaining > phaseLength - 50,
                      qPrintable(QString::number(r.phaseRemaining)));
-        if (r.phase == Controller::CollectingRelayed)
+        if (r.phase == ApScanner::CollectingRelayed)
             ++reportsInRelayPhase;
     }
     QVERIFY2(reportsInRelayPhase >= 4, qPrintable(QString::number(reportsInRelayPhase)));
@@ -1143,20 +1147,20 @@ void TestController::scanStartedFromEndScan()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     int rescans = 0;
-    connect(&controller, &Controller::endScan, this, [&] {
+    connect(controller.scanner(), &ApScanner::endScan, this, [&] {
         if (rescans++ == 0)
-            QVERIFY(controller.scan());
+            QVERIFY(controller.scanner()->scan());
     });
 
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
     // The new scan listens; the old one's relay phase does not take over its timer.
-    QCOMPARE(int(controller.scanPhase()), int(Controller::Listening));
+    QCOMPARE(int(controller.scanner()->scanPhase()), int(ApScanner::Listening));
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 2, timings().scanListenMs * 10);
-    QCOMPARE(int(controller.scanPhase()), int(Controller::CollectingRelayed));
-    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanPhase()), int(Controller::Idle),
+    QCOMPARE(int(controller.scanner()->scanPhase()), int(ApScanner::CollectingRelayed));
+    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanner()->scanPhase()), int(ApScanner::Idle),
                               timings().scanRelayMs * 5);
     QCOMPARE(endScan.count(), 2);
 }
@@ -1167,18 +1171,18 @@ void TestController::failedSocketSetup()
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
 
     {
         // Someone else holds the version 1 reply port exclusively.
         QUdpSocket squatter;
         QVERIFY(squatter.bind(QHostAddress::AnyIPv4, 41986, QUdpSocket::DontShareAddress));
-        QVERIFY(!controller.scan());
-        QCOMPARE(int(controller.scanPhase()), int(Controller::Listening));
+        QVERIFY(!controller.scanner()->scan());
+        QCOMPARE(int(controller.scanner()->scanPhase()), int(ApScanner::Listening));
         QTest::qWait(timings().scanListenMs * 2);
         QCOMPARE(endScan.count(), 0);
     }
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
 }
 

@@ -343,24 +343,24 @@ void TestControllerOperations::requestFamily()
 
     QVERIFY(scanFleet(mixedFleet()));
     Controller *controller = m_fleet->controller();
-    QSignalSpy endGroupSpy(controller, &Controller::endGroupOperate);
+    QSignalSpy endGroupSpy(controller->jobs(), &JobBook::endGroupOperate);
     const QList<MAC> macs = m_fleet->macs(targets);
 
     QString text = QStringLiteral("untouched");
     bool ok = false;
     if (operation == QLatin1String("quick"))
-        ok = controller->quickSetting(typedRequest.typed.value<SettingsChange>(), macs, Password,
-                                      batch, &text);
+        ok = controller->operations()->quickSetting(typedRequest.typed.value<SettingsChange>(),
+                                                    macs, Password, batch, &text);
     else if (operation == QLatin1String("password"))
-        ok = controller->changePassword(typedRequest.typed.value<PasswordChange>(), macs, batch,
-                                        &text);
+        ok = controller->operations()->changePassword(typedRequest.typed.value<PasswordChange>(),
+                                                      macs, batch, &text);
     else if (operation == QLatin1String("led"))
-        ok = controller->setLedState(typedRequest.typed.value<LightControllerCode>(), macs,
-                                     Password, batch, &text);
+        ok = controller->operations()->setLedState(typedRequest.typed.value<LightControllerCode>(),
+                                                   macs, Password, batch, &text);
     else if (operation == QLatin1String("reboot"))
-        ok = controller->rebootAps(macs, Password, &text);
+        ok = controller->operations()->rebootAps(macs, Password, &text);
     else if (operation == QLatin1String("reset"))
-        ok = controller->resetAps(macs, Password, &text);
+        ok = controller->operations()->resetAps(macs, Password, &text);
     else
         QFAIL("unknown operation");
 
@@ -418,8 +418,8 @@ void TestControllerOperations::answeredQuickSettingTakesTheRequestedSettings()
     change.apName = QStringLiteral("lobby");
     change.band2g.ssid = QStringLiteral("guests");
     QString error;
-    QVERIFY(controller->quickSetting(change, m_fleet->macs({ QStringLiteral("A") }), Password,
-                                     false, &error));
+    QVERIFY(controller->operations()->quickSetting(change, m_fleet->macs({ QStringLiteral("A") }),
+                                                   Password, false, &error));
     QCOMPARE(ap->pendingInfo().Ipaddr, QStringLiteral("192.168.1.21"));
     QCOMPARE(ap->pendingInfo().Ssid2g, QStringLiteral("guests"));
     QCOMPARE(ap->pendingInfo().password, Password);
@@ -462,8 +462,8 @@ void TestControllerOperations::nullLocalAddress()
     QVERIFY(controller->registry()->localAddress().isNull());
 
     QString text;
-    const bool ok = controller->quickSetting(change, m_fleet->macs({ QStringLiteral("A") }),
-                                             Password, false, &text);
+    const bool ok = controller->operations()->quickSetting(
+            change, m_fleet->macs({ QStringLiteral("A") }), Password, false, &text);
     QCOMPARE(ok, error.isEmpty());
     m_fleet->settle();
     const QList<SeenRequest> requests = m_fleet->unicastRequests();
@@ -517,11 +517,11 @@ void TestControllerOperations::changeApIp()
 
     QVERIFY(scanFleet(mixedFleet()));
     Controller *controller = m_fleet->controller();
-    QSignalSpy endGroupSpy(controller, &Controller::endGroupOperate);
+    QSignalSpy endGroupSpy(controller->jobs(), &JobBook::endGroupOperate);
     const MAC mac = m_fleet->mac(target);
 
     QString text;
-    const bool ok = controller->changeApIp(newIp, mac, Password, &text);
+    const bool ok = controller->operations()->changeApIp(newIp, mac, Password, &text);
     QCOMPARE(ok, error.isEmpty());
     m_fleet->settle();
     QVERIFY(m_fleet->unicastRequests().isEmpty());
@@ -560,8 +560,8 @@ void TestControllerOperations::changeApIpToToolAddressWithoutOtherAps()
 {
     QVERIFY(scanFleet({ namedAp("A", 0x0200000000A1ULL, "192.168.1.11", 24) }));
     QString text;
-    QVERIFY(m_fleet->controller()->changeApIp(QStringLiteral("192.168.1.100"),
-                                              m_fleet->mac(QStringLiteral("A")), Password, &text));
+    QVERIFY(m_fleet->controller()->operations()->changeApIp(
+            QStringLiteral("192.168.1.100"), m_fleet->mac(QStringLiteral("A")), Password, &text));
     m_fleet->settle();
     const QList<SeenRequest> requests = m_fleet->multicastRequests();
     QCOMPARE(requests.size(), 1);
@@ -595,7 +595,7 @@ void TestControllerOperations::acServiceStartsOnTargetsOnly()
 
     QVERIFY(scanFleet(mixedFleet()));
     Controller *controller = m_fleet->controller();
-    QSignalSpy endGroupSpy(controller, &Controller::endGroupOperate);
+    QSignalSpy endGroupSpy(controller->jobs(), &JobBook::endGroupOperate);
     QMap<QString, QSharedPointer<QSignalSpy>> spies;
     for (const QString &name :
          { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("G") })
@@ -606,7 +606,8 @@ void TestControllerOperations::acServiceStartsOnTargetsOnly()
     registration.server = ServerType::Cloud;
     registration.host = QStringLiteral("ac.example");
     QString text;
-    const bool ok = controller->acService(registration, m_fleet->macs(targets), batch, &text);
+    const bool ok = controller->operations()->acService(registration, m_fleet->macs(targets), batch,
+                                                        &text);
     QCOMPARE(ok, !served.isEmpty());
     if (!ok)
         QCOMPARE(text, NoActionable);
@@ -651,8 +652,8 @@ void TestControllerOperations::readiness()
 
     QVERIFY(scanFleet(mixedFleet()));
     const QList<MAC> macs = m_fleet->macs(targets);
-    QCOMPARE(m_fleet->controller()->hasReadyAp(macs), ready);
-    QCOMPARE(m_fleet->controller()->hasUpgradableAp(macs), upgradable);
+    QCOMPARE(m_fleet->controller()->operations()->hasReadyAp(macs), ready);
+    QCOMPARE(m_fleet->controller()->upgrade()->hasUpgradableAp(macs), upgradable);
 }
 
 // An AP that confirmed a reboot is away for its busy period; a later re-rating (an address
@@ -663,17 +664,17 @@ void TestControllerOperations::rebootingApIsNotReadyWhateverItsCondition()
     Controller *controller = m_fleet->controller();
     const QList<MAC> a = m_fleet->macs({ QStringLiteral("A") });
     QString text;
-    QVERIFY(controller->rebootAps(a, Password, &text));
+    QVERIFY(controller->operations()->rebootAps(a, Password, &text));
     m_fleet->reply(QStringLiteral("A"), QStringLiteral("RebootSystem"), QStringLiteral("0"));
     const APPointer ap = m_fleet->ap(QStringLiteral("A"));
     QTRY_VERIFY(!ap->isIdle());
     ap->setCondition(OperateNormal);
     m_fleet->clearReceived();
 
-    QVERIFY(!controller->hasReadyAp(a));
-    QVERIFY(!controller->rebootAps(a, Password, &text));
+    QVERIFY(!controller->operations()->hasReadyAp(a));
+    QVERIFY(!controller->operations()->rebootAps(a, Password, &text));
     QCOMPARE(text, NotSupported);
-    QVERIFY(!controller->quickSetting(SettingsChange(), a, Password, true, &text));
+    QVERIFY(!controller->operations()->quickSetting(SettingsChange(), a, Password, true, &text));
     QCOMPARE(text, NoActionable);
     m_fleet->settle();
     QVERIFY(m_fleet->unicastRequests().isEmpty());
@@ -728,7 +729,7 @@ void TestControllerOperations::answerWaitStartsWhenTheRequestLeaves()
 
     clock.start();
     QString text;
-    QVERIFY(m_fleet->controller()->rebootAps(m_fleet->macs(names), Password, &text));
+    QVERIFY(m_fleet->controller()->operations()->rebootAps(m_fleet->macs(names), Password, &text));
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), fleet.size(), 5000);
 
     QStringList seen;
@@ -772,19 +773,19 @@ void TestControllerOperations::neighbourTableWarning()
 
     QVERIFY(scanFleet(mixedFleet()));
     Controller *controller = m_fleet->controller();
-    controller->setNeighbourCapacityFile(file.fileName());
+    controller->operations()->setNeighbourCapacityFile(file.fileName());
     const QList<MAC> all
             = m_fleet->macs({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
                               QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("H") });
-    QCOMPARE(controller->readyApInfos(all).size(), 2);
-    QCOMPARE(!controller->neighbourTableWarning(all).isEmpty(), warns);
+    QCOMPARE(controller->operations()->readyApInfos(all).size(), 2);
+    QCOMPARE(!controller->operations()->neighbourTableWarning(all).isEmpty(), warns);
 
-    QSignalSpy shortSpy(controller, &Controller::neighbourTableShort);
+    QSignalSpy shortSpy(controller->operations(), &ConfigurationOperations::neighbourTableShort);
     int requestsSeenAtWarning = -1;
-    connect(controller, &Controller::neighbourTableShort, this,
+    connect(controller->operations(), &ConfigurationOperations::neighbourTableShort, this,
             [&] { requestsSeenAtWarning = m_fleet->unicastRequests().size(); });
     QString text;
-    QVERIFY(controller->rebootAps(all, Password, &text));
+    QVERIFY(controller->operations()->rebootAps(all, Password, &text));
     m_fleet->settle();
     QCOMPARE(shortSpy.size(), warns ? 1 : 0);
     if (warns) {
@@ -851,27 +852,28 @@ void TestControllerOperations::jobFollowsEachAp()
     overrideTimings(t);
     QVERIFY(scanFleet(mixedFleet()));
     Controller *controller = m_fleet->controller();
-    QSignalSpy started(controller, &Controller::jobStarted);
+    QSignalSpy started(controller->jobs(), &JobBook::jobStarted);
     const QList<MAC> macs = m_fleet->macs(targets);
     QString error;
     bool ok = false;
     if (operation == QLatin1String("reboot"))
-        ok = controller->rebootAps(macs, Password, &error);
+        ok = controller->operations()->rebootAps(macs, Password, &error);
     else if (operation.startsWith(QLatin1String("led")))
-        ok = controller->setLedState(LightTwinkle, macs, Password,
-                                     operation == QLatin1String("led batch"), &error);
+        ok = controller->operations()->setLedState(LightTwinkle, macs, Password,
+                                                   operation == QLatin1String("led batch"), &error);
     else if (operation == QLatin1String("password"))
-        ok = controller->changePassword({ Password, QStringLiteral("n3w") }, macs, false, &error);
+        ok = controller->operations()->changePassword({ Password, QStringLiteral("n3w") }, macs,
+                                                      false, &error);
     else {
         SettingsChange change;
         change.apName = QStringLiteral("x");
-        ok = controller->quickSetting(change, macs, Password, false, &error);
+        ok = controller->operations()->quickSetting(change, macs, Password, false, &error);
     }
     QVERIFY2(ok, qPrintable(error));
     QCOMPARE(started.count(), 1);
     const JobPointer job = started.at(0).at(0).value<JobPointer>();
     QVERIFY(job);
-    QCOMPARE(controller->lastJob(), job);
+    QCOMPARE(controller->jobs()->lastJob(), job);
     QCOMPARE(job->scope(), scope);
     QCOMPARE(job->targets().size(), targets.size());
     QVERIFY(!job->hasEnded());
@@ -915,7 +917,7 @@ void TestControllerOperations::jobFollowsEachAp()
             path.prepend(Job::Sent);
         QCOMPARE(changes.value(mac), path);
     }
-    QVERIFY(!controller->runningJobs().contains(job));
+    QVERIFY(!controller->jobs()->runningJobs().contains(job));
     // Nothing more ends after its end.
     QTest::qWait(t.apAnswerMs + 100);
     QCOMPARE(finished.count(), 1);
@@ -939,10 +941,10 @@ void TestControllerOperations::unawaitedAnswerIsReported()
     Controller *controller = m_fleet->controller();
     QString error;
     // G (kind 23) is not awaited: its job ends at once, yet an answer it sends is its result.
-    QVERIFY2(controller->setLedState(LightTwinkle, { m_fleet->mac(QStringLiteral("G")) }, Password,
-                                     false, &error),
+    QVERIFY2(controller->operations()->setLedState(
+                     LightTwinkle, { m_fleet->mac(QStringLiteral("G")) }, Password, false, &error),
              qPrintable(error));
-    const JobPointer job = controller->lastJob();
+    const JobPointer job = controller->jobs()->lastJob();
     QVERIFY(job);
     QList<QPair<MAC, ActionResult>> anyway;
     connect(job.data(), &Job::answeredAnyway, this, [&anyway](MAC mac, ActionResult res) {

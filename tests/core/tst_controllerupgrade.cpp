@@ -188,11 +188,11 @@ void TestControllerUpgrade::proxyChunks()
     QCOMPARE(m_fleet->ap(QStringLiteral("Y1"))->condition(), OperateNormal);
 
     Controller *controller = m_fleet->controller();
-    QSignalSpy endGroup(controller, &Controller::endGroupOperate);
+    QSignalSpy endGroup(controller->jobs(), &JobBook::endGroupOperate);
     QStringList selected = names(proxies(count));
     selected.insert(3, QStringLiteral("X1"));
     selected << QStringLiteral("Y1");
-    QVERIFY(controller->upgradeAll(m_fleet->macs(selected), Password));
+    QVERIFY(controller->upgrade()->upgradeAll(m_fleet->macs(selected), Password));
     QCOMPARE(endGroup.count(), 1);
     m_fleet->settle();
 
@@ -208,7 +208,7 @@ void TestControllerUpgrade::proxyChunks()
         expectedGroups.insert(m_fleet->mac(chunks.at(i).first()),
                               m_fleet->macs(chunks.at(i).mid(1)));
     }
-    QCOMPARE(controller->upgradeGroups(), expectedGroups);
+    QCOMPARE(controller->upgrade()->upgradeGroups(), expectedGroups);
     QVERIFY(m_fleet->multicastRequests().isEmpty());
     QVERIFY(m_fleet->version1Requests().isEmpty());
 
@@ -234,7 +234,7 @@ void TestControllerUpgrade::proxyRequestSetPerFile()
     const QStringList order { QStringLiteral("Q1"), QStringLiteral("P1"), QStringLiteral("P2"),
                               QStringLiteral("Q2"), QStringLiteral("P3") };
     Controller *controller = m_fleet->controller();
-    QVERIFY(controller->upgradeAll(m_fleet->macs(order), Password));
+    QVERIFY(controller->upgrade()->upgradeAll(m_fleet->macs(order), Password));
     m_fleet->settle();
 
     const QList<SeenRequest> requests = m_fleet->unicastRequests();
@@ -254,7 +254,7 @@ void TestControllerUpgrade::proxyRequestSetPerFile()
           m_fleet->macs({ QStringLiteral("P2"), QStringLiteral("P3") }) },
         { m_fleet->mac(QStringLiteral("Q1")), m_fleet->macs({ QStringLiteral("Q2") }) }
     };
-    QCOMPARE(controller->upgradeGroups(), expectedGroups);
+    QCOMPARE(controller->upgrade()->upgradeGroups(), expectedGroups);
 }
 
 void TestControllerUpgrade::multicastRequestPerFile()
@@ -272,17 +272,17 @@ void TestControllerUpgrade::multicastRequestPerFile()
     Controller *controller = m_fleet->controller();
     QCOMPARE(m_fleet->ap(QStringLiteral("G4"))->condition(), OperateUpdateOffered);
 
-    QVERIFY(controller->upgradeAll(m_fleet->macs({ QStringLiteral("P1"), QStringLiteral("P2") }),
-                                   Password));
-    const QMap<MAC, QList<MAC>> proxyGroups = controller->upgradeGroups();
+    QVERIFY(controller->upgrade()->upgradeAll(
+            m_fleet->macs({ QStringLiteral("P1"), QStringLiteral("P2") }), Password));
+    const QMap<MAC, QList<MAC>> proxyGroups = controller->upgrade()->upgradeGroups();
     QCOMPARE(proxyGroups.size(), 1);
     m_fleet->settle();
     m_fleet->clearReceived();
 
-    QSignalSpy endGroup(controller, &Controller::endGroupOperate);
+    QSignalSpy endGroup(controller->jobs(), &JobBook::endGroupOperate);
     const QStringList selected { QStringLiteral("G5"), QStringLiteral("G3"), QStringLiteral("G4"),
                                  QStringLiteral("G2"), QStringLiteral("G1") };
-    QVERIFY(controller->upgradeAll(m_fleet->macs(selected), Password));
+    QVERIFY(controller->upgrade()->upgradeAll(m_fleet->macs(selected), Password));
     QCOMPARE(endGroup.count(), 1);
     m_fleet->settle();
 
@@ -303,7 +303,7 @@ void TestControllerUpgrade::multicastRequestPerFile()
     QCOMPARE(requests.at(0).json, m1);
     QCOMPARE(requests.at(1).json, m2);
     QVERIFY(m_fleet->unicastRequests().isEmpty());
-    QCOMPARE(controller->upgradeGroups(), proxyGroups);
+    QCOMPARE(controller->upgrade()->upgradeGroups(), proxyGroups);
 
     for (const QString &name :
          { QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3") }) {
@@ -351,7 +351,7 @@ void TestControllerUpgrade::version1Command()
     QCOMPARE(m_fleet->ap(QStringLiteral("W1"))->condition(), OperateUpdateOffered);
 
     Controller *controller = m_fleet->controller();
-    QVERIFY(controller->upgradeAll(m_fleet->macs(selected), Password));
+    QVERIFY(controller->upgrade()->upgradeAll(m_fleet->macs(selected), Password));
     m_fleet->settle();
 
     QString m1File;
@@ -402,7 +402,7 @@ void TestControllerUpgrade::proxyReplyEndsItsGroupOnce()
         spies.insert(name,
                      QSharedPointer<QSignalSpy>::create(m_fleet->ap(name).data(), &AP::endAction));
     QSignalSpy routed(controller->registry(), &ApRegistry::apReturnAction);
-    QVERIFY(controller->upgradeAll(m_fleet->macs(names(proxies(10))), Password));
+    QVERIFY(controller->upgrade()->upgradeAll(m_fleet->macs(names(proxies(10))), Password));
 
     auto counts = [&spies] {
         QList<int> result;
@@ -431,7 +431,7 @@ void TestControllerUpgrade::proxyReplyEndsItsGroupOnce()
     QTRY_COMPARE(counts(), (QList<int> { 2, 1, 1, 1, 1, 1, 1, 1, 1, 1 }));
     QCOMPARE(spies.value(QStringLiteral("P10"))->at(0).at(2).value<ActionResult>(),
              ResultPasswordError);
-    QVERIFY(controller->upgradeGroups().isEmpty());
+    QVERIFY(controller->upgrade()->upgradeGroups().isEmpty());
 }
 
 void TestControllerUpgrade::proxyTimeOutForgetsItsGroup()
@@ -441,13 +441,15 @@ void TestControllerUpgrade::proxyTimeOutForgetsItsGroup()
     overrideTimings(t);
     QVERIFY(m_fleet->start(proxies(3)));
     Controller *controller = m_fleet->controller();
-    QVERIFY(controller->upgradeAll(m_fleet->macs(names(proxies(3))), Password));
-    QCOMPARE(controller->upgradeGroups().value(m_fleet->mac(QStringLiteral("P1"))).size(), 2);
+    QVERIFY(controller->upgrade()->upgradeAll(m_fleet->macs(names(proxies(3))), Password));
+    QCOMPARE(
+            controller->upgrade()->upgradeGroups().value(m_fleet->mac(QStringLiteral("P1"))).size(),
+            2);
 
     QSignalSpy timedOut(m_fleet->ap(QStringLiteral("P1")).data(), &AP::upgradeTimeOut);
     QSignalSpy member(m_fleet->ap(QStringLiteral("P2")).data(), &AP::endAction);
     QVERIFY(timedOut.wait(5000));
-    QVERIFY(controller->upgradeGroups().isEmpty());
+    QVERIFY(controller->upgrade()->upgradeGroups().isEmpty());
     QTRY_COMPARE(member.count(), 1); // its own timer
     QCOMPARE(member.at(0).at(2).value<ActionResult>(), ResultTimeout);
 
@@ -484,10 +486,10 @@ void TestControllerUpgrade::upgradeOne()
     target.status = busy ? QStringLiteral("0") : QStringLiteral("1");
     QVERIFY(m_fleet->start({ target, numbered(QStringLiteral("T"), 2, 24, QStringLiteral("M1")) }));
     Controller *controller = m_fleet->controller();
-    QSignalSpy endGroup(controller, &Controller::endGroupOperate);
+    QSignalSpy endGroup(controller->jobs(), &JobBook::endGroupOperate);
     const APPointer ap = m_fleet->ap(target.name);
 
-    QCOMPARE(controller->upgradeOne(ap->info(), Password), sent);
+    QCOMPARE(controller->upgrade()->upgradeOne(ap->info(), Password), sent);
     m_fleet->settle();
     QCOMPARE(endGroup.count(), 0);
     const QList<SeenRequest> unicast = m_fleet->unicastRequests();
@@ -527,7 +529,7 @@ void TestControllerUpgrade::upgradeOne()
     }
     QCOMPARE(ap->apStatus(), StatusUpgrading);
     QCOMPARE(ap->condition(), OperateBusy);
-    QVERIFY(controller->upgradeGroups().isEmpty());
+    QVERIFY(controller->upgrade()->upgradeGroups().isEmpty());
 }
 
 void TestControllerUpgrade::importThroughController_data()
@@ -557,7 +559,7 @@ void TestControllerUpgrade::importThroughController()
     source.close();
 
     QString text;
-    QCOMPARE(controller.importFirmware(source.fileName(), &text), error.isEmpty());
+    QCOMPARE(controller.upgrade()->importFirmware(source.fileName(), &text), error.isEmpty());
     QCOMPARE(text, error);
     bool found = false;
     controller.firmwareManager()->lookup(QStringLiteral("M7"), 1, &found);

@@ -122,7 +122,7 @@ void TestOperationRecorder::batchOutcomesAreRecordedAsTheyArrive()
     };
 
     QString error;
-    QVERIFY2(m_fleet->controller()->rebootAps(
+    QVERIFY2(m_fleet->controller()->operations()->rebootAps(
                      m_fleet->macs({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
                                      QStringLiteral("D"), QStringLiteral("E") }),
                      Password, &error),
@@ -163,15 +163,15 @@ void TestOperationRecorder::requestsOfOneCommandAreOneOperation()
     Controller *controller = m_fleet->controller();
     QString error;
     // One LED command, sent to each AP on its own, as the command-line front end does.
-    QVERIFY(controller->setLedState(LightTwinkle, { m_fleet->mac(QStringLiteral("A")) }, Password,
-                                    false, &error));
-    QVERIFY(controller->setLedState(LightTwinkle, { m_fleet->mac(QStringLiteral("G")) }, Password,
-                                    false, &error));
+    QVERIFY(controller->operations()->setLedState(
+            LightTwinkle, { m_fleet->mac(QStringLiteral("A")) }, Password, false, &error));
+    QVERIFY(controller->operations()->setLedState(
+            LightTwinkle, { m_fleet->mac(QStringLiteral("G")) }, Password, false, &error));
     const qint64 first = m_recorder->lastOperationId();
     // A later command is an operation of its own.
     QTest::qWait(0);
-    QVERIFY(controller->setLedState(LightTwinkle, { m_fleet->mac(QStringLiteral("B")) }, Password,
-                                    false, &error));
+    QVERIFY(controller->operations()->setLedState(
+            LightTwinkle, { m_fleet->mac(QStringLiteral("B")) }, Password, false, &error));
     QVERIFY(m_recorder->lastOperationId() != first);
 
     m_fleet->reply(QStringLiteral("A"), QStringLiteral("setledState"), QStringLiteral("0"));
@@ -195,7 +195,8 @@ void TestOperationRecorder::requestsOfOneCommandAreOneOperation()
 void TestOperationRecorder::refusedOperationLeavesNoTrace()
 {
     QString error;
-    QVERIFY(!m_fleet->controller()->rebootAps({ MAC(0x0200000000FFULL) }, Password, &error));
+    QVERIFY(!m_fleet->controller()->operations()->rebootAps({ MAC(0x0200000000FFULL) }, Password,
+                                                            &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(m_history->entries().isEmpty());
     QCOMPARE(m_recorder->lastOperationId(), qint64(0));
@@ -206,12 +207,13 @@ void TestOperationRecorder::jobIsJournaledToItsEnd()
     Controller *controller = m_fleet->controller();
     QString error;
     // A waits for the answer to an earlier reboot; G does not take a reboot.
-    QVERIFY(controller->rebootAps({ m_fleet->mac(QStringLiteral("A")) }, Password, &error));
+    QVERIFY(controller->operations()->rebootAps({ m_fleet->mac(QStringLiteral("A")) }, Password,
+                                                &error));
     QTest::qWait(0);
-    QVERIFY(controller->rebootAps(
+    QVERIFY(controller->operations()->rebootAps(
             m_fleet->macs({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("G") }),
             Password, &error));
-    const JobPointer job = controller->lastJob();
+    const JobPointer job = controller->jobs()->lastJob();
     QVERIFY(job);
     const qint64 batch = m_recorder->lastOperationId();
     QVERIFY(batch != 0);

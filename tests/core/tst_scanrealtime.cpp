@@ -71,7 +71,7 @@ void TestScanRealTime::fullScan()
     CommunicationCenter center;
     Controller controller(firmware.applicationDir(), &center);
     controller.registry()->setNetworkInterface(toolInterface());
-    QSignalSpy endScan(&controller, &Controller::endScan);
+    QSignalSpy endScan(controller.scanner(), &ApScanner::endScan);
     FakeAps fake;
     const MAC relay = 0xF0, direct = 0xD0, inWindow = 0x01, tooLate = 0x02;
     const QString relayIp = QStringLiteral("192.168.1.5");
@@ -83,7 +83,7 @@ void TestScanRealTime::fullScan()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(controller.scan());
+    QVERIFY(controller.scanner()->scan());
     fake.sendScanAnswer(direct, QStringLiteral("192.168.1.20"), 23,
                         QStringLiteral("255.255.255.0"));
     fake.sendScanAnswer(relay, relayIp, 24, QStringLiteral("255.255.255.0"));
@@ -91,7 +91,7 @@ void TestScanRealTime::fullScan()
     // Late answers of the listening phase still count.
     waitUntil(clock, listen - 3000);
     QCOMPARE(endScan.count(), 0);
-    QCOMPARE(int(controller.scanPhase()), int(Controller::Listening));
+    QCOMPARE(int(controller.scanner()->scanPhase()), int(ApScanner::Listening));
     fake.sendScanAnswer(0xD1, QStringLiteral("192.168.1.21"), 23, QStringLiteral("255.255.255.0"));
 
     // The listening phase is a coarse timer: allow it its few percent either way.
@@ -99,17 +99,18 @@ void TestScanRealTime::fullScan()
     const qint64 firstEnd = clock.elapsed();
     QVERIFY2(firstEnd >= listen * 95 / 100, qPrintable(QString::number(firstEnd)));
     QCOMPARE(controller.registry()->apMap().size(), 3);
-    QCOMPARE(int(controller.scanPhase()), int(Controller::CollectingRelayed));
+    QCOMPARE(int(controller.scanner()->scanPhase()), int(ApScanner::CollectingRelayed));
 
     // Near the end of the relay window a relayed AP is still taken.
     waitUntil(clock, firstEnd + relayWindow - 3000);
-    QCOMPARE(int(controller.scanPhase()), int(Controller::CollectingRelayed));
+    QCOMPARE(int(controller.scanner()->scanPhase()), int(ApScanner::CollectingRelayed));
     fake.sendVersion2(relay, relayIp, 24, relayedList(inWindow, QStringLiteral("192.168.1.61")));
     QTRY_COMPARE(endScan.count(), 2);
     QVERIFY(controller.registry()->contains(inWindow));
 
     // After it, not any more.
-    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanPhase()), int(Controller::Idle), relayWindow);
+    QTRY_COMPARE_WITH_TIMEOUT(int(controller.scanner()->scanPhase()), int(ApScanner::Idle),
+                              relayWindow);
     const qint64 secondEnd = clock.elapsed() - firstEnd;
     QVERIFY2(secondEnd >= relayWindow * 95 / 100, qPrintable(QString::number(secondEnd)));
     fake.sendVersion2(relay, relayIp, 24, relayedList(tooLate, QStringLiteral("192.168.1.62")));

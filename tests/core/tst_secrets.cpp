@@ -105,15 +105,17 @@ void TestSecrets::sessionLeavesNoSecretInLog()
     QString error;
 
     // Password change: from the default, then from an old password to a new one.
-    QVERIFY2(controller->changePassword({ DefaultPassword, OldPassword }, both, true, &error),
+    QVERIFY2(controller->operations()->changePassword({ DefaultPassword, OldPassword }, both, true,
+                                                      &error),
              qPrintable(error));
     fleet.reply(QStringLiteral("A"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
     fleet.reply(QStringLiteral("B"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
     // The password is taken when the AP's confirmation is processed, not when it was sent.
     QTRY_COMPARE(fleet.ap(QStringLiteral("A"))->info().password, OldPassword);
     QTRY_VERIFY(fleet.ap(QStringLiteral("A"))->isIdle() && fleet.ap(QStringLiteral("B"))->isIdle());
-    QVERIFY2(controller->changePassword({ OldPassword, NewPassword },
-                                        { fleet.mac(QStringLiteral("A")) }, false, &error),
+    QVERIFY2(controller->operations()->changePassword({ OldPassword, NewPassword },
+                                                      { fleet.mac(QStringLiteral("A")) }, false,
+                                                      &error),
              qPrintable(error));
     fleet.reply(QStringLiteral("A"), QStringLiteral("QuickSetting"), QStringLiteral("0"));
     QTRY_COMPARE(fleet.ap(QStringLiteral("A"))->info().password, NewPassword);
@@ -122,15 +124,15 @@ void TestSecrets::sessionLeavesNoSecretInLog()
     // Settings and an address change, each carrying the password.
     SettingsChange name;
     name.apName = QStringLiteral("lobby");
-    QVERIFY2(controller->quickSetting(name, { fleet.mac(QStringLiteral("A")) }, NewPassword, false,
-                                      &error),
+    QVERIFY2(controller->operations()->quickSetting(name, { fleet.mac(QStringLiteral("A")) },
+                                                    NewPassword, false, &error),
              qPrintable(error));
     fleet.reply(QStringLiteral("A"), QStringLiteral("QuickSetting"), QStringLiteral("1"));
     QTRY_VERIFY(fleet.ap(QStringLiteral("A"))->isIdle());
 
     // Upgrades, by unicast and by multicast.
-    QVERIFY(controller->upgradeOne(fleet.ap(QStringLiteral("C"))->info(), NewPassword));
-    QVERIFY(controller->upgradeOne(fleet.ap(QStringLiteral("D"))->info(), OldPassword));
+    QVERIFY(controller->upgrade()->upgradeOne(fleet.ap(QStringLiteral("C"))->info(), NewPassword));
+    QVERIFY(controller->upgrade()->upgradeOne(fleet.ap(QStringLiteral("D"))->info(), OldPassword));
     fleet.reply(QStringLiteral("C"), QStringLiteral("RemoteUpgradeFW"), QStringLiteral("0"));
     fleet.reply(QStringLiteral("D"), QStringLiteral("RemoteUpgradeFW"), QStringLiteral("0"));
     QTRY_VERIFY(fleet.ap(QStringLiteral("C"))->lastResult() == ResultSuccess

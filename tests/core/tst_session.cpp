@@ -191,7 +191,8 @@ void TestSession::operationsAreRecorded()
     QCOMPARE(error.isEmpty(), recorded);
     QCOMPARE(session->history() != nullptr, recorded);
 
-    QVERIFY(session->controller()->rebootAps({ ApMac }, QStringLiteral("pw"), &error));
+    QVERIFY(session->controller()->operations()->rebootAps({ ApMac }, QStringLiteral("pw"),
+                                                           &error));
     QCOMPARE(session->controller()->registry()->ap(ApMac)->pendingAction(), APActionReboot);
     if (!recorded)
         return;

@@ -275,7 +275,7 @@ int main(int argc, char **argv)
             window.findChild<QPushButton *>(QStringLiteral("pushButton_scan"))->click();
             done = waitFor(
                     [&] {
-                        return window.controller()->scanPhase() == Controller::Idle
+                        return window.controller()->scanner()->scanPhase() == ApScanner::Idle
                                 && window.rowCount() > 0;
                     },
                     scanMs);

@@ -36,8 +36,8 @@ int main(int argc, char *argv[])
     Session session(sessionSetup);
     MainWidget window(&session);
     window.show();
-    QSignalSpy finished(window.controller(), &Controller::scanFinished);
-    QSignalSpy progress(window.controller(), &Controller::scanProgress);
+    QSignalSpy finished(window.controller()->scanner(), &ApScanner::scanFinished);
+    QSignalSpy progress(window.controller()->scanner(), &ApScanner::scanProgress);
     window.findChild<QPushButton *>(QStringLiteral("pushButton_scan"))->click();
     if (!finished.wait(90000)) {
         err << "no end of scan" << Qt::endl;

@@ -216,7 +216,7 @@ void TestCli::translations()
                         QCoreApplication::applicationDirPath() + QStringLiteral("/translations")));
     QCoreApplication::installTranslator(&german);
     const QString header = formatTable({}).section(QLatin1Char('\n'), 0, 0);
-    const QString refusal = Controller::tr("No actionable AP selected!");
+    const QString refusal = ConfigurationOperations::tr("No actionable AP selected!");
     Options o;
     QString error;
     parseOptions(words("explode"), &o, &error);

@@ -251,7 +251,8 @@ void TestApListTools::windowOperationsAreRecorded()
 {
     const MAC mac = 0x0200000000a3;
     QString error;
-    QVERIFY2(m_window->controller()->setLedState(LightTwinkle, { mac }, Secret, false, &error),
+    QVERIFY2(m_window->controller()->operations()->setLedState(LightTwinkle, { mac }, Secret, false,
+                                                               &error),
              qPrintable(error));
     OperationHistory *history = m_tools->history();
     QVERIFY(history);

@@ -195,7 +195,7 @@ void TestMainWidget::networkChecksComeFirst()
     QCOMPARE(window->table()->rowCount(), 3);
     QCOMPARE(window->rowCount(), 3);
     QVERIFY(window->findChild<QPushButton *>(QStringLiteral("pushButton_scan"))->isEnabled());
-    QCOMPARE(window->controller()->scanPhase(), Controller::Idle);
+    QCOMPARE(window->controller()->scanner()->scanPhase(), ApScanner::Idle);
 }
 
 void TestMainWidget::endOfScanAddsOnlyNewRows()
@@ -658,21 +658,21 @@ void TestMainWidget::scanProgressAndNoApHint()
     QVERIFY(!hint->isVisible());
 
     // 5 s of a 35 s scan gone.
-    emit window->controller()->scanProgress(Controller::Listening, 10000, 30000);
+    emit window->controller()->scanner()->scanProgress(ApScanner::Listening, 10000, 30000);
     QVERIFY(progress->isVisible());
     QVERIFY2(progress->text().contains(QLatin1String("30 s")), qPrintable(progress->text()));
     QCOMPARE(bar->value(), 1000 * 5000 / 35000);
-    emit window->controller()->scanProgress(Controller::CollectingRelayed, 1500, 1500);
+    emit window->controller()->scanner()->scanProgress(ApScanner::CollectingRelayed, 1500, 1500);
     QVERIFY2(progress->text().contains(QLatin1String("2 s")), qPrintable(progress->text()));
 
-    emit window->controller()->scanFinished();
+    emit window->controller()->scanner()->scanFinished();
     QVERIFY(!progress->isVisible());
     QVERIFY(hint->isVisible());
 
     // A scan that found APs leaves no hint.
     loadFleet(*window, fleet());
     QVERIFY(!hint->isVisible());
-    emit window->controller()->scanFinished();
+    emit window->controller()->scanner()->scanFinished();
     QVERIFY(!hint->isVisible());
 }
 

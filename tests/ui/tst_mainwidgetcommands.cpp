@@ -371,7 +371,7 @@ void TestMainWidgetCommands::everyCommandRefuses()
     firmware.write(QByteArray(4096, 'f'));
     firmware.close();
     QString error;
-    QVERIFY2(window.controller()->importFirmware(file, &error), qPrintable(error));
+    QVERIFY2(window.controller()->upgrade()->importFirmware(file, &error), qPrintable(error));
     for (MAC mac : { apA, apB, apC })
         window.ap(mac)->setCondition(OperateUpdateOffered);
     window.check(checked);
@@ -404,7 +404,7 @@ void TestMainWidgetCommands::everyCommandRefuses()
     }
     QCOMPARE(dialogs.shown, shown);
     // Nothing went out, and nothing waits for an answer.
-    QVERIFY(!window.controller()->lastJob());
+    QVERIFY(!window.controller()->jobs()->lastJob());
     for (const QSharedPointer<AP> &ap : window.controller()->registry()->apMap())
         QCOMPARE(ap->pendingAction(), APActionNone);
     QVERIFY(!window.widget->messager()->isVisible());
@@ -515,7 +515,7 @@ void TestMainWidgetCommands::batchReportsByItsTally()
         firmware.write(QByteArray(4096, 'f'));
         firmware.close();
         QString error;
-        QVERIFY2(window.controller()->importFirmware(file, &error), qPrintable(error));
+        QVERIFY2(window.controller()->upgrade()->importFirmware(file, &error), qPrintable(error));
         window.ap(apA)->setCondition(OperateUpdateOffered);
         window.ap(apB)->setCondition(OperateUpdateOffered);
     } else {
@@ -557,7 +557,7 @@ void TestMainWidgetCommands::batchReportsByItsTally()
     else if (command == QLatin1String("led"))
         emit panel->lightStatusChanged(LightTwinkle, OperateMultiple);
     else if (command == QLatin1String("group signal"))
-        emit window.controller()->endGroupOperate();
+        emit window.controller()->jobs()->endGroupOperate();
     else
         window.widget->findChild<QPushButton *>(QStringLiteral("pushButton_") + command)->click();
     answer();
@@ -1018,7 +1018,7 @@ void TestMainWidgetCommands::silentSingleApSaysSo()
         firmware.write(QByteArray(4096, 'f'));
         firmware.close();
         QString error;
-        QVERIFY2(window.controller()->importFirmware(file, &error), qPrintable(error));
+        QVERIFY2(window.controller()->upgrade()->importFirmware(file, &error), qPrintable(error));
         window.ap(apB)->setCondition(OperateUpdateOffered);
         window.widget->onUpdateAp(apB);
     }
@@ -1125,7 +1125,7 @@ void TestMainWidgetCommands::rowUpgradePassword()
     firmware.write(QByteArray(4096, 'f'));
     firmware.close();
     QString error;
-    QVERIFY2(window.controller()->importFirmware(file, &error), qPrintable(error));
+    QVERIFY2(window.controller()->upgrade()->importFirmware(file, &error), qPrintable(error));
     window.ap(apB)->setCondition(OperateUpdateOffered);
     if (panel == QLatin1String("this"))
         window.show(apB, QStringLiteral("typed"));

@@ -57,20 +57,21 @@ void CliSession::startScan()
     }
 
     m_controller = m_session->controller();
-    m_controller->setDiscoveryRepeats(m_options.discoveryRepeats);
-    connect(m_controller, &Controller::endScan, this, &CliSession::onEndScan);
-    connect(m_controller, &Controller::neighbourTableShort, this,
+    m_controller->scanner()->setDiscoveryRepeats(m_options.discoveryRepeats);
+    connect(m_controller->scanner(), &ApScanner::endScan, this, &CliSession::onEndScan);
+    connect(m_controller->operations(), &ConfigurationOperations::neighbourTableShort, this,
             [this](int addresses, int capacity) {
                 m_err << NeighbourTable::warning(addresses, capacity) << QLatin1Char('\n');
                 m_err.flush();
             });
-    connect(m_controller, &Controller::scanFinished, this, &CliSession::onScanFinished);
-    connect(m_controller, &Controller::jobStarted, this, &CliSession::followJob);
+    connect(m_controller->scanner(), &ApScanner::scanFinished, this, &CliSession::onScanFinished);
+    connect(m_controller->jobs(), &JobBook::jobStarted, this, &CliSession::followJob);
     if (!m_options.quiet && isatty(STDERR_FILENO))
-        connect(m_controller, &Controller::scanProgress, this, &CliSession::onScanProgress);
+        connect(m_controller->scanner(), &ApScanner::scanProgress, this,
+                &CliSession::onScanProgress);
     if (m_options.command != Command::Scan)
         startRecording();
-    if (!m_controller->scan())
+    if (!m_controller->scanner()->scan())
         fail(tr("The network card initialization failed, please check!"), ExitUsage);
 }
 
@@ -88,7 +89,7 @@ void CliSession::startRecording()
         m_err << notice << QLatin1Char('\n');
 }
 
-void CliSession::onScanProgress(Controller::ScanPhase, int, int scanRemainingMs)
+void CliSession::onScanProgress(ApScanner::ScanPhase, int, int scanRemainingMs)
 {
     if (m_done || m_operationStarted)
         return;
@@ -320,25 +321,29 @@ bool CliSession::dispatchOperation(QString *error)
     switch (m_options.command) {
     case Command::Reboot:
     case Command::Reset:
-        ok = m_options.command == Command::Reboot ? m_controller->rebootAps(macs, password, error)
-                                                  : m_controller->resetAps(macs, password, error);
+        ok = m_options.command == Command::Reboot
+                ? m_controller->operations()->rebootAps(macs, password, error)
+                : m_controller->operations()->resetAps(macs, password, error);
         break;
     case Command::Led: {
         const auto code = LightControllerCode(m_options.ledCode);
         ok = true;
         // One single-AP request per MAC, as from a table row.
         for (const MAC mac : macs)
-            ok = m_controller->setLedState(code, { mac }, password, false, error) && ok;
+            ok = m_controller->operations()->setLedState(code, { mac }, password, false, error)
+                    && ok;
         break;
     }
     case Command::Set:
-        ok = m_controller->quickSetting(m_options.settingsChange, macs, password, batch, error);
+        ok = m_controller->operations()->quickSetting(m_options.settingsChange, macs, password,
+                                                      batch, error);
         break;
     case Command::Password:
-        ok = m_controller->changePassword({ password, m_options.newPassword }, macs, batch, error);
+        ok = m_controller->operations()->changePassword({ password, m_options.newPassword }, macs,
+                                                        batch, error);
         break;
     case Command::Ip:
-        ok = m_controller->changeApIp(m_options.newIp, macs.first(), password, error);
+        ok = m_controller->operations()->changeApIp(m_options.newIp, macs.first(), password, error);
         break;
     case Command::Upgrade:
     case Command::Help:
@@ -357,14 +362,15 @@ bool CliSession::prepareUpgrade(QString *error)
     // Nothing to serve, no server: the checks come before the web server starts.
     const QList<MAC> &macs = m_options.macs;
     if (macs.size() == 1) {
-        if (!m_controller->hasFirmwareFor(m_controller->registry()->ap(macs.first())->info())) {
+        if (!m_controller->upgrade()->hasFirmwareFor(
+                    m_controller->registry()->ap(macs.first())->info())) {
             *error = tr("No firmware files available for upgrade!");
             return false;
         }
-    } else if (!m_controller->hasUpgradableAp(macs)) {
+    } else if (!m_controller->upgrade()->hasUpgradableAp(macs)) {
         *error = tr("There is no selection of AP that needs to be upgraded!");
         return false;
-    } else if (m_controller->upgradeTargets(macs).isEmpty()) {
+    } else if (m_controller->upgrade()->upgradeTargets(macs).isEmpty()) {
         *error = tr("No firmware files available for upgrade!");
         return false;
     }
@@ -390,15 +396,15 @@ void CliSession::onWebServerReady()
             = m_options.passwordGiven ? m_options.password : defaultManagementPassword();
     m_following = true;
     if (macs.size() == 1) {
-        if (!m_controller->upgradeOne(m_controller->registry()->ap(macs.first())->info(),
-                                      password)) {
+        if (!m_controller->upgrade()->upgradeOne(m_controller->registry()->ap(macs.first())->info(),
+                                                 password)) {
             m_following = false;
             m_err << tr("No firmware files available for upgrade!") << QLatin1Char('\n');
             done(ExitFailed);
             return;
         }
     } else {
-        m_controller->upgradeAll(macs, password);
+        m_controller->upgrade()->upgradeAll(macs, password);
     }
     m_following = false;
     awaitResults();

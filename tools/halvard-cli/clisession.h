@@ -43,7 +43,7 @@ private:
     void startScan();
     void startRecording();
     void onEndScan();
-    void onScanProgress(Controller::ScanPhase phase, int phaseRemainingMs, int scanRemainingMs);
+    void onScanProgress(ApScanner::ScanPhase phase, int phaseRemainingMs, int scanRemainingMs);
     void onScanFinished();
     void printScanReport();
     bool targetsKnown() const;

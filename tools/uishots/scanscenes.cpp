@@ -25,7 +25,7 @@ const SceneRegistrar window(QStringLiteral("window"), [](Shooter &shooter) {
     if (!shooter.shoot(&main, QStringLiteral("window_before")))
         return false;
 
-    QSignalSpy finished(main.controller(), &Controller::scanFinished);
+    QSignalSpy finished(main.controller()->scanner(), &ApScanner::scanFinished);
     auto *scan = main.findChild<QPushButton *>(QStringLiteral("pushButton_scan"));
     scan->click();
     shooter.settle(6000);

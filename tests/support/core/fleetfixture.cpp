@@ -194,8 +194,8 @@ bool Fleet::scan(const QList<PlayedAp> &aps, bool withInterface)
 {
     if (!listen(aps, withInterface))
         return false;
-    QSignalSpy endScan(m_controller.get(), &Controller::endScan);
-    if (!m_controller->scan())
+    QSignalSpy endScan(m_controller->scanner(), &ApScanner::endScan);
+    if (!m_controller->scanner()->scan())
         return false;
     for (const PlayedAp &ap : aps) {
         if (ap.kind == KindVersion1) {
@@ -217,7 +217,7 @@ bool Fleet::scan(const QList<PlayedAp> &aps, bool withInterface)
     }
     const bool complete = QTest::qWaitFor(
             [this] {
-                if (m_controller->scanPhase() != Controller::Idle)
+                if (m_controller->scanner()->scanPhase() != ApScanner::Idle)
                     return false;
                 for (const PlayedAp &ap : qAsConst(m_fleet)) {
                     const APPointer known = m_controller->registry()->ap(ap.mac);

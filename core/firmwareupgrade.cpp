@@ -1,6 +1,8 @@
-#include "core/controller.h"
+#include "core/firmwareupgrade.h"
 
+#include "core/apregistry.h"
 #include "core/coretypes.h"
+#include "core/jobbook.h"
 #include "firmware/firmwaremanager.h"
 #include "firmware/webprocess.h"
 #include "protocol/actionnames.h"
@@ -42,8 +44,37 @@ QJsonObject upgradeRequest(const QString &password)
 
 } // namespace
 
-QList<APInfo> Controller::upgradeCandidates(const QList<MAC> &macs,
-                                            bool (*accepts)(const APInfo &)) const
+FirmwareUpgrade::FirmwareUpgrade(ApRegistry *registry, CommunicationCenter *center,
+                                 FirmwareManager *firmware, JobBook *jobs, QObject *parent)
+    : QObject(parent), m_registry(registry), m_center(center), m_firmwareManager(firmware),
+      m_jobs(jobs)
+{
+}
+
+FirmwareUpgrade::~FirmwareUpgrade() = default;
+
+bool FirmwareUpgrade::hasUpgradableAp(const QList<MAC> &macs) const
+{
+    for (MAC mac : macs) {
+        const APPointer ap = m_registry->ap(mac);
+        if (ap && ap->isIdle() && ap->condition() == OperateUpdateOffered)
+            return true;
+    }
+    return false;
+}
+
+Job::NotSentReason FirmwareUpgrade::notUpgradedReason(MAC mac) const
+{
+    const APPointer ap = m_registry->ap(mac);
+    if (!ap)
+        return Job::ApUnknown;
+    if (!ap->isIdle() || ap->pendingAction() != APActionNone)
+        return Job::ApBusy;
+    return ap->condition() == OperateUpdateOffered ? Job::NoFittingFirmware : Job::NoUpdateOffered;
+}
+
+QList<APInfo> FirmwareUpgrade::upgradeCandidates(const QList<MAC> &macs,
+                                                 bool (*accepts)(const APInfo &)) const
 {
     QList<APInfo> selected;
     for (MAC mac : macs) {
@@ -57,7 +88,7 @@ QList<APInfo> Controller::upgradeCandidates(const QList<MAC> &macs,
     return selected;
 }
 
-bool Controller::firmwareFor(const APInfo &info, QString *url, QString *md5) const
+bool FirmwareUpgrade::firmwareFor(const APInfo &info, QString *url, QString *md5) const
 {
     bool found = false;
     const FirmwareInfo file = m_firmwareManager->lookup(info.YPID, info.Svn, &found);
@@ -68,14 +99,14 @@ bool Controller::firmwareFor(const APInfo &info, QString *url, QString *md5) con
     return true;
 }
 
-bool Controller::hasFirmwareFor(const APInfo &info) const
+bool FirmwareUpgrade::hasFirmwareFor(const APInfo &info) const
 {
     QString url;
     QString md5;
     return firmwareFor(info, &url, &md5);
 }
 
-QList<MAC> Controller::upgradeTargets(const QList<MAC> &macs) const
+QList<MAC> FirmwareUpgrade::upgradeTargets(const QList<MAC> &macs) const
 {
     QList<MAC> targets;
     const QList<APInfo> candidates = upgradeCandidates(macs, [](const APInfo &) { return true; });
@@ -87,8 +118,8 @@ QList<MAC> Controller::upgradeTargets(const QList<MAC> &macs) const
     return targets;
 }
 
-QMap<QString, Controller::FirmwareGroup>
-Controller::groupByFirmware(const QList<APInfo> &selected) const
+QMap<QString, FirmwareUpgrade::FirmwareGroup>
+FirmwareUpgrade::groupByFirmware(const QList<APInfo> &selected) const
 {
     QMap<QString, FirmwareGroup> groups; // by download URL, so requests go out in URL order
     for (const APInfo &info : selected) {
@@ -103,7 +134,7 @@ Controller::groupByFirmware(const QList<APInfo> &selected) const
     return groups;
 }
 
-void Controller::startUpgradeAction(MAC mac, const QString &password)
+void FirmwareUpgrade::startUpgradeAction(MAC mac, const QString &password)
 {
     const APPointer ap = m_registry->ap(mac);
     if (!ap)
@@ -114,7 +145,7 @@ void Controller::startUpgradeAction(MAC mac, const QString &password)
     ap->startAction(newInfo, APActionUpgrade, true);
 }
 
-bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
+bool FirmwareUpgrade::upgradeAll(const QList<MAC> &macs, const QString &password)
 {
     // Every path selects from the state before any of them starts, so that a version 1 AP that
     // the text command has just made busy still gets its place in a multicast request.
@@ -135,7 +166,7 @@ bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
     for (const MAC mac : macs)
         notSent.insert(mac, notUpgradedReason(mac));
 
-    const JobPointer job = newJob(APActionUpgrade, Job::Batch);
+    const JobPointer job = m_jobs->newJob(APActionUpgrade, Job::Batch);
     upgradeVersion1(version1, job);
     upgradeByMulticast(multicast, password, job);
     upgradeThroughProxies(proxied, password, job);
@@ -146,20 +177,19 @@ bool Controller::upgradeAll(const QList<MAC> &macs, const QString &password)
         const APPointer ap = m_registry->ap(mac);
         if (ap && (ap->pendingAction() == APActionUpgrade || !ap->isIdle())) {
             started.append(mac);
-            addStarted(job.data(), mac, ap.data(), false);
+            JobBook::addStarted(job.data(), mac, ap.data(), false);
         }
     }
     for (const MAC mac : macs) {
         if (!started.contains(mac))
             job->addNotSent(mac, notSent.value(mac));
     }
-    emit operationStarted(APActionUpgrade, started);
-    startJob(job);
-    emit endGroupOperate();
+    m_jobs->startJob(job, started);
+    m_jobs->endGroup();
     return true;
 }
 
-void Controller::upgradeVersion1(const QList<APInfo> &selected, const JobPointer &job)
+void FirmwareUpgrade::upgradeVersion1(const QList<APInfo> &selected, const JobPointer &job)
 {
     QMap<QString, QString> urlByAddress; // a later AP with the same address replaces the URL
     for (const APInfo &info : selected) {
@@ -183,12 +213,12 @@ void Controller::upgradeVersion1(const QList<APInfo> &selected, const JobPointer
                 ap->startAction(ap->info(), APActionUpgrade, true);
         }
         center->sendVersion1Unicast(it.key(), V1Upgrade, version1Command(it.value()),
-                                    answerWaitsFromDeparture(atAddress, job));
+                                    m_jobs->answerWaitsFromDeparture(atAddress, job));
     }
 }
 
-void Controller::upgradeByMulticast(const QList<APInfo> &selected, const QString &password,
-                                    const JobPointer &job)
+void FirmwareUpgrade::upgradeByMulticast(const QList<APInfo> &selected, const QString &password,
+                                         const JobPointer &job)
 {
     const QMap<QString, FirmwareGroup> groups = groupByFirmware(selected);
     QJsonObject request = upgradeRequest(password);
@@ -205,12 +235,12 @@ void Controller::upgradeByMulticast(const QList<APInfo> &selected, const QString
         request.insert(EnvelopeKey::ApMacList, macTexts);
         for (MAC mac : qAsConst(macs))
             startUpgradeAction(mac, password);
-        center->sendVersion2Multicast(request, answerWaitsFromDeparture(macs, job));
+        center->sendVersion2Multicast(request, m_jobs->answerWaitsFromDeparture(macs, job));
     }
 }
 
-void Controller::upgradeThroughProxies(const QList<APInfo> &selected, const QString &password,
-                                       const JobPointer &job)
+void FirmwareUpgrade::upgradeThroughProxies(const QList<APInfo> &selected, const QString &password,
+                                            const JobPointer &job)
 {
     if (selected.isEmpty())
         return;
@@ -232,8 +262,8 @@ void Controller::upgradeThroughProxies(const QList<APInfo> &selected, const QStr
     }
 }
 
-void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk,
-                                const QString &password, const JobPointer &job)
+void FirmwareUpgrade::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk,
+                                     const QString &password, const JobPointer &job)
 {
     QJsonArray members;
     QList<MAC> relayed;
@@ -251,10 +281,11 @@ void Controller::sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk
     QList<MAC> macs;
     for (const APInfo &info : chunk)
         macs << info.mac;
-    m_center->sendVersion2Unicast(proxy.Ipaddr, request, answerWaitsFromDeparture(macs, job));
+    m_center->sendVersion2Unicast(proxy.Ipaddr, request,
+                                  m_jobs->answerWaitsFromDeparture(macs, job));
 }
 
-bool Controller::upgradeOne(const APInfo &info, const QString &password)
+bool FirmwareUpgrade::upgradeOne(const APInfo &info, const QString &password)
 {
     QString url;
     QString md5;
@@ -268,18 +299,17 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
         if (ap)
             ap->setPassword(password);
     }
-    const JobPointer job = newJob(APActionUpgrade, Job::SingleAp);
+    const JobPointer job = m_jobs->newJob(APActionUpgrade, Job::SingleAp);
     const bool hadPending = ap && ap->pendingAction() != APActionNone;
     if (ap)
         ap->startAction(newInfo, APActionUpgrade, true);
-    addStarted(job.data(), info.mac, ap.data(), hadPending);
-    emit operationStarted(APActionUpgrade, { info.mac });
-    startJob(job);
+    JobBook::addStarted(job.data(), info.mac, ap.data(), hadPending);
+    m_jobs->startJob(job, { info.mac });
 
     CommunicationCenter *center = m_center;
     if (info.kind == KindVersion1) {
         center->sendVersion1Unicast(info.Ipaddr, V1Upgrade, version1Command(url),
-                                    answerWaitsFromDeparture({ info.mac }, job));
+                                    m_jobs->answerWaitsFromDeparture({ info.mac }, job));
         return true;
     }
     QJsonObject request = upgradeRequest(password);
@@ -287,16 +317,21 @@ bool Controller::upgradeOne(const APInfo &info, const QString &password)
     request.insert(MagicIdKey, md5);
     if (info.kind == KindRequest || info.kind == KindReply) {
         request.insert(EnvelopeKey::ApMacList, QJsonArray { macToString(info.mac) });
-        center->sendVersion2Multicast(request, answerWaitsFromDeparture({ info.mac }, job));
+        center->sendVersion2Multicast(request, m_jobs->answerWaitsFromDeparture({ info.mac }, job));
     } else if (info.kind == KindProxyReply) {
         request.insert(EnvelopeKey::ApMac, macToString(info.mac));
         center->sendVersion2Unicast(info.Ipaddr, request,
-                                    answerWaitsFromDeparture({ info.mac }, job));
+                                    m_jobs->answerWaitsFromDeparture({ info.mac }, job));
     }
     return true;
 }
 
-bool Controller::importFirmware(const QString &source, QString *error)
+QMap<MAC, QList<MAC>> FirmwareUpgrade::upgradeGroups() const
+{
+    return m_registry->relayGroups();
+}
+
+bool FirmwareUpgrade::importFirmware(const QString &source, QString *error)
 {
     return m_firmwareManager->importFile(source, error);
 }

@@ -1,6 +1,8 @@
-#include "core/controller.h"
+#include "core/configurationoperations.h"
 
+#include "core/apregistry.h"
 #include "core/coretypes.h"
+#include "core/jobbook.h"
 #include "core/neighbourtable.h"
 #include "protocol/actionnames.h"
 #include "protocol/communicationcenter.h"
@@ -12,26 +14,59 @@ namespace norvik::regist {
 
 namespace {
 
-const char *const NoActionableAp
-        = QT_TRANSLATE_NOOP("norvik::regist::Controller", "No actionable AP selected!");
-const char *const NotSupported = QT_TRANSLATE_NOOP(
-        "norvik::regist::Controller", "The AP that is selected don't support this operation!");
-const char *const AddressExists
-        = QT_TRANSLATE_NOOP("norvik::regist::Controller", "The IP address already exists!");
-const char *const AddressUnchanged
-        = QT_TRANSLATE_NOOP("norvik::regist::Controller", "The IP address has not changed!");
+const char *const NoActionableAp = QT_TRANSLATE_NOOP("norvik::regist::ConfigurationOperations",
+                                                     "No actionable AP selected!");
+const char *const NotSupported
+        = QT_TRANSLATE_NOOP("norvik::regist::ConfigurationOperations",
+                            "The AP that is selected don't support this operation!");
+const char *const AddressExists = QT_TRANSLATE_NOOP("norvik::regist::ConfigurationOperations",
+                                                    "The IP address already exists!");
+const char *const AddressUnchanged = QT_TRANSLATE_NOOP("norvik::regist::ConfigurationOperations",
+                                                       "The IP address has not changed!");
 
 void setError(QString *error, const char *text)
 {
     if (error)
-        *error = Controller::tr(text);
+        *error = ConfigurationOperations::tr(text);
 }
 
 } // namespace
 
+ConfigurationOperations::ConfigurationOperations(ApRegistry *registry, CommunicationCenter *center,
+                                                 JobBook *jobs, QObject *parent)
+    : QObject(parent), m_registry(registry), m_center(center), m_jobs(jobs)
+{
+}
+
+ConfigurationOperations::~ConfigurationOperations() = default;
+
+void ConfigurationOperations::lightControlAll(LightControllerCode code)
+{
+    ApRegistry *registry = m_registry;
+    registry->updateLocalAddress();
+    registry->updateLocalNetmask();
+    m_center->sendVersion2Binary(registry->localAddress(), registry->localNetmask(), quint8(code));
+    // Every AP hears it; none answers.
+    const JobPointer job = m_jobs->newJob(APActionLedState, Job::Batch);
+    const QList<MAC> macs = registry->apMap().keys();
+    for (MAC mac : macs)
+        job->addNotAwaited(mac);
+    m_jobs->startJob(job, macs);
+}
+
+Job::NotSentReason ConfigurationOperations::notReadyReason(MAC mac) const
+{
+    const APPointer ap = m_registry->ap(mac);
+    if (!ap)
+        return Job::ApUnknown;
+    const bool busy
+            = !ap->isIdle() || ap->apStatus() != StatusNormal || ap->condition() == OperateBusy;
+    return busy ? Job::ApBusy : Job::NotInNormalCondition;
+}
+
 // The operations that send one request object per target AP by unicast differ only in these
 // values.
-struct Controller::RequestKind
+struct ConfigurationOperations::RequestKind
 {
     enum Selection { Targets, Ready };
     enum PasswordSource { OperatorPassword, NewPassword };
@@ -48,24 +83,24 @@ struct Controller::RequestKind
 // clang-format off
 // selection, empty-selection error, address check, settings parsed, password stored,
 // pending action, endGroupOperate whatever batch says
-const Controller::RequestKind Controller::QuickSettingRequest{
+const ConfigurationOperations::RequestKind ConfigurationOperations::QuickSettingRequest{
     RequestKind::Targets, NoActionableAp, true,  true,
     RequestKind::OperatorPassword, APActionQuickSetting,   false};
-const Controller::RequestKind Controller::ModifyPasswordRequest{
+const ConfigurationOperations::RequestKind ConfigurationOperations::ModifyPasswordRequest{
     RequestKind::Targets, NoActionableAp, false, false,
     RequestKind::NewPassword,      APActionModifyPassword, false};
-const Controller::RequestKind Controller::LedStateRequest{
+const ConfigurationOperations::RequestKind ConfigurationOperations::LedStateRequest{
     RequestKind::Targets, NoActionableAp, false, false,
     RequestKind::OperatorPassword, APActionLedState,       false};
-const Controller::RequestKind Controller::RebootRequest{
+const ConfigurationOperations::RequestKind ConfigurationOperations::RebootRequest{
     RequestKind::Ready,   NotSupported,   false, false,
     RequestKind::OperatorPassword, APActionReboot,         true};
-const Controller::RequestKind Controller::ResetRequest{
+const ConfigurationOperations::RequestKind ConfigurationOperations::ResetRequest{
     RequestKind::Ready,   NotSupported,   false, false,
     RequestKind::OperatorPassword, APActionReset,          true};
 // clang-format on
 
-QList<APInfo> Controller::targetApInfos(bool batch, const QList<MAC> &macs) const
+QList<APInfo> ConfigurationOperations::targetApInfos(bool batch, const QList<MAC> &macs) const
 {
     if (batch)
         return readyApInfos(macs);
@@ -87,7 +122,7 @@ int distinctAddresses(const QList<APInfo> &targets)
 }
 } // namespace
 
-QString Controller::neighbourTableWarning(const QList<MAC> &macs) const
+QString ConfigurationOperations::neighbourTableWarning(const QList<MAC> &macs) const
 {
     const int capacity = m_neighbourCapacityFile.isEmpty()
             ? NeighbourTable::capacity()
@@ -95,7 +130,7 @@ QString Controller::neighbourTableWarning(const QList<MAC> &macs) const
     return NeighbourTable::warning(distinctAddresses(readyApInfos(macs)), capacity);
 }
 
-QList<APInfo> Controller::readyApInfos(const QList<MAC> &macs) const
+QList<APInfo> ConfigurationOperations::readyApInfos(const QList<MAC> &macs) const
 {
     QList<APInfo> ready;
     for (MAC mac : macs) {
@@ -106,7 +141,7 @@ QList<APInfo> Controller::readyApInfos(const QList<MAC> &macs) const
     return ready;
 }
 
-bool Controller::anyIdleIn(const QList<MAC> &macs, ActionOperate condition) const
+bool ConfigurationOperations::anyIdleIn(const QList<MAC> &macs, ActionOperate condition) const
 {
     for (MAC mac : macs) {
         const APPointer ap = m_registry->ap(mac);
@@ -116,17 +151,12 @@ bool Controller::anyIdleIn(const QList<MAC> &macs, ActionOperate condition) cons
     return false;
 }
 
-bool Controller::hasReadyAp(const QList<MAC> &macs) const
+bool ConfigurationOperations::hasReadyAp(const QList<MAC> &macs) const
 {
     return anyIdleIn(macs, OperateNormal);
 }
 
-bool Controller::hasUpgradableAp(const QList<MAC> &macs) const
-{
-    return anyIdleIn(macs, OperateUpdateOffered);
-}
-
-bool Controller::addressTaken(const QString &newIp, MAC except) const
+bool ConfigurationOperations::addressTaken(const QString &newIp, MAC except) const
 {
     // An empty address asks for no change, so it cannot collide with anything (an unset local
     // address would otherwise refuse every request that leaves the address alone).
@@ -141,9 +171,10 @@ bool Controller::addressTaken(const QString &newIp, MAC except) const
     return false;
 }
 
-bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
-                              const QList<MAC> &macs, const QString &password, bool batch,
-                              QString *error, const QString &newIp, const QString &newPassword)
+bool ConfigurationOperations::sendRequests(const RequestKind &kind, const QJsonObject &json,
+                                           const QList<MAC> &macs, const QString &password,
+                                           bool batch, QString *error, const QString &newIp,
+                                           const QString &newPassword)
 {
     const QList<APInfo> targets = kind.selection == RequestKind::Ready ? readyApInfos(macs)
                                                                        : targetApInfos(batch, macs);
@@ -168,7 +199,7 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
             emit neighbourTableShort(addresses, capacity);
     }
     const bool batchScope = batch || kind.selection == RequestKind::Ready;
-    const JobPointer job = newJob(kind.apAction, batchScope ? Job::Batch : Job::SingleAp);
+    const JobPointer job = m_jobs->newJob(kind.apAction, batchScope ? Job::Batch : Job::SingleAp);
     CommunicationCenter *center = m_center;
     QList<MAC> sentTo;
     for (const APInfo &target : targets) {
@@ -191,10 +222,10 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
             if (kind.password == RequestKind::NewPassword && ap->pendingAction() == APActionNone)
                 ap->setPassword(storedPassword);
         }
-        addStarted(job.data(), target.mac, ap.data(), hadPending);
+        JobBook::addStarted(job.data(), target.mac, ap.data(), hadPending);
         request.insert(EnvelopeKey::ApMac, macToString(target.mac));
         center->sendVersion2Unicast(target.Ipaddr, request,
-                                    answerWaitsFromDeparture({ target.mac }, job));
+                                    m_jobs->answerWaitsFromDeparture({ target.mac }, job));
         sentTo.append(target.mac);
     }
     if (batchScope) {
@@ -203,52 +234,54 @@ bool Controller::sendRequests(const RequestKind &kind, const QJsonObject &json,
                 job->addNotSent(mac, notReadyReason(mac));
         }
     }
-    emit operationStarted(kind.apAction, sentTo);
-    startJob(job);
+    m_jobs->startJob(job, sentTo);
     if (batch || kind.alwaysEndGroup)
-        emit endGroupOperate();
+        m_jobs->endGroup();
     return true;
 }
 
-bool Controller::quickSetting(const SettingsChange &change, const QList<MAC> &macs,
-                              const QString &password, bool batch, QString *error)
+bool ConfigurationOperations::quickSetting(const SettingsChange &change, const QList<MAC> &macs,
+                                           const QString &password, bool batch, QString *error)
 {
     return sendRequests(QuickSettingRequest, WireRequest::quickSetting(change, password), macs,
                         password, batch, error, change.ipaddr.value_or(QString()));
 }
 
-bool Controller::scheduleReboot(const RebootSchedule &schedule, const QList<MAC> &macs,
-                                const QString &password, QString *error)
+bool ConfigurationOperations::scheduleReboot(const RebootSchedule &schedule, const QList<MAC> &macs,
+                                             const QString &password, QString *error)
 {
     return sendRequests(QuickSettingRequest, WireRequest::rebootSchedule(schedule, password), macs,
                         password, true, error);
 }
 
-bool Controller::changePassword(const PasswordChange &change, const QList<MAC> &macs, bool batch,
-                                QString *error)
+bool ConfigurationOperations::changePassword(const PasswordChange &change, const QList<MAC> &macs,
+                                             bool batch, QString *error)
 {
     return sendRequests(ModifyPasswordRequest, WireRequest::passwordChange(change), macs,
                         change.oldPassword, batch, error, QString(), change.newPassword);
 }
 
-bool Controller::setLedState(LightControllerCode code, const QList<MAC> &macs,
-                             const QString &password, bool batch, QString *error)
+bool ConfigurationOperations::setLedState(LightControllerCode code, const QList<MAC> &macs,
+                                          const QString &password, bool batch, QString *error)
 {
     return sendRequests(LedStateRequest, WireRequest::ledState(code, password), macs, password,
                         batch, error);
 }
 
-bool Controller::rebootAps(const QList<MAC> &macs, const QString &password, QString *error)
+bool ConfigurationOperations::rebootAps(const QList<MAC> &macs, const QString &password,
+                                        QString *error)
 {
     return sendRequests(RebootRequest, WireRequest::reboot(password), macs, password, true, error);
 }
 
-bool Controller::resetAps(const QList<MAC> &macs, const QString &password, QString *error)
+bool ConfigurationOperations::resetAps(const QList<MAC> &macs, const QString &password,
+                                       QString *error)
 {
     return sendRequests(ResetRequest, WireRequest::reset(password), macs, password, true, error);
 }
 
-bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &password, QString *error)
+bool ConfigurationOperations::changeApIp(const QString &newIp, MAC mac, const QString &password,
+                                         QString *error)
 {
     if (newIp.isEmpty()) {
         setError(error, AddressUnchanged);
@@ -271,26 +304,25 @@ bool Controller::changeApIp(const QString &newIp, MAC mac, const QString &passwo
     APInfo newInfo = info;
     newInfo.Ipaddr = newIp;
     newInfo.password = password;
-    const JobPointer job = newJob(APActionSetNetwork, Job::SingleAp);
+    const JobPointer job = m_jobs->newJob(APActionSetNetwork, Job::SingleAp);
     const bool hadPending = ap->pendingAction() != APActionNone;
     ap->setPassword(password);
     ap->startAction(newInfo, APActionSetNetwork, true);
-    addStarted(job.data(), mac, ap.data(), hadPending);
-    m_center->sendVersion2Multicast(request, answerWaitsFromDeparture({ mac }, job));
-    emit operationStarted(APActionSetNetwork, { mac });
-    startJob(job);
+    JobBook::addStarted(job.data(), mac, ap.data(), hadPending);
+    m_center->sendVersion2Multicast(request, m_jobs->answerWaitsFromDeparture({ mac }, job));
+    m_jobs->startJob(job, { mac });
     return true;
 }
 
-bool Controller::acService(const AcRegistration &registration, const QList<MAC> &macs, bool batch,
-                           QString *error)
+bool ConfigurationOperations::acService(const AcRegistration &registration, const QList<MAC> &macs,
+                                        bool batch, QString *error)
 {
     const QList<APInfo> targets = targetApInfos(batch, macs);
     if (targets.isEmpty()) {
         setError(error, NoActionableAp);
         return false;
     }
-    const JobPointer job = newJob(APActionAcService, batch ? Job::Batch : Job::SingleAp);
+    const JobPointer job = m_jobs->newJob(APActionAcService, batch ? Job::Batch : Job::SingleAp);
     QList<MAC> sentTo;
     for (const APInfo &target : targets) {
         if (const APPointer ap = m_registry->ap(target.mac)) {
@@ -305,8 +337,7 @@ bool Controller::acService(const AcRegistration &registration, const QList<MAC> 
                 job->addNotSent(mac, notReadyReason(mac));
         }
     }
-    emit operationStarted(APActionAcService, sentTo);
-    startJob(job);
+    m_jobs->startJob(job, sentTo);
     return true;
 }
 
