@@ -55,12 +55,12 @@ QStringList names(const QList<PlayedAp> &aps)
 
 } // namespace
 
-class TestControllerUpgrade : public QObject
+class TestFirmwareUpgrade : public QObject
 {
     Q_OBJECT
 
 public:
-    TestControllerUpgrade(bool networkReady, const QString &whyNot)
+    TestFirmwareUpgrade(bool networkReady, const QString &whyNot)
         : m_networkReady(networkReady), m_whyNot(whyNot)
     {
     }
@@ -95,12 +95,12 @@ private:
     std::unique_ptr<Fleet> m_fleet;
 };
 
-void TestControllerUpgrade::initTestCase()
+void TestFirmwareUpgrade::initTestCase()
 {
     registerCoreMetaTypes();
 }
 
-void TestControllerUpgrade::init()
+void TestFirmwareUpgrade::init()
 {
     // Only the import works without played APs.
     if (!m_networkReady && qstrcmp(QTest::currentTestFunction(), "importThroughController") != 0)
@@ -117,13 +117,13 @@ void TestControllerUpgrade::init()
     QVERIFY(m_fleet->firmware().add(QStringLiteral("M2"), 300));
 }
 
-void TestControllerUpgrade::cleanup()
+void TestFirmwareUpgrade::cleanup()
 {
     m_fleet.reset();
     resetTimings();
 }
 
-QJsonObject TestControllerUpgrade::baseRequest(const QString &model) const
+QJsonObject TestFirmwareUpgrade::baseRequest(const QString &model) const
 {
     QString file;
     QString md5;
@@ -137,8 +137,7 @@ QJsonObject TestControllerUpgrade::baseRequest(const QString &model) const
                          { QStringLiteral("magicid"), md5 } };
 }
 
-QJsonObject TestControllerUpgrade::proxyRequest(const QString &model,
-                                                const QStringList &chunk) const
+QJsonObject TestFirmwareUpgrade::proxyRequest(const QString &model, const QStringList &chunk) const
 {
     QJsonObject request = baseRequest(model);
     QJsonArray members;
@@ -152,13 +151,13 @@ QJsonObject TestControllerUpgrade::proxyRequest(const QString &model,
     return request;
 }
 
-bool TestControllerUpgrade::carriesStringValues(const SeenRequest &request, bool proxy)
+bool TestFirmwareUpgrade::carriesStringValues(const SeenRequest &request, bool proxy)
 {
     return request.jsonText.contains("\"Port\": \"9001\"")
             && (!proxy || request.jsonText.contains("\"ProxyEnabled\": \"1\""));
 }
 
-void TestControllerUpgrade::proxyChunks_data()
+void TestFirmwareUpgrade::proxyChunks_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<QList<QStringList>>("chunks");
@@ -172,7 +171,7 @@ void TestControllerUpgrade::proxyChunks_data()
                                     QStringList { QStringLiteral("P9"), QStringLiteral("P10") } };
 }
 
-void TestControllerUpgrade::proxyChunks()
+void TestFirmwareUpgrade::proxyChunks()
 {
     QFETCH(int, count);
     QFETCH(QList<QStringList>, chunks);
@@ -225,7 +224,7 @@ void TestControllerUpgrade::proxyChunks()
     }
 }
 
-void TestControllerUpgrade::proxyRequestSetPerFile()
+void TestFirmwareUpgrade::proxyRequestSetPerFile()
 {
     // Interleaved models: each file gets its own requests, the APs of one file in selection order.
     const QList<PlayedAp> m1 = proxies(3);
@@ -257,7 +256,7 @@ void TestControllerUpgrade::proxyRequestSetPerFile()
     QCOMPARE(controller->upgrade()->upgradeGroups(), expectedGroups);
 }
 
-void TestControllerUpgrade::multicastRequestPerFile()
+void TestFirmwareUpgrade::multicastRequestPerFile()
 {
     // Kind 23 APs on two files, one without a file, one busy; and two relaying APs whose group
     // from an earlier upgrade must outlive an upgrade that involves no relaying AP.
@@ -317,7 +316,7 @@ void TestControllerUpgrade::multicastRequestPerFile()
     QCOMPARE(m_fleet->ap(QStringLiteral("G4"))->info().password, defaultManagementPassword());
 }
 
-void TestControllerUpgrade::version1Command_data()
+void TestFirmwareUpgrade::version1Command_data()
 {
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QStringList>("inMulticast");
@@ -330,7 +329,7 @@ void TestControllerUpgrade::version1Command_data()
             << QStringList { QStringLiteral("V2") };
 }
 
-void TestControllerUpgrade::version1Command()
+void TestFirmwareUpgrade::version1Command()
 {
     QFETCH(QStringList, selected);
     QFETCH(QStringList, inMulticast);
@@ -393,7 +392,7 @@ void TestControllerUpgrade::version1Command()
     QCOMPARE(requests.at(1).json, m2);
 }
 
-void TestControllerUpgrade::proxyReplyEndsItsGroupOnce()
+void TestFirmwareUpgrade::proxyReplyEndsItsGroupOnce()
 {
     QVERIFY(m_fleet->start(proxies(10)));
     Controller *controller = m_fleet->controller();
@@ -434,7 +433,7 @@ void TestControllerUpgrade::proxyReplyEndsItsGroupOnce()
     QVERIFY(controller->upgrade()->upgradeGroups().isEmpty());
 }
 
-void TestControllerUpgrade::proxyTimeOutForgetsItsGroup()
+void TestFirmwareUpgrade::proxyTimeOutForgetsItsGroup()
 {
     Timings t = timings();
     t.apUpgradeAnswerMs = 400;
@@ -461,7 +460,7 @@ void TestControllerUpgrade::proxyTimeOutForgetsItsGroup()
     QCOMPARE(member.count(), 1);
 }
 
-void TestControllerUpgrade::upgradeOne_data()
+void TestFirmwareUpgrade::upgradeOne_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("ypid");
@@ -475,7 +474,7 @@ void TestControllerUpgrade::upgradeOne_data()
     QTest::newRow("no file fits") << 24 << "NOFW" << false << false;
 }
 
-void TestControllerUpgrade::upgradeOne()
+void TestFirmwareUpgrade::upgradeOne()
 {
     QFETCH(int, kind);
     QFETCH(QString, ypid);
@@ -532,7 +531,7 @@ void TestControllerUpgrade::upgradeOne()
     QVERIFY(controller->upgrade()->upgradeGroups().isEmpty());
 }
 
-void TestControllerUpgrade::importThroughController_data()
+void TestFirmwareUpgrade::importThroughController_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("error");
@@ -544,7 +543,7 @@ void TestControllerUpgrade::importThroughController_data()
                                    << "The file format is incorrect!";
 }
 
-void TestControllerUpgrade::importThroughController()
+void TestFirmwareUpgrade::importThroughController()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, error);
@@ -566,6 +565,6 @@ void TestControllerUpgrade::importThroughController()
     QCOMPARE(found, error.isEmpty());
 }
 
-HALVARD_NETWORK_TEST_MAIN(TestControllerUpgrade, Fleet::prepareNetwork)
+HALVARD_NETWORK_TEST_MAIN(TestFirmwareUpgrade, Fleet::prepareNetwork)
 
-#include "tst_controllerupgrade.moc"
+#include "tst_firmwareupgrade.moc"

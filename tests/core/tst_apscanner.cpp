@@ -121,12 +121,12 @@ Timings shortScan()
 
 } // namespace
 
-class TestController : public QObject
+class TestApScanner : public QObject
 {
     Q_OBJECT
 
 public:
-    TestController(bool privateNetwork, const QString &whyNot)
+    TestApScanner(bool privateNetwork, const QString &whyNot)
         : m_privateNetwork(privateNetwork), m_whyNot(whyNot)
     {
     }
@@ -174,7 +174,7 @@ private:
     FirmwareDir m_firmware;
 };
 
-void TestController::initTestCase()
+void TestApScanner::initTestCase()
 {
     registerCoreMetaTypes();
     if (!m_privateNetwork)
@@ -184,12 +184,12 @@ void TestController::initTestCase()
     QVERIFY(m_firmware.add(QStringLiteral("HVFWC130"), 9));
 }
 
-void TestController::init()
+void TestApScanner::init()
 {
     overrideTimings(shortScan());
 }
 
-bool TestController::useTool(const QString &cidr)
+bool TestApScanner::useTool(const QString &cidr)
 {
     QString error;
     if (!useToolAddress(cidr, &error)) {
@@ -199,7 +199,7 @@ bool TestController::useTool(const QString &cidr)
     return true;
 }
 
-void TestController::scanAndWait(Controller &controller, QSignalSpy &endScan)
+void TestApScanner::scanAndWait(Controller &controller, QSignalSpy &endScan)
 {
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
     QCOMPARE(int(controller.scanner()->scanPhase()), int(ApScanner::CollectingRelayed));
@@ -207,7 +207,7 @@ void TestController::scanAndWait(Controller &controller, QSignalSpy &endScan)
     QTRY_COMPARE(controller.communicationCenter()->queuedDatagrams(), 0);
 }
 
-void TestController::rating_data()
+void TestApScanner::rating_data()
 {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QList<PlayedAp>>("aps");
@@ -261,7 +261,7 @@ void TestController::rating_data()
                                       OperateUpdateOffered };
 }
 
-void TestController::rating()
+void TestApScanner::rating()
 {
     QFETCH(QString, tool);
     QFETCH(QList<PlayedAp>, aps);
@@ -293,7 +293,7 @@ void TestController::rating()
     }
 }
 
-void TestController::libraryReloadedAtScanStart()
+void TestApScanner::libraryReloadedAtScanStart()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     FirmwareDir library;
@@ -319,7 +319,7 @@ void TestController::libraryReloadedAtScanStart()
     QCOMPARE(int(controller.registry()->ap(ap.mac)->condition()), int(OperateUpdateOffered));
 }
 
-void TestController::relayGrouping_data()
+void TestApScanner::relayGrouping_data()
 {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QList<PlayedAp>>("candidates");
@@ -362,7 +362,7 @@ void TestController::relayGrouping_data()
             << QStringList();
 }
 
-void TestController::relayGrouping()
+void TestApScanner::relayGrouping()
 {
     QFETCH(QString, tool);
     QFETCH(QList<PlayedAp>, candidates);
@@ -405,7 +405,7 @@ void TestController::relayGrouping()
     }
 }
 
-void TestController::bothVersionsEndAsVersion1Object()
+void TestApScanner::bothVersionsEndAsVersion1Object()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     LoopbackCapture capture;
@@ -449,7 +449,7 @@ void TestController::bothVersionsEndAsVersion1Object()
     QCOMPARE(ap->info().Svn, 77u);
 }
 
-void TestController::historyReuse_data()
+void TestApScanner::historyReuse_data()
 {
     QTest::addColumn<int>("path"); // 0 version 2 direct, 1 version 1, 2 relayed
     QTest::addColumn<QString>("answeredName");
@@ -465,7 +465,7 @@ void TestController::historyReuse_data()
     QTest::newRow("relayed AP") << 2 << QString() << false << QStringLiteral("attic") << 24;
 }
 
-void TestController::historyReuse()
+void TestApScanner::historyReuse()
 {
     QFETCH(int, path);
     QFETCH(QString, answeredName);
@@ -536,7 +536,7 @@ void TestController::historyReuse()
         QCOMPARE(info.YPID, QString());
 }
 
-void TestController::relayedApsOnlyDuringSecondPhase()
+void TestApScanner::relayedApsOnlyDuringSecondPhase()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     LoopbackCapture capture;
@@ -608,7 +608,7 @@ void TestController::relayedApsOnlyDuringSecondPhase()
 // What else happens while a long relay answer joins the list.
 enum Meanwhile { Nothing, NewScan, PhaseEnds };
 
-void TestController::largeRelayAnswer_data()
+void TestApScanner::largeRelayAnswer_data()
 {
     QTest::addColumn<int>("meanwhile");
     QTest::newRow("the whole answer joins") << int(Nothing);
@@ -616,7 +616,7 @@ void TestController::largeRelayAnswer_data()
     QTest::newRow("the phase ends while it joins") << int(PhaseEnds);
 }
 
-void TestController::largeRelayAnswer()
+void TestApScanner::largeRelayAnswer()
 {
     QFETCH(int, meanwhile);
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
@@ -746,7 +746,7 @@ void TestController::largeRelayAnswer()
 
 // Each signal of the listed AP object is one report to the views, however often the object was
 // attached; an object of an earlier list that is still busy reports nothing.
-void TestController::apChangedOnlyForTheListedObject()
+void TestApScanner::apChangedOnlyForTheListedObject()
 {
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
@@ -772,7 +772,7 @@ void TestController::apChangedOnlyForTheListedObject()
     QCOMPARE(changed.at(0).at(0).value<MAC>(), mac);
 }
 
-void TestController::replyRouting()
+void TestApScanner::replyRouting()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
@@ -848,7 +848,7 @@ void TestController::replyRouting()
     QCOMPARE(changedMacs(), QSet<MAC> { a.mac });
 }
 
-void TestController::addressChangeIsRerated()
+void TestApScanner::addressChangeIsRerated()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
@@ -893,7 +893,7 @@ void TestController::addressChangeIsRerated()
     QCOMPARE(int(ap->condition()), int(OperateDifferentSegment));
 }
 
-void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QList<MAC> *macs)
+void TestApScanner::startProxyUpgrade(Controller &controller, FakeAps &fake, QList<MAC> *macs)
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     controller.registry()->setNetworkInterface(toolInterface());
@@ -913,7 +913,7 @@ void TestController::startProxyUpgrade(Controller &controller, FakeAps &fake, QL
     QCOMPARE(controller.upgrade()->upgradeGroups(), groups);
 }
 
-void TestController::proxyUpgradeAnswerStandsForItsGroup()
+void TestApScanner::proxyUpgradeAnswerStandsForItsGroup()
 {
     CommunicationCenter center;
     Controller controller(m_firmware.applicationDir(), &center);
@@ -948,7 +948,7 @@ void TestController::proxyUpgradeAnswerStandsForItsGroup()
     QCOMPARE(ended.at(2)->count(), 1);
 }
 
-void TestController::proxyUpgradeTimeOutDropsItsGroup()
+void TestApScanner::proxyUpgradeTimeOutDropsItsGroup()
 {
     Timings t = shortScan();
     t.apUpgradeAnswerMs = 300;
@@ -970,7 +970,7 @@ void TestController::proxyUpgradeTimeOutDropsItsGroup()
     QCOMPARE(int(controller.registry()->ap(0x12)->condition()), int(OperateUpdateOffered));
 }
 
-void TestController::scanAndLedRequestsCarryTheToolAddress_data()
+void TestApScanner::scanAndLedRequestsCarryTheToolAddress_data()
 {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QByteArray>("addressAndMask");
@@ -980,7 +980,7 @@ void TestController::scanAndLedRequestsCarryTheToolAddress_data()
                          << QByteArray::fromHex("0a141e2816ffff0000");
 }
 
-void TestController::scanAndLedRequestsCarryTheToolAddress()
+void TestApScanner::scanAndLedRequestsCarryTheToolAddress()
 {
     QFETCH(QString, tool);
     QFETCH(QByteArray, addressAndMask);
@@ -1008,7 +1008,7 @@ void TestController::scanAndLedRequestsCarryTheToolAddress()
                                   head + addressAndMask + QByteArray::fromHex("020000") }));
 }
 
-void TestController::acServiceMessages_data()
+void TestApScanner::acServiceMessages_data()
 {
     QTest::addColumn<int>("res");
     QTest::addColumn<QString>("text");
@@ -1019,7 +1019,7 @@ void TestController::acServiceMessages_data()
     QTest::newRow("out of range") << 7 << QString();
 }
 
-void TestController::acServiceMessages()
+void TestApScanner::acServiceMessages()
 {
     QFETCH(int, res);
     QFETCH(QString, text);
@@ -1031,7 +1031,7 @@ void TestController::acServiceMessages()
     QCOMPARE(messages.at(0).at(0).toString(), text);
 }
 
-void TestController::newScanStartsOver()
+void TestApScanner::newScanStartsOver()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
@@ -1054,7 +1054,7 @@ void TestController::newScanStartsOver()
     QCOMPARE(endScan.count(), 1);
 }
 
-void TestController::scanLifeSignals_data()
+void TestApScanner::scanLifeSignals_data()
 {
     QTest::addColumn<int>("restartAtMs"); // -1: no second scan() call
     QTest::addColumn<QStringList>("events");
@@ -1071,7 +1071,7 @@ void TestController::scanLifeSignals_data()
             << 600 << QStringList { p0, p1, end, p0, p1, end, p2, finished };
 }
 
-void TestController::scanLifeSignals()
+void TestApScanner::scanLifeSignals()
 {
     QFETCH(int, restartAtMs);
     QFETCH(QStringList, events);
@@ -1141,7 +1141,7 @@ void TestController::scanLifeSignals()
     QVERIFY2(reportsInRelayPhase >= 4, qPrintable(QString::number(reportsInRelayPhase)));
 }
 
-void TestController::scanStartedFromEndScan()
+void TestApScanner::scanStartedFromEndScan()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
@@ -1165,7 +1165,7 @@ void TestController::scanStartedFromEndScan()
     QCOMPARE(endScan.count(), 2);
 }
 
-void TestController::failedSocketSetup()
+void TestApScanner::failedSocketSetup()
 {
     QVERIFY(useTool(QStringLiteral("192.168.1.100/24")));
     CommunicationCenter center;
@@ -1186,6 +1186,6 @@ void TestController::failedSocketSetup()
     QTRY_COMPARE_WITH_TIMEOUT(endScan.count(), 1, timings().scanListenMs * 10);
 }
 
-HALVARD_NETWORK_TEST_MAIN(TestController, enterPrivateLoopbackNetwork)
+HALVARD_NETWORK_TEST_MAIN(TestApScanner, enterPrivateLoopbackNetwork)
 
-#include "tst_controller.moc"
+#include "tst_apscanner.moc"

@@ -89,12 +89,12 @@ QStringList sorted(QStringList list)
 Q_DECLARE_METATYPE(ExpectedAp)
 Q_DECLARE_METATYPE(Request)
 
-class TestControllerOperations : public QObject
+class TestConfigurationOperations : public QObject
 {
     Q_OBJECT
 
 public:
-    TestControllerOperations(bool networkReady, const QString &whyNot)
+    TestConfigurationOperations(bool networkReady, const QString &whyNot)
         : m_networkReady(networkReady), m_whyNot(whyNot)
     {
     }
@@ -135,7 +135,7 @@ private:
     std::unique_ptr<Fleet> m_fleet;
 };
 
-void TestControllerOperations::initTestCase()
+void TestConfigurationOperations::initTestCase()
 {
     registerCoreMetaTypes();
     if (!m_networkReady)
@@ -143,7 +143,7 @@ void TestControllerOperations::initTestCase()
                 QStringLiteral("needs a private loopback network (root): %1").arg(m_whyNot)));
 }
 
-void TestControllerOperations::init()
+void TestConfigurationOperations::init()
 {
     Timings t;
     t.scanListenMs = 300;
@@ -156,19 +156,19 @@ void TestControllerOperations::init()
     QVERIFY(m_fleet->firmware().add(QStringLiteral("M1"), 200));
 }
 
-void TestControllerOperations::cleanup()
+void TestConfigurationOperations::cleanup()
 {
     m_fleet.reset();
     resetTimings();
 }
 
 // The rows start from the list a scan would make (fleetHasEveryCondition shows it is the same).
-bool TestControllerOperations::scanFleet(const QList<PlayedAp> &aps, bool withInterface)
+bool TestConfigurationOperations::scanFleet(const QList<PlayedAp> &aps, bool withInterface)
 {
     return m_fleet->start(aps, withInterface);
 }
 
-void TestControllerOperations::fleetHasEveryCondition_data()
+void TestConfigurationOperations::fleetHasEveryCondition_data()
 {
     QTest::addColumn<bool>("scanned");
     QTest::newRow("scanned over the network") << true;
@@ -176,7 +176,7 @@ void TestControllerOperations::fleetHasEveryCondition_data()
 }
 
 // The selection rules below lean on these conditions; a wrong fleet would make them vacuous.
-void TestControllerOperations::fleetHasEveryCondition()
+void TestConfigurationOperations::fleetHasEveryCondition()
 {
     QFETCH(bool, scanned);
     // A version 1 AP too, whose firmware a scan learns only by asking it afterwards.
@@ -209,7 +209,7 @@ void TestControllerOperations::fleetHasEveryCondition()
     QVERIFY(!m_fleet->ap(QStringLiteral("V"))->info().isVersion2);
 }
 
-void TestControllerOperations::requestFamily_data()
+void TestConfigurationOperations::requestFamily_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("batch");
@@ -328,7 +328,7 @@ void TestControllerOperations::requestFamily_data()
             << "" << 0;
 }
 
-void TestControllerOperations::requestFamily()
+void TestConfigurationOperations::requestFamily()
 {
     QFETCH(QString, operation);
     QFETCH(bool, batch);
@@ -406,7 +406,7 @@ void TestControllerOperations::requestFamily()
     }
 }
 
-void TestControllerOperations::answeredQuickSettingTakesTheRequestedSettings()
+void TestConfigurationOperations::answeredQuickSettingTakesTheRequestedSettings()
 {
     QVERIFY(scanFleet(mixedFleet()));
     Controller *controller = m_fleet->controller();
@@ -434,7 +434,7 @@ void TestControllerOperations::answeredQuickSettingTakesTheRequestedSettings()
     QCOMPARE(ipChanged.count(), 1);
 }
 
-void TestControllerOperations::nullLocalAddress_data()
+void TestConfigurationOperations::nullLocalAddress_data()
 {
     QTest::addColumn<SettingsChange>("change");
     QTest::addColumn<QString>("error");
@@ -452,7 +452,7 @@ void TestControllerOperations::nullLocalAddress_data()
     QTest::newRow("a free address") << freeAddress << QString();
 }
 
-void TestControllerOperations::nullLocalAddress()
+void TestConfigurationOperations::nullLocalAddress()
 {
     QFETCH(SettingsChange, change);
     QFETCH(QString, error);
@@ -480,7 +480,7 @@ void TestControllerOperations::nullLocalAddress()
              QStringLiteral("hall"));
 }
 
-void TestControllerOperations::changeApIp_data()
+void TestConfigurationOperations::changeApIp_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("newIp");
@@ -508,7 +508,7 @@ void TestControllerOperations::changeApIp_data()
                                 << "192.168.1.35" << NoActionable << false;
 }
 
-void TestControllerOperations::changeApIp()
+void TestConfigurationOperations::changeApIp()
 {
     QFETCH(QString, target);
     QFETCH(QString, newIp);
@@ -556,7 +556,7 @@ void TestControllerOperations::changeApIp()
         QCOMPARE(ap->pendingInfo().Ipaddr, newIp);
 }
 
-void TestControllerOperations::changeApIpToToolAddressWithoutOtherAps()
+void TestConfigurationOperations::changeApIpToToolAddressWithoutOtherAps()
 {
     QVERIFY(scanFleet({ namedAp("A", 0x0200000000A1ULL, "192.168.1.11", 24) }));
     QString text;
@@ -569,7 +569,7 @@ void TestControllerOperations::changeApIpToToolAddressWithoutOtherAps()
              QStringLiteral("192.168.1.100"));
 }
 
-void TestControllerOperations::acServiceStartsOnTargetsOnly_data()
+void TestConfigurationOperations::acServiceStartsOnTargetsOnly_data()
 {
     QTest::addColumn<bool>("batch");
     QTest::addColumn<QStringList>("targets");
@@ -587,7 +587,7 @@ void TestControllerOperations::acServiceStartsOnTargetsOnly_data()
             << true << QStringList { QStringLiteral("C"), QStringLiteral("D") } << QStringList();
 }
 
-void TestControllerOperations::acServiceStartsOnTargetsOnly()
+void TestConfigurationOperations::acServiceStartsOnTargetsOnly()
 {
     QFETCH(bool, batch);
     QFETCH(QStringList, targets);
@@ -626,7 +626,7 @@ void TestControllerOperations::acServiceStartsOnTargetsOnly()
     QVERIFY(m_fleet->unicastRequests().isEmpty());
 }
 
-void TestControllerOperations::readiness_data()
+void TestConfigurationOperations::readiness_data()
 {
     QTest::addColumn<QStringList>("targets");
     QTest::addColumn<bool>("ready");
@@ -644,7 +644,7 @@ void TestControllerOperations::readiness_data()
     QTest::newRow("nothing") << QStringList() << false << false;
 }
 
-void TestControllerOperations::readiness()
+void TestConfigurationOperations::readiness()
 {
     QFETCH(QStringList, targets);
     QFETCH(bool, ready);
@@ -658,7 +658,7 @@ void TestControllerOperations::readiness()
 
 // An AP that confirmed a reboot is away for its busy period; a later re-rating (an address
 // change re-rates busy APs too) may show it as normal again, but it must not be served.
-void TestControllerOperations::rebootingApIsNotReadyWhateverItsCondition()
+void TestConfigurationOperations::rebootingApIsNotReadyWhateverItsCondition()
 {
     QVERIFY(scanFleet(mixedFleet()));
     Controller *controller = m_fleet->controller();
@@ -680,7 +680,7 @@ void TestControllerOperations::rebootingApIsNotReadyWhateverItsCondition()
     QVERIFY(m_fleet->unicastRequests().isEmpty());
 }
 
-void TestControllerOperations::answerWaitStartsWhenTheRequestLeaves()
+void TestConfigurationOperations::answerWaitStartsWhenTheRequestLeaves()
 {
     // The batch takes longer to leave than one answer wait: with waits counted from the call the
     // later APs would time out before their request was even sent.
@@ -751,7 +751,7 @@ void TestControllerOperations::answerWaitStartsWhenTheRequestLeaves()
     QVERIFY2(waited >= t.apAnswerMs / 2, qPrintable(QString::number(waited)));
 }
 
-void TestControllerOperations::neighbourTableWarning_data()
+void TestConfigurationOperations::neighbourTableWarning_data()
 {
     QTest::addColumn<QByteArray>("limit");
     QTest::addColumn<bool>("warns");
@@ -761,7 +761,7 @@ void TestControllerOperations::neighbourTableWarning_data()
     QTest::newRow("table too small") << QByteArray("1\n") << true;
 }
 
-void TestControllerOperations::neighbourTableWarning()
+void TestConfigurationOperations::neighbourTableWarning()
 {
     QFETCH(QByteArray, limit);
     QFETCH(bool, warns);
@@ -796,7 +796,7 @@ void TestControllerOperations::neighbourTableWarning()
     QCOMPARE(m_fleet->unicastRequests().size(), 2); // the batch still goes out whole
 }
 
-void TestControllerOperations::jobFollowsEachAp_data()
+void TestConfigurationOperations::jobFollowsEachAp_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QStringList>("targets");
@@ -839,7 +839,7 @@ void TestControllerOperations::jobFollowsEachAp_data()
             << QList<ExpectedAp> { { "B", Job::TimedOut, ResultTimeout, Job::NoReason } };
 }
 
-void TestControllerOperations::jobFollowsEachAp()
+void TestConfigurationOperations::jobFollowsEachAp()
 {
     QFETCH(QString, operation);
     QFETCH(QStringList, targets);
@@ -923,7 +923,7 @@ void TestControllerOperations::jobFollowsEachAp()
     QCOMPARE(finished.count(), 1);
 }
 
-void TestControllerOperations::unawaitedAnswerIsReported_data()
+void TestConfigurationOperations::unawaitedAnswerIsReported_data()
 {
     QTest::addColumn<QString>("answer"); // action:result, sent by G after the job ended
     QTest::addColumn<int>("reported"); // the result reported, -1 for none
@@ -932,7 +932,7 @@ void TestControllerOperations::unawaitedAnswerIsReported_data()
     QTest::newRow("an answer to something else") << QStringLiteral("RebootSystem:0") << -1;
 }
 
-void TestControllerOperations::unawaitedAnswerIsReported()
+void TestConfigurationOperations::unawaitedAnswerIsReported()
 {
     QFETCH(QString, answer);
     QFETCH(int, reported);
@@ -969,6 +969,6 @@ void TestControllerOperations::unawaitedAnswerIsReported()
     QCOMPARE(job->state(m_fleet->mac(QStringLiteral("G"))), Job::NotAwaited);
 }
 
-HALVARD_NETWORK_TEST_MAIN(TestControllerOperations, Fleet::prepareNetwork)
+HALVARD_NETWORK_TEST_MAIN(TestConfigurationOperations, Fleet::prepareNetwork)
 
-#include "tst_controlleroperations.moc"
+#include "tst_configurationoperations.moc"
