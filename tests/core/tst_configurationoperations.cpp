@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -853,6 +854,13 @@ void TestConfigurationOperations::jobFollowsEachAp()
     QVERIFY(scanFleet(mixedFleet()));
     Controller *controller = m_fleet->controller();
     QSignalSpy started(controller->jobs(), &JobBook::jobStarted);
+    // A view of the AP list hears of every AP the call gave a pending state, by the time the
+    // job is announced.
+    QSet<MAC> changedBeforeStart;
+    connect(controller->registry(), &ApRegistry::apChanged, this, [&](MAC mac) {
+        if (started.isEmpty())
+            changedBeforeStart.insert(mac);
+    });
     const QList<MAC> macs = m_fleet->macs(targets);
     QString error;
     bool ok = false;
@@ -877,6 +885,13 @@ void TestConfigurationOperations::jobFollowsEachAp()
     QCOMPARE(job->scope(), scope);
     QCOMPARE(job->targets().size(), targets.size());
     QVERIFY(!job->hasEnded());
+    for (const MAC mac : changedBeforeStart)
+        QVERIFY(job->targets().contains(mac));
+    for (const ExpectedAp &entry : expected) {
+        if (entry.state != Job::NotSent)
+            QVERIFY2(changedBeforeStart.contains(m_fleet->mac(QLatin1String(entry.name))),
+                     entry.name);
+    }
     QSignalSpy finished(job.data(), &Job::finished);
     QHash<MAC, QList<Job::ApState>> changes;
     connect(job.data(), &Job::apStateChanged, this,
