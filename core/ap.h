@@ -87,7 +87,7 @@ signals:
     void finishedACService(ServiceResult res);
 
 public slots:
-    // The AP's answer to an action, delivered by the controller.
+    // The AP's answer to an action, delivered by the registry.
     void onAPReturnAction(APAction action, ActionResult res);
     void onACServiceFinished(ServiceResult res, ServiceInterface iface, const QString &acHost);
 

@@ -17,7 +17,7 @@ class AP;
 
 // One operation the tool runs, on one AP or many: its kind, the APs it was meant for and where
 // each of them stands. Front ends follow a job (its per-AP signals and its end) instead of
-// keeping their own lists of APs and answers. The controller makes one per operation call.
+// keeping their own lists of APs and answers. The job book makes one per operation call.
 class Job final : public QObject
 {
     Q_OBJECT
