@@ -199,9 +199,10 @@ void ApTableModel::refreshStatus(MAC mac)
     if (r < 0)
         return;
     Row &row = m_rows[r];
+    const Row before = row;
     row.deviceInfo = deviceInfoText(row.ap->info());
     refreshStatusCell(row, row.ap->apStatus());
-    emitRowChanged(r, ColumnDeviceInfo, ColumnDeviceInfo);
+    reportChanges(r, before);
 }
 
 void ApTableModel::reread(MAC mac)
@@ -217,25 +218,7 @@ void ApTableModel::reread(MAC mac)
     refreshStatusCell(rated, row.ap->apStatus());
     if (rated.display != row.display)
         row = rated;
-    int first = ColumnCount;
-    int last = -1;
-    const auto changed = [&first, &last](int column, bool differs) {
-        if (!differs)
-            return;
-        first = qMin(first, column);
-        last = qMax(last, column);
-    };
-    // The check box reads its AP's name.
-    changed(ColumnCheck, row.name != before.name);
-    changed(ColumnName, row.name != before.name);
-    changed(ColumnIp, row.address != before.address);
-    changed(ColumnChannel, row.channel != before.channel);
-    changed(ColumnClient, row.clients != before.clients);
-    changed(ColumnDeviceInfo,
-            row.deviceInfo != before.deviceInfo || row.display != before.display
-                    || row.infoText != before.infoText);
-    if (last >= 0)
-        emitRowChanged(r, first, last);
+    reportChanges(r, before);
 }
 
 void ApTableModel::retranslate()
@@ -436,10 +419,9 @@ void ApTableModel::onApStatusChanged(MAC mac, APStatus status)
     if (r < 0)
         return;
     emit statusChanged(mac, status);
+    const Row before = m_rows.at(r);
     applyStatus(m_rows[r], status);
-    // The ID's tooltip, the check box and the Device Info cell (and the button) follow it.
-    emitRowChanged(r, ColumnId, ColumnCheck);
-    emitRowChanged(r, ColumnDeviceInfo, ColumnDeviceInfo);
+    reportChanges(r, before);
 }
 
 void ApTableModel::onApEndAction(MAC mac, APAction action, ActionResult result)
@@ -448,7 +430,7 @@ void ApTableModel::onApEndAction(MAC mac, APAction action, ActionResult result)
     if (r < 0)
         return;
     Row &row = m_rows[r];
-    int first = ColumnName;
+    const Row before = row;
     if (result == ResultSuccess) {
         // The Device Info shown after a success is the record's as it stands now.
         const APInfo info = row.ap->info();
@@ -459,20 +441,42 @@ void ApTableModel::onApEndAction(MAC mac, APAction action, ActionResult result)
             refreshStatusCell(row, row.ap->apStatus());
         } else if (action == APActionLedState) {
             row.ledOn = !row.ledOn;
-            first = ColumnId;
         }
     }
     showResult(row, result);
-    if (result == ResultSuccess || action == APActionUpgrade) {
+    if (result == ResultSuccess || action == APActionUpgrade)
         applyStatus(row, row.ap->apStatus());
-        first = ColumnId;
-    }
-    emitRowChanged(r, first, ColumnDeviceInfo);
+    reportChanges(r, before);
 }
 
 void ApTableModel::emitRowChanged(int row, int firstColumn, int lastColumn)
 {
     emit dataChanged(index(row, firstColumn), index(row, lastColumn));
+}
+
+void ApTableModel::reportChanges(int r, const Row &before)
+{
+    // Only the cells that show something new: a change reported for the sort column moves the
+    // row in a sorted view.
+    const Row &row = m_rows.at(r);
+    const bool result = row.shownResult != before.shownResult;
+    const bool changed[ColumnCount] = {
+        row.ledOn != before.ledOn || row.enabled != before.enabled,
+        row.checked != before.checked || row.enabled != before.enabled || row.name != before.name,
+        result || row.name != before.name,
+        result || row.address != before.address,
+        result,
+        result || row.channel != before.channel,
+        result || row.clients != before.clients,
+        result || row.deviceInfo != before.deviceInfo || row.display != before.display
+                || row.infoText != before.infoText || row.enabled != before.enabled,
+    };
+    // One report per cell: a view draws a single changed cell again, but the whole of what it
+    // shows for a range of cells.
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (changed[column])
+            emitRowChanged(r, column, column);
+    }
 }
 
 int ApTableModel::rowCount(const QModelIndex &parent) const

@@ -182,6 +182,8 @@ private:
     void onApStatusChanged(MAC mac, APStatus status);
     void onApEndAction(MAC mac, APAction action, ActionResult result);
     void emitRowChanged(int row, int firstColumn, int lastColumn);
+    // dataChanged for each cell of row r that differs from before.
+    void reportChanges(int r, const Row &before);
     QString infoCellText(const Row &row) const;
     QString rowDescription(const Row &row) const;
     QVariant toolTip(const Row &row, int column) const;

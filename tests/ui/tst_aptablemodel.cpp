@@ -573,7 +573,11 @@ void TestApTableModel::changesReportOnlyTheirCells()
         const auto from = report.at(0).toModelIndex();
         const auto to = report.at(1).toModelIndex();
         QCOMPARE(from.row(), 3);
-        QCOMPARE(to.row(), 3);
+        QCOMPARE(to, from);
+        // Nothing of the name, address, MAC, channel or clients changed.
+        QVERIFY2(from.column() < ApTableModel::ColumnName
+                         || from.column() == ApTableModel::ColumnDeviceInfo,
+                 qPrintable(QString::number(from.column())));
     }
     changed.clear();
     model.setChecked(aps.at(1)->mac(), true);
@@ -588,12 +592,22 @@ void TestApTableModel::changesReportOnlyTheirCells()
     changed.clear();
     aps.at(2)->setName(QStringLiteral("renamed"));
     model.reread(aps.at(2)->mac());
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(2, ApTableModel::ColumnCheck));
-    QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(2, ApTableModel::ColumnName));
+    // Each cell on its own: a view draws a single cell again, but all it shows for a range.
+    const auto reported = [&changed] {
+        QList<QModelIndex> cells;
+        for (const QList<QVariant> &report : qAsConst(changed)) {
+            if (report.at(0).toModelIndex() != report.at(1).toModelIndex())
+                return QList<QModelIndex>();
+            cells.append(report.at(0).toModelIndex());
+        }
+        return cells;
+    };
+    QCOMPARE(reported(),
+             (QList<QModelIndex> { model.index(2, ApTableModel::ColumnCheck),
+                                   model.index(2, ApTableModel::ColumnName) }));
     QCOMPARE(model.index(2, ApTableModel::ColumnName).data().toString(), QStringLiteral("renamed"));
     model.reread(aps.at(2)->mac());
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.count(), 2);
     // A new rating shows at once, over an outcome the row showed.
     confirm(aps.at(2), APActionQuickSetting, ResultTimeout);
     aps.at(2)->setCondition(OperateUpdateOffered);
@@ -601,8 +615,7 @@ void TestApTableModel::changesReportOnlyTheirCells()
     model.reread(aps.at(2)->mac());
     QCOMPARE(model.index(2, ApTableModel::ColumnDeviceInfo).data().toString(),
              QStringLiteral("Update Firmware"));
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).toModelIndex().column(), int(ApTableModel::ColumnDeviceInfo));
+    QCOMPARE(reported(), QList<QModelIndex> { model.index(2, ApTableModel::ColumnDeviceInfo) });
 
     // New APs are inserted after the others; nothing is rebuilt.
     model.addAps({ makeAp(record(0x001122335510)), aps.at(0) });
