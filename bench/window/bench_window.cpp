@@ -1,29 +1,36 @@
 // bench_window [rounds]
-// Times, per fleet size, the step from the end of a scan to a fully drawn AP table in the real main
-// window (MainWidget::onEndScan, then a synchronous repaint), the longest event-loop turn until
-// every row has its cell widgets, a page down and a row's status change, each with its paint; the
-// same rows as plain table items without cell widgets are the reference. Also the peak memory
-// after the 2000-AP table and the time from launching the program to its shown main window,
-// against an empty Qt window.
+// Times, per fleet size (250, 2000 and 10,000 APs), the AP table of the real main window against a
+// plain QTableView over a minimal model of the same rows, in the same run: the table drawn after
+// the end of a scan (the registry's new list and MainWidget::onEndScan, then a synchronous
+// repaint), a sort by a header click with its paint, one AP's status change with its repaint, a
+// page down with its paint, and the peak memory the table adds per AP. Each measurement runs in a
+// child process of its own, so that the peak memory of one does not hide another's. Also the time
+// from launching the program to its shown main window, against an empty Qt window.
 #include "app/application.h"
 #include "core/ap.h"
+#include "core/apregistry.h"
 #include "core/controller.h"
+#include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/mainwidget.h"
 #include "ui/resources.h"
-#include "ui/tablewidget.h"
 
 #include "support/ui/windowsetup.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 using namespace norvik::regist;
@@ -44,7 +51,8 @@ QList<APInfo> fleet(int count)
         APInfo info(
                 QStringLiteral("10.%1.%2.%3").arg(1 + i / 65536).arg((i / 256) % 256).arg(i % 256),
                 mac, true);
-        info.APName = QStringLiteral("ap-%1").arg(i);
+        // Names out of MAC order, so that a sort by name moves the rows.
+        info.APName = QStringLiteral("ap-%1").arg((i * 7919) % count);
         info.kind = 23 + i % 2;
         info.has2g = true;
         info.Channel2g = i % 14;
@@ -65,134 +73,6 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-struct Figures
-{
-    double blockMs = 0; // onEndScan: the GUI thread does nothing else meanwhile
-    double drawnMs = 0; // block plus the first full paint
-    double completeMs = 0; // until every row has its cell widgets
-    double longestLaterMs = 0; // the longest event-loop turn after the first paint until then
-    double scrollMs = 0; // a page down with its paint (median)
-    double statusMs = 0; // one row's status change with its paint (median)
-};
-
-// Steps the table a page down at a time and repaints it, the median of a few steps.
-double scrollSteps(QTableWidget *table)
-{
-    QList<double> steps;
-    QScrollBar *bar = table->verticalScrollBar();
-    for (int step = 0; step < 8 && bar->value() < bar->maximum(); ++step) {
-        QElapsedTimer clock;
-        clock.start();
-        bar->setValue(bar->value() + bar->pageStep());
-        QCoreApplication::processEvents();
-        table->viewport()->repaint();
-        steps.append(clock.nsecsElapsed() / 1e6);
-    }
-    return median(steps);
-}
-
-// Changes the status of the rows 1 to 8 (in sight) one at a time, each with the table's paint;
-// the median.
-double statusChanges(QTableWidget *table, const std::function<void(int row)> &change)
-{
-    QList<double> changes;
-    for (int row = 1; row <= 8; ++row) {
-        QElapsedTimer clock;
-        clock.start();
-        change(row);
-        QCoreApplication::processEvents();
-        table->viewport()->repaint();
-        changes.append(clock.nsecsElapsed() / 1e6);
-    }
-    return median(changes);
-}
-
-Figures windowTable(int count, const QString &appDir)
-{
-    Session session(test::sessionSetup(appDir));
-    MainWidget window(&session);
-    window.resize(1280, 800);
-    window.show();
-    expose(&window);
-    window.controller()->setApList(fleet(count));
-    QCoreApplication::processEvents();
-
-    Figures figures;
-    QElapsedTimer clock;
-    clock.start();
-    window.onEndScan();
-    figures.blockMs = clock.nsecsElapsed() / 1e6;
-    QCoreApplication::processEvents();
-    window.repaint();
-    figures.drawnMs = clock.nsecsElapsed() / 1e6;
-
-    TableWidget *table = window.table();
-    const auto complete = [table] {
-        for (int row = table->rowCount() - 1; row >= 0; --row) {
-            if (!table->cellWidget(row, TableWidget::ColumnCheck))
-                return false;
-        }
-        return true;
-    };
-    while (!complete()) {
-        QElapsedTimer turn;
-        turn.start();
-        QCoreApplication::processEvents();
-        figures.longestLaterMs = qMax(figures.longestLaterMs, turn.nsecsElapsed() / 1e6);
-    }
-    figures.completeMs = clock.nsecsElapsed() / 1e6;
-
-    // A reboot confirmed by rows in sight: the status cell, the check box and the update button
-    // change.
-    QList<QSharedPointer<AP>> aps;
-    for (int row = 0; row <= 8; ++row)
-        aps.append(window.controller()->registry()->ap(
-                macFromString(table->item(row, TableWidget::ColumnMac)->text())));
-    figures.statusMs = statusChanges(table, [&aps](int row) {
-        aps.at(row)->startAction(aps.at(row)->info(), APActionReboot);
-        aps.at(row)->onAPReturnAction(APActionReboot, ResultSuccess);
-    });
-    figures.scrollMs = scrollSteps(table);
-    return figures;
-}
-
-Figures plainTable(int count)
-{
-    QWidget window;
-    window.resize(1280, 800);
-    auto *table = new TableWidget(&window);
-    table->resize(1000, 760);
-    window.show();
-    expose(&window);
-    const QList<APInfo> records = fleet(count);
-    Figures figures;
-    QElapsedTimer clock;
-    clock.start();
-    table->setRowCount(count);
-    for (int row = 0; row < count; ++row) {
-        const APInfo &info = records.at(row);
-        const QString texts[TableWidget::ColumnCount] = { QString::number(row + 1),
-                                                          QString(),
-                                                          info.APName,
-                                                          info.Ipaddr,
-                                                          macToString(info.mac),
-                                                          QString::number(info.Channel2g),
-                                                          QString::number(info.StaNum2g),
-                                                          info.softModel };
-        for (int column = 0; column < TableWidget::ColumnCount; ++column)
-            table->setItem(row, column, new QTableWidgetItem(texts[column]));
-    }
-    QCoreApplication::processEvents();
-    window.repaint();
-    figures.drawnMs = clock.nsecsElapsed() / 1e6;
-
-    figures.statusMs = statusChanges(table, [table](int row) {
-        table->item(row, TableWidget::ColumnDeviceInfo)->setText(QStringLiteral("Being restarted"));
-    });
-    figures.scrollMs = scrollSteps(table);
-    return figures;
-}
-
 qint64 peakKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -205,7 +85,224 @@ qint64 peakKiB()
     return -1;
 }
 
-// Child modes: the program's start-up up to its shown main window, or an empty window.
+double msSince(const QElapsedTimer &clock)
+{
+    return clock.nsecsElapsed() / 1e6;
+}
+
+struct Figures
+{
+    double drawnMs = 0; // end of scan to the drawn table
+    double sortMs = 0; // a header click's sort with its paint (median)
+    double statusMs = 0; // one row's status change with its repaint (median)
+    double pageMs = 0; // a page down with its paint (median)
+    double bytesPerAp = 0; // peak memory the table adds, per AP
+};
+
+// Steps the table a page down at a time and repaints it, the median of a few steps.
+double pageDowns(QAbstractItemView *table)
+{
+    QList<double> steps;
+    QScrollBar *bar = table->verticalScrollBar();
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    for (int step = 0; step < 8 && bar->value() < bar->maximum(); ++step) {
+        QElapsedTimer clock;
+        clock.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        steps.append(msSince(clock));
+    }
+    return median(steps);
+}
+
+// Changes the status of the rows 1 to 8 (in sight) one at a time, each with the table's repaint;
+// the median.
+double statusChanges(QAbstractItemView *table, const std::function<void(int row)> &change)
+{
+    table->scrollToTop();
+    QCoreApplication::processEvents();
+    QList<double> changes;
+    for (int row = 1; row <= 8; ++row) {
+        QElapsedTimer clock;
+        clock.start();
+        change(row);
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        changes.append(msSince(clock));
+    }
+    return median(changes);
+}
+
+// Sorts by name up, name down and address up, each with its paint; the median.
+double sorts(QAbstractItemView *table, const std::function<void(int column)> &click)
+{
+    QList<double> times;
+    for (const int column : { int(ApTableModel::ColumnName), int(ApTableModel::ColumnName),
+                              int(ApTableModel::ColumnIp) }) {
+        QElapsedTimer clock;
+        clock.start();
+        click(column);
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        times.append(msSince(clock));
+    }
+    return median(times);
+}
+
+Figures windowTable(int count)
+{
+    QTemporaryDir appDir;
+    Session session(test::sessionSetup(appDir.path()));
+    MainWidget window(&session);
+    window.resize(1280, 800);
+    window.show();
+    expose(&window);
+    // The registry's list, rated; the table is emptied again so that the timed step is the
+    // table's own: the list replaced (as at the end of a scan's first phase) and the end of
+    // the scan.
+    ApRegistry *registry = window.controller()->registry();
+    window.controller()->setApList(fleet(count));
+    window.apModel()->clear();
+    QCoreApplication::processEvents();
+    const qint64 before = peakKiB();
+
+    Figures figures;
+    QElapsedTimer clock;
+    clock.start();
+    emit registry->listReset();
+    window.onEndScan();
+    QCoreApplication::processEvents();
+    window.repaint();
+    figures.drawnMs = msSince(clock);
+
+    ApTableView *table = window.table();
+    figures.sortMs = sorts(table, [table](int column) { table->onHeaderSectionClicked(column); });
+    // A reboot confirmed by rows in sight: the status cell, the check box and the update button
+    // change.
+    QList<QSharedPointer<AP>> aps;
+    for (int row = 0; row <= 8; ++row)
+        aps.append(registry->ap(table->macAt(row)));
+    figures.statusMs = statusChanges(table, [&aps](int row) {
+        aps.at(row)->startAction(aps.at(row)->info(), APActionReboot);
+        aps.at(row)->onAPReturnAction(APActionReboot, ResultSuccess);
+    });
+    figures.pageMs = pageDowns(table);
+    figures.bytesPerAp = (peakKiB() - before) * 1024.0 / count;
+    return figures;
+}
+
+// The reference: eight columns of text per row, nothing else.
+class PlainModel final : public QAbstractTableModel
+{
+public:
+    using Row = std::array<QString, ApTableModel::ColumnCount>;
+
+    void setRows(QVector<Row> rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    void setText(int row, int column, const QString &text)
+    {
+        m_rows[row][static_cast<std::size_t>(column)] = text;
+        emit dataChanged(index(row, column), index(row, column));
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_rows.size();
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : ApTableModel::ColumnCount;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return m_rows.at(index.row()).at(static_cast<std::size_t>(index.column()));
+    }
+    void sort(int column, Qt::SortOrder order) override
+    {
+        emit layoutAboutToBeChanged();
+        const auto at = static_cast<std::size_t>(column);
+        std::stable_sort(m_rows.begin(), m_rows.end(), [at, order](const Row &a, const Row &b) {
+            return order == Qt::AscendingOrder ? a[at] < b[at] : b[at] < a[at];
+        });
+        emit layoutChanged();
+    }
+
+private:
+    QVector<Row> m_rows;
+};
+
+Figures plainTable(int count)
+{
+    QWidget window;
+    window.resize(1280, 800);
+    auto *table = new QTableView(&window);
+    PlainModel model;
+    table->setModel(&model);
+    table->resize(1000, 760);
+    window.show();
+    expose(&window);
+    const QList<APInfo> records = fleet(count);
+    QCoreApplication::processEvents();
+    const qint64 before = peakKiB();
+
+    Figures figures;
+    QElapsedTimer clock;
+    clock.start();
+    QVector<PlainModel::Row> rows;
+    rows.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        const APInfo &info = records.at(row);
+        rows.append({ QString::number(row + 1), QString(), info.APName, info.Ipaddr,
+                      macToString(info.mac), QString::number(info.Channel2g),
+                      QString::number(info.StaNum2g), info.softModel });
+    }
+    model.setRows(std::move(rows));
+    QCoreApplication::processEvents();
+    window.repaint();
+    figures.drawnMs = msSince(clock);
+
+    bool ascending = true;
+    int last = -1;
+    figures.sortMs = sorts(table, [&](int column) {
+        ascending = column == last ? !ascending : true;
+        last = column;
+        table->sortByColumn(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
+    figures.statusMs = statusChanges(table, [&model](int row) {
+        model.setText(row, ApTableModel::ColumnDeviceInfo, QStringLiteral("Being restarted"));
+    });
+    figures.pageMs = pageDowns(table);
+    figures.bytesPerAp = (peakKiB() - before) * 1024.0 / count;
+    return figures;
+}
+
+QApplication *styledApplication(int &argc, char **argv)
+{
+    auto *app = new QApplication(argc, argv);
+    // Styled as the program is: every widget is polished through the application's style sheet.
+    app->setStyleSheet(Resources::styleSheet());
+    return app;
+}
+
+// Child modes: one table's figures, the program's start-up up to its shown main window, or an
+// empty window.
+int measureChild(int argc, char **argv, bool plain, int count)
+{
+    QScopedPointer<QApplication> app(styledApplication(argc, argv));
+    const Figures figures = plain ? plainTable(count) : windowTable(count);
+    QTextStream(stdout) << "figures " << figures.drawnMs << ' ' << figures.sortMs << ' '
+                        << figures.statusMs << ' ' << figures.pageMs << ' ' << figures.bytesPerAp
+                        << Qt::endl;
+    return 0;
+}
+
 int launchChild(int argc, char **argv, bool plain)
 {
     if (plain) {
@@ -240,9 +337,30 @@ double launch(const QString &mode, const QString &tmp)
         if (child.readAll().contains("shown"))
             break;
     }
-    const double ms = clock.nsecsElapsed() / 1e6;
+    const double ms = msSince(clock);
     child.waitForFinished(10000);
     return ms;
+}
+
+Figures measure(const QString &kind, int count)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), { kind, QString::number(count) });
+    if (!child.waitForFinished(600000))
+        qFatal("the measurement did not finish");
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("figures "))
+            continue;
+        const QList<QByteArray> values = line.mid(8).split(' ');
+        Figures figures;
+        figures.drawnMs = values.value(0).toDouble();
+        figures.sortMs = values.value(1).toDouble();
+        figures.statusMs = values.value(2).toDouble();
+        figures.pageMs = values.value(3).toDouble();
+        figures.bytesPerAp = values.value(4).toDouble();
+        return figures;
+    }
+    qFatal("the measurement reported nothing: %s", child.readAllStandardError().constData());
 }
 
 } // namespace
@@ -252,54 +370,46 @@ int main(int argc, char *argv[])
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "--launch" || mode == "--launch-plain")
         return launchChild(argc, argv, mode == "--launch-plain");
+    if ((mode == "--window" || mode == "--plain") && argc > 2)
+        return measureChild(argc, argv, mode == "--plain", QByteArray(argv[2]).toInt());
 
     QApplication app(argc, argv);
-    // Styled as the program is: every widget is polished through the application's style sheet.
-    app.setStyleSheet(Resources::styleSheet());
     const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
-    QTemporaryDir appDir;
     QTextStream out(stdout);
     out << "platform " << QGuiApplication::platformName() << ", " << rounds
-        << " rounds, medians in ms\n\n";
-    // The end of the scan builds the rows and the cell widgets of the rows in sight in one block;
-    // the other rows' widgets follow in slices between events.
-    out << "| APs | end of scan to drawn table | end-of-scan block | all cell widgets made | "
-           "longest later block | plain-item table (reference) | ratio drawn/plain |\n"
-           "|---|---|---|---|---|---|---|\n";
-    QList<QString> steps;
-    for (int count : { 250, 1000, 2000 }) {
-        QList<double> drawn, block, complete, later, scroll, status, plain, plainScroll,
-                plainStatus;
+        << " rounds, medians in ms; ratio = window table / plain QTableView on a minimal model\n\n"
+        << "| APs | drawn after scan | plain | ratio | sort + paint | plain | ratio | "
+           "status change + repaint | plain | ratio | page down + paint | plain | ratio | "
+           "peak bytes per AP | plain |\n"
+           "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (int count : { 250, 2000, 10000 }) {
+        QList<double> drawn, sort, status, page, memory, plainDrawn, plainSort, plainStatus,
+                plainPage, plainMemory;
         for (int round = 0; round < rounds; ++round) {
-            const Figures window = windowTable(count, appDir.path());
+            const Figures window = measure(QStringLiteral("--window"), count);
             drawn.append(window.drawnMs);
-            block.append(window.blockMs);
-            complete.append(window.completeMs);
-            later.append(window.longestLaterMs);
-            scroll.append(window.scrollMs);
+            sort.append(window.sortMs);
             status.append(window.statusMs);
-            const Figures reference = plainTable(count);
-            plain.append(reference.drawnMs);
-            plainScroll.append(reference.scrollMs);
-            plainStatus.append(reference.statusMs);
+            page.append(window.pageMs);
+            memory.append(window.bytesPerAp);
+            const Figures plain = measure(QStringLiteral("--plain"), count);
+            plainDrawn.append(plain.drawnMs);
+            plainSort.append(plain.sortMs);
+            plainStatus.append(plain.statusMs);
+            plainPage.append(plain.pageMs);
+            plainMemory.append(plain.bytesPerAp);
         }
-        const auto ms = [](double value) { return QString::number(value, 'f', 0); };
         const auto fine = [](double value) { return QString::number(value, 'f', 1); };
-        out << "| " << count << " | " << ms(median(drawn)) << " | " << ms(median(block)) << " | "
-            << ms(median(complete)) << " | " << ms(median(later)) << " | " << ms(median(plain))
-            << " | " << fine(median(drawn) / median(plain)) << " |" << Qt::endl;
-        steps << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
-                         .arg(count)
-                         .arg(fine(median(scroll)), fine(median(plainScroll)),
-                              fine(median(scroll) / median(plainScroll)), fine(median(status)),
-                              fine(median(plainStatus)),
-                              fine(median(status) / median(plainStatus)));
+        const auto triple
+                = [&fine](const QList<double> &ours, const QList<double> &plain) -> QString {
+            return fine(median(ours)) + QStringLiteral(" | ") + fine(median(plain))
+                    + QStringLiteral(" | ") + fine(median(ours) / qMax(median(plain), 1e-3));
+        };
+        out << "| " << count << " | " << triple(drawn, plainDrawn) << " | "
+            << triple(sort, plainSort) << " | " << triple(status, plainStatus) << " | "
+            << triple(page, plainPage) << " | " << QString::number(median(memory), 'f', 0) << " | "
+            << QString::number(median(plainMemory), 'f', 0) << " |" << Qt::endl;
     }
-    out << "\n| APs | page down + paint | plain | ratio | row status change + paint | plain | "
-           "ratio |\n|---|---|---|---|---|---|---|\n";
-    for (const QString &line : qAsConst(steps))
-        out << line << "\n";
-    out << "\npeak memory (VmHWM) after the tables above: " << peakKiB() / 1024 << " MiB\n";
 
     QTemporaryDir lockDir;
     QList<double> program;
@@ -308,7 +418,7 @@ int main(int argc, char *argv[])
         program.append(launch(QStringLiteral("--launch"), lockDir.path()));
         empty.append(launch(QStringLiteral("--launch-plain"), lockDir.path()));
     }
-    out << "launch to shown main window: " << QString::number(median(program), 'f', 0)
+    out << "\nlaunch to shown main window: " << QString::number(median(program), 'f', 0)
         << " ms; empty Qt window: " << QString::number(median(empty), 'f', 0) << " ms; ratio "
         << QString::number(median(program) / median(empty), 'f', 1) << Qt::endl;
     return 0;
