@@ -60,7 +60,7 @@ QRect ApTableDelegate::buttonRect(const QRect &cell) const
 
 QRect ApTableDelegate::linkRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (!index.data(ApTableModel::LinkRole).toUrl().isValid())
+    if (!index.data(ApTableModel::HasLinkRole).toBool())
         return QRect();
     QFont font = option.font;
     font.setUnderline(true);
@@ -242,7 +242,7 @@ void ApTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         paintCheck(painter, option, index);
         return;
     case ApTableModel::ColumnIp:
-        if (index.data(ApTableModel::LinkRole).toUrl().isValid()) {
+        if (index.data(ApTableModel::HasLinkRole).toBool()) {
             paintLink(painter, option, index);
             return;
         }

@@ -76,12 +76,12 @@ void ApTableModel::appendRows(const QList<QSharedPointer<AP>> &aps)
     m_rows.reserve(m_rows.size() + aps.size());
     m_index.reserve(m_rows.size() + aps.size());
     for (const QSharedPointer<AP> &ap : aps) {
-        Row row;
+        m_index.insert(ap->mac(), m_rows.size());
+        m_rows.append(Row());
+        Row &row = m_rows.last();
         row.ap = ap;
         row.mac = ap->mac();
         initRow(row);
-        m_index.insert(row.mac, m_rows.size());
-        m_rows.append(row);
         watch(ap);
     }
 }
@@ -277,17 +277,20 @@ uint ApTableModel::channelKey(const APInfo &info)
 
 namespace {
 
-// Four dotted decimal parts of at most three digits, each up to 255.
-bool parseIpv4(const QString &text, quint32 *value)
+// Four dotted decimal parts of at most three digits, each up to 255. canonical: no part has a
+// leading zero, the text is the address's usual form.
+bool parseIpv4(const QString &text, quint32 *value, bool *canonical = nullptr)
 {
     quint32 address = 0;
     int parts = 0;
     int digits = 0;
     uint part = 0;
+    bool leadingZero = false;
     for (const QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             if (++digits > 3)
                 return false;
+            leadingZero = leadingZero || (digits == 2 && part == 0);
             part = part * 10 + uint(c.unicode() - '0');
             continue;
         }
@@ -300,6 +303,8 @@ bool parseIpv4(const QString &text, quint32 *value)
     if (parts != 3 || digits == 0 || part > 255)
         return false;
     *value = (address << 8) | part;
+    if (canonical)
+        *canonical = !leadingZero;
     return true;
 }
 
@@ -354,9 +359,11 @@ void ApTableModel::fillFromRecord(Row &row, const APInfo &info)
     row.name = info.APName;
     row.address = info.Ipaddr;
     quint32 address = 0;
-    const bool ipv4 = parseIpv4(info.Ipaddr, &address);
-    row.shownAddress = ipv4 ? ipv4Text(address) : info.Ipaddr;
+    bool canonical = false;
+    const bool ipv4 = parseIpv4(info.Ipaddr, &address, &canonical);
+    row.shownAddress = ipv4 && !canonical ? ipv4Text(address) : info.Ipaddr;
     row.ipKey = ipv4 ? address : 0;
+    row.link = ipv4;
     row.macText = macToString(info.mac);
     row.channel = channelText(info);
     row.channelKey = channelKey(info);
@@ -577,7 +584,7 @@ QVariant ApTableModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleDescriptionRole:
         if (column == ColumnId)
             return tr("Lights Control Location");
-        if (column == ColumnIp && row.ipKey != 0)
+        if (column == ColumnIp && row.link)
             return tr("Link to %1").arg(data(index, LinkRole).toUrl().toString());
         if (column == ColumnDeviceInfo && row.display == DisplayUpdateOffered)
             return tr("Button, %1").arg(updateKey().toString(QKeySequence::NativeText));
@@ -608,13 +615,15 @@ QVariant ApTableModel::data(const QModelIndex &index, int role) const
     case LedOnRole:
         return row.ledOn;
     case LinkRole:
-        if (row.ipKey != 0) {
+        if (row.link) {
             QUrl url;
             url.setScheme(QStringLiteral("http"));
             url.setHost(row.shownAddress);
             return url;
         }
         break;
+    case HasLinkRole:
+        return column == ColumnIp && row.link;
     case UpdateOfferedRole:
         return row.display == DisplayUpdateOffered;
     case RowEnabledRole:

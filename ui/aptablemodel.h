@@ -48,6 +48,8 @@ public:
         LedOnRole,
         // The IP cell's link (the AP's web page); invalid when the text is no IPv4 address.
         LinkRole,
+        // Whether the IP cell is a link, without building it (for drawing).
+        HasLinkRole,
         // The Device Info cell carries the update button.
         UpdateOfferedRole,
         // The row's AP is in normal status: it can be checked and updated.
@@ -162,6 +164,7 @@ private:
         QVariant clients;
         QString deviceInfo;
         uint ipKey = 0;
+        bool link = false; // the address is an IPv4 address
         uint channelKey = 0;
         bool checked = false;
         bool enabled = true;

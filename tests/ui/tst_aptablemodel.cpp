@@ -249,6 +249,8 @@ void TestApTableModel::ipCell_data()
     QTest::newRow("markup from the device")
             << QStringLiteral("<a href=\"http://evil\">x</a>")
             << QStringLiteral("<a href=\"http://evil\">x</a>") << QString() << 0u;
+    QTest::newRow("address of zeros") << QStringLiteral("0.0.0.0") << QStringLiteral("0.0.0.0")
+                                      << QStringLiteral("http://0.0.0.0") << 0u;
     QTest::newRow("host name") << QStringLiteral("ap.local") << QStringLiteral("ap.local")
                                << QString() << 0u;
     QTest::newRow("part above 255")
@@ -268,6 +270,7 @@ void TestApTableModel::ipCell()
     QCOMPARE(row.data(ApTableModel::ColumnIp, ApTableModel::SortRole).toUInt(), key);
     const QUrl url = row.data(ApTableModel::ColumnIp, ApTableModel::LinkRole).toUrl();
     QCOMPARE(url.isValid() ? url.toString() : QString(), link);
+    QCOMPARE(row.data(ApTableModel::ColumnIp, ApTableModel::HasLinkRole).toBool(), !link.isEmpty());
     // A screen reader hears the address as the AP reports it, and where the link leads.
     QCOMPARE(row.data(ApTableModel::ColumnIp, Qt::AccessibleTextRole).toString(), address);
     QCOMPARE(row.data(ApTableModel::ColumnIp, Qt::AccessibleDescriptionRole).toString(),
