@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,12 +160,13 @@ Figures windowTable(int count)
     window.resize(1280, 800);
     window.show();
     expose(&window);
-    // The registry's list, rated; the table is emptied again so that the timed step is the
-    // table's own: the list replaced (as at the end of a scan's first phase) and the end of
-    // the scan.
+    // The registry's list, rated, unseen by the table: the timed step is the table's own, the
+    // list replaced (as at the end of a scan's first phase) and the end of the scan.
     ApRegistry *registry = window.controller()->registry();
-    window.controller()->setApList(fleet(count));
-    window.apModel()->clear();
+    {
+        const QSignalBlocker unseen(registry);
+        window.controller()->setApList(fleet(count));
+    }
     QCoreApplication::processEvents();
     const qint64 before = peakKiB();
 
