@@ -79,6 +79,8 @@ void ApTableView::setCurrentCell(MAC mac, int column)
 
 void ApTableView::setColumnWidths(int tableWidth)
 {
+    if (!m_columnsFollowWidth)
+        return;
     const int w = tableWidth - 60;
     const int name = w * 4 / 23;
     const int mac = w * 5 / 23;

@@ -41,8 +41,11 @@ public:
     void setCurrentCell(int row, int column);
     void setCurrentCell(MAC mac, int column);
 
-    // Column widths for a table of the given width.
+    // Column widths for a table of the given width, while the columns follow the table's width:
+    // until the operator arranges them (or a saved arrangement is restored).
     void setColumnWidths(int tableWidth);
+    void setColumnsFollowWidth(bool follow) { m_columnsFollowWidth = follow; }
+    bool columnsFollowWidth() const { return m_columnsFollowWidth; }
 
     // What a click on the row's controls does, with the click's cell report: false when the
     // control is not there or not usable.
@@ -80,6 +83,7 @@ private:
     ApTableDelegate *m_delegate;
     // Per sortable column (2 to 7): the next click sorts ascending.
     std::array<bool, 6> m_ascending;
+    bool m_columnsFollowWidth = true;
 };
 
 } // namespace norvik::regist
