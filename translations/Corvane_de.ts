@@ -1133,6 +1133,17 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
+    <name>norvik::regist::ApTableFiltering</name>
+    <message>
+        <source>Check box</source>
+        <translation>Auswahlkästchen</translation>
+    </message>
+    <message>
+        <source>Reset columns</source>
+        <translation>Spalten zurücksetzen</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::ApTableModel</name>
     <message>
         <source>Auto</source>
@@ -1341,6 +1352,10 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>Please check correct firmware to upgrade.</source>
         <translation>Bitte die richtige Firmware für das Update wählen.</translation>
+    </message>
+    <message>
+        <source>Checked APs hidden by the filter: %1. They will receive this command too. Go on?</source>
+        <translation>Vom Filter ausgeblendete markierte APs: %1. Sie erhalten diesen Befehl ebenfalls. Fortfahren?</translation>
     </message>
 </context>
 <context>

@@ -1132,6 +1132,17 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
+    <name>norvik::regist::ApTableFiltering</name>
+    <message>
+        <source>Check box</source>
+        <translation>复选框</translation>
+    </message>
+    <message>
+        <source>Reset columns</source>
+        <translation>重置列</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::ApTableModel</name>
     <message>
         <source>Auto</source>
@@ -1340,6 +1351,10 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>Please check correct firmware to upgrade.</source>
         <translation>请选择正确的固件进行升级。</translation>
+    </message>
+    <message>
+        <source>Checked APs hidden by the filter: %1. They will receive this command too. Go on?</source>
+        <translation>被筛选隐藏的已勾选AP：%1 个。它们也将收到此命令。是否继续？</translation>
     </message>
 </context>
 <context>

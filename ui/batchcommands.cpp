@@ -4,6 +4,7 @@
 #include "core/controller.h"
 #include "core/session.h"
 #include "ui/acregistrationwait.h"
+#include "ui/aptablefiltering.h"
 #include "ui/aptablemodel.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
@@ -47,6 +48,12 @@ bool BatchCommands::checkSelection()
         error = tr("Please do the batch operation first!");
     else if (m_window->checkedMacs().isEmpty())
         error = tr("Don't have chosen device to set!");
+    else if (const int hidden = m_window->filtering()->hiddenCheckedCount())
+        return BaseDialog::confirm(
+                m_window,
+                tr("Checked APs hidden by the filter: %1. They will receive this command too. "
+                   "Go on?")
+                        .arg(hidden));
     else
         return true;
     BaseDialog::showMessage(m_window, error);

@@ -38,7 +38,8 @@ public:
     // Each check is true when the operation may go on; otherwise the user has seen the reason.
     // Exactly one usable network adapter exists.
     bool checkNetwork();
-    // The panel shows several APs and at least one row is checked.
+    // The panel shows several APs and at least one row is checked; checked APs the filter hides
+    // go too only when the operator says so.
     bool checkSelection();
     // The panel's management password passes the password rule.
     bool checkPassword();

@@ -6,8 +6,10 @@
 #include "core/session.h"
 #include "settings/productprofile.h"
 #include "ui/acregistrationwait.h"
+#include "ui/apfilterbar.h"
 #include "ui/aplisttools.h"
 #include "ui/apquery.h"
+#include "ui/aptablefiltering.h"
 #include "ui/aptablemodel.h"
 #include "ui/aptableview.h"
 #include "ui/basedialog.h"
@@ -30,8 +32,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace norvik::regist {
@@ -91,12 +95,23 @@ void MainWidget::setUp()
 
     m_apModel = new ApTableModel(this);
     m_table = new ApTableView(m_apModel, m_ui->widget_main);
-    m_ui->gridLayout->addWidget(m_table, 0, 0);
+    m_filterBar = new ApFilterBar(m_ui->widget_main);
+    auto *tableColumn = new QVBoxLayout;
+    tableColumn->setContentsMargins(0, 0, 0, 0);
+    tableColumn->setSpacing(4);
+    tableColumn->addWidget(m_filterBar);
+    tableColumn->addWidget(m_table);
+    m_ui->gridLayout->addLayout(tableColumn, 0, 0);
     new ApListTools(this);
     connect(m_table, &ApTableView::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
     m_query = new ApQuery(this);
     connect(m_query, &ApQuery::cellFound, this, &MainWidget::onTableWidgetCellClicked);
     connectApList();
+    m_filtering = new ApTableFiltering(m_filterBar, m_table, this);
+    connect(m_filterBar, &ApFilterBar::filterChanged, this, &MainWidget::updateCheckAllState);
+    // In reading order: the toolbar, the filter row, the table.
+    setTabOrder(m_ui->pushButton_update, m_filterBar->textEdit());
+    setTabOrder(m_filterBar->chip(ApFilter::State(ApFilter::StateCount - 1)), m_table);
 
     m_settingWidget = new BaseSettingWidget(m_ui->widget_main);
     auto *column = new QVBoxLayout;
@@ -377,16 +392,17 @@ void MainWidget::showScanProgress(bool visible)
 
 void MainWidget::updateCheckAllState()
 {
+    // Over the rows shown: Check All acts on them.
     int checked = 0;
     bool uncheckedAllBusy = true;
-    for (int row = 0; row < m_apModel->count(); ++row) {
-        const MAC mac = m_apModel->macAt(row);
+    const QList<MAC> shown = m_filtering->shownMacs();
+    for (MAC mac : shown) {
         if (m_apModel->isChecked(mac))
             ++checked;
         else if (m_apModel->ap(mac)->isIdle())
             uncheckedAllBusy = false;
     }
-    if (checked > 0 && checked == m_apModel->count()) {
+    if (checked > 0 && checked == shown.size()) {
         m_ui->checkBox_checkAll->setCheckState(Qt::Checked);
         m_checkAllToggle = true;
     } else if (checked > 0) {
@@ -405,12 +421,14 @@ void MainWidget::onCheckAllStatus(bool)
 
 void MainWidget::onCheckAllClicked()
 {
-    if (m_apModel->count() == 0) {
+    const QList<MAC> shown = m_filtering->shownMacs();
+    if (shown.isEmpty()) {
         m_ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
         return;
     }
     m_checkAllToggle = !m_checkAllToggle;
-    m_apModel->setAllChecked(m_checkAllToggle);
+    for (MAC mac : shown)
+        m_apModel->setChecked(mac, m_checkAllToggle);
     if (!m_settingWidget->isMultiple()) {
         APInfo record;
         record.password = batchPassword();

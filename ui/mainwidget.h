@@ -30,7 +30,9 @@ QT_END_NAMESPACE
 namespace norvik::regist {
 
 class AcRegistrationWait;
+class ApFilterBar;
 class ApQuery;
+class ApTableFiltering;
 class BaseSettingWidget;
 class BatchCommands;
 class FramelessFrame;
@@ -70,6 +72,9 @@ public:
     Messager *messager() const;
     BatchCommands *commands() const { return m_commands; }
     ApQuery *query() const { return m_query; }
+    // The filter row above the table, and what joins it to the table and its columns.
+    ApFilterBar *filterBar() const { return m_filterBar; }
+    ApTableFiltering *filtering() const { return m_filtering; }
     int rowCount() const;
 
 public slots:
@@ -129,6 +134,8 @@ private:
     AcRegistrationWait *m_acWait = nullptr;
     BatchCommands *m_commands = nullptr;
     ApQuery *m_query = nullptr;
+    ApFilterBar *m_filterBar = nullptr;
+    ApTableFiltering *m_filtering = nullptr;
 
     SwitchLanguageComboBox *m_languageSwitch = nullptr;
     FramelessFrame *m_frame = nullptr;

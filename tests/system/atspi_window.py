@@ -190,14 +190,23 @@ def main():
         subprocess.run(["xdotool", "windowfocus", ids[0]], check=True)
         atspi.poll(lambda: atspi.has_state(main_window, Atspi.StateType.ACTIVE), 10,
                    "the window to be active")
-        # The last toolbar control takes the focus; Tab goes on to the table.
+        # The last toolbar control takes the focus; Tab goes on to the filter row's text, its
+        # chosen chip and then the table.
         update = atspi.find(main_window, role="push button", name="Update Firmware")
         update.get_component_iface().grab_focus()
         atspi.poll(lambda: atspi.has_state(update, Atspi.StateType.FOCUSED), 10,
                    "Update Firmware to have the focus")
         press_key("Tab")
-        # (The bridge reports no focus state for a table; the button losing it is the sign.)
-        atspi.poll(lambda: not atspi.has_state(update, Atspi.StateType.FOCUSED), 10,
+        filter_text = atspi.find(main_window, role="text", name="Filter")
+        atspi.poll(lambda: atspi.has_state(filter_text, Atspi.StateType.FOCUSED), 10,
+                   "the filter text to have the focus")
+        press_key("Tab")
+        chip = atspi.find(main_window, role="check box", name="All")
+        atspi.poll(lambda: atspi.has_state(chip, Atspi.StateType.FOCUSED), 10,
+                   "the chosen filter chip to have the focus")
+        press_key("Tab")
+        # (The bridge reports no focus state for a table; the chip losing it is the sign.)
+        atspi.poll(lambda: not atspi.has_state(chip, Atspi.StateType.FOCUSED), 10,
                    "the focus to move on to the table")
         for mac in reboot_macs:
             row = read_rows(table)[mac][3]

@@ -130,14 +130,15 @@ void TestMainWindowKeyboard::commandKeys()
     QCOMPARE(clicks.count(), 1);
 }
 
-// Tab walks the title bar, the toolbar and the table in reading order and comes back round.
+// Tab walks the title bar, the toolbar, the filter row (its text, then the chosen chip: the
+// arrows move between the chips) and the table in reading order and comes back round.
 void TestMainWindowKeyboard::tabOrder()
 {
     const QStringList order = test::objectNames(
             { "comboBox_language", "pushButton_about", "pushButton_min", "pushButton_max",
               "pushButton_close", "checkBox_checkAll", "pushButton_scan", "pushButton_light",
               "pushButton_reboot", "pushButton_schedule", "pushButton_reset", "pushButton_upload",
-              "pushButton_update" });
+              "pushButton_update", "lineEdit_filter", "toolButton_filterAll" });
     auto *first = m_window->findChild<QWidget *>(order.first());
     first->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), first);
