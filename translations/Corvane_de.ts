@@ -1071,16 +1071,16 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
 <context>
     <name>norvik::regist::ApFilterBar</name>
     <message>
-        <source>Filter by name, IP, MAC or version</source>
-        <translation>Nach Name, IP, MAC oder Version filtern</translation>
-    </message>
-    <message>
         <source>Filter</source>
         <translation>Filter</translation>
     </message>
     <message>
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Name, IP, MAC, version</source>
+        <translation>Name, IP, MAC, Version</translation>
     </message>
 </context>
 <context>

@@ -1070,16 +1070,16 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
 <context>
     <name>norvik::regist::ApFilterBar</name>
     <message>
-        <source>Filter by name, IP, MAC or version</source>
-        <translation>按名称、IP、MAC或版本筛选</translation>
-    </message>
-    <message>
         <source>Filter</source>
         <translation>筛选</translation>
     </message>
     <message>
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Name, IP, MAC, version</source>
+        <translation>名称、IP、MAC、版本</translation>
     </message>
 </context>
 <context>

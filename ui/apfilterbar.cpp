@@ -24,12 +24,11 @@ ApFilterBar::ApFilterBar(QWidget *parent)
 {
     setObjectName(QStringLiteral("widget_filter"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(3, 0, 3, 0);
-    row->setSpacing(6);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
     m_text->setObjectName(QStringLiteral("lineEdit_filter"));
     m_text->setClearButtonEnabled(true);
-    m_text->setMinimumWidth(160);
-    m_text->setMaximumWidth(240);
+    m_text->setMaximumWidth(220);
     row->addWidget(m_text);
     for (int state = 0; state < ApFilter::StateCount; ++state) {
         auto *chip = new QToolButton(this);
@@ -86,7 +85,11 @@ void ApFilterBar::changeEvent(QEvent *event)
 
 void ApFilterBar::retranslate()
 {
-    m_text->setPlaceholderText(tr("Filter by name, IP, MAC or version"));
+    const QString hint = tr("Name, IP, MAC, version");
+    m_text->setPlaceholderText(hint);
+    // The hint whole, in the font the style sheet gives, and room for the clear button.
+    m_text->ensurePolished();
+    m_text->setMinimumWidth(m_text->fontMetrics().horizontalAdvance(hint) + 40);
     m_text->setAccessibleName(tr("Filter"));
     for (int state = 0; state < ApFilter::StateCount; ++state) {
         const QString name = ApFilter::stateText(ApFilter::State(state));
