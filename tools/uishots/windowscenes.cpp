@@ -3,8 +3,12 @@
 #include "core/ap.h"
 #include "core/apregistry.h"
 #include "core/controller.h"
+#include "settings/productprofile.h"
+#include "ui/apfilterbar.h"
 #include "ui/apquery.h"
+#include "ui/aptablefiltering.h"
 #include "ui/aptablemodel.h"
+#include "ui/aptableview.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
 #include "ui/batchsummary.h"
@@ -13,7 +17,9 @@
 
 #include "support/ui/windowsetup.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +164,63 @@ const SceneRegistrar scaled(
             return shooter.shoot(&window, QStringLiteral("window_scaled"));
         },
         1.5);
+
+// The fleet after a few operations: one AP restarting, one that refused its password, one whose
+// address is taken twice, besides the two offered an update.
+void giveStates(MainWidget &window, const QList<QSharedPointer<AP>> &aps)
+{
+    aps.at(2)->startAction(aps.at(2)->info(), APActionReboot);
+    aps.at(3)->startAction(aps.at(3)->info(), APActionQuickSetting);
+    aps.at(3)->onAPReturnAction(APActionQuickSetting, ResultPasswordError);
+    aps.at(5)->setCondition(OperateIpRepeated);
+    for (const QSharedPointer<AP> &ap : aps)
+        window.controller()->registry()->notifyChanged(ap->mac());
+    window.filtering()->recount();
+}
+
+// The filter row: each state chip with its count, the APs offered an update chosen.
+const SceneRegistrar filters(QStringLiteral("filters"), [](Shooter &shooter) {
+    QTemporaryDir dir;
+    Session session(test::sessionSetup(dir.path()));
+    MainWidget window(&session);
+    const QList<QSharedPointer<AP>> aps = fillFleet(window, {}, { 1, 4 });
+    giveStates(window, aps);
+    window.filterBar()->setState(ApFilter::StateUpdateOffered);
+    return shooter.shoot(&window, QStringLiteral("window_filter"));
+});
+
+// Columns the operator chose: the MAC and client count hidden, the address moved first, and the
+// header's menu open over them.
+const SceneRegistrar columns(QStringLiteral("columns"), [](Shooter &shooter) {
+    QTemporaryDir dir;
+    Session session(test::sessionSetup(dir.path()));
+    MainWidget window(&session);
+    const QList<QSharedPointer<AP>> aps = fillFleet(window, {}, { 1, 4 });
+    giveStates(window, aps);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 5000))
+        return false;
+    QHeaderView *header = window.table()->horizontalHeader();
+    QScopedPointer<QMenu> menu(window.filtering()->createColumnMenu());
+    for (QAction *action : menu->actions()) {
+        const int column
+                = action->isSeparator() || action->data().isNull() ? -1 : action->data().toInt();
+        if (column == ApTableModel::ColumnMac || column == ApTableModel::ColumnClient)
+            action->setChecked(false);
+    }
+    header->moveSection(header->visualIndex(ApTableModel::ColumnIp),
+                        header->visualIndex(ApTableModel::ColumnName));
+    menu.reset(window.filtering()->createColumnMenu());
+    const QPoint at = header->mapToGlobal(
+            QPoint(header->sectionViewportPosition(ApTableModel::ColumnChannel) + 20,
+                   header->height() - 4));
+    menu->popup(at);
+    const bool ok
+            = shooter.shootScreenArea(window.frameGeometry(), QStringLiteral("window_columns"));
+    // The layout went to the user's settings of this run, not the operator's.
+    ProductProfile::instance().setTableColumns(QString());
+    return ok;
+});
 
 // Ctrl+F: the query widget over the window, which shows the second of the APs found.
 const SceneRegistrar query(QStringLiteral("query"), [](Shooter &shooter) {
