@@ -20,6 +20,7 @@ private slots:
     void chipChoosesState();
     void chipsShowCounts();
     void textSetsText();
+    void arrowsMoveBetweenChips();
 };
 
 void TestApFilterBar::chipChoosesState_data()
@@ -72,6 +73,24 @@ void TestApFilterBar::textSetsText()
     QCOMPARE(changed.count(), 3);
     bar.textEdit()->clear();
     QCOMPARE(bar.filter().text(), QString());
+}
+
+// One chip is a Tab stop; the arrows go to the next chip and choose it, as radio buttons do.
+void TestApFilterBar::arrowsMoveBetweenChips()
+{
+    ApFilterBar bar;
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QApplication::setActiveWindow(&bar);
+    bar.chip(ApFilter::StateAll)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), bar.chip(ApFilter::StateAll));
+    QSignalSpy changed(&bar, &ApFilterBar::filterChanged);
+    QTest::keyClick(bar.chip(ApFilter::StateAll), Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), bar.chip(ApFilter::StateUpdateOffered));
+    QCOMPARE(bar.filter().state(), ApFilter::StateUpdateOffered);
+    QCOMPARE(changed.count(), 1);
+    QTest::keyClick(bar.chip(ApFilter::StateUpdateOffered), Qt::Key_Left);
+    QCOMPARE(bar.filter().state(), ApFilter::StateAll);
 }
 
 QTEST_MAIN(TestApFilterBar)
