@@ -14,8 +14,14 @@ cp -a "$(dirname "$HALVARD_WINDOW_BUILT")/translations" "$APP/" 2>/dev/null || t
 # The two APs in normal condition (the others are offered an update, busy or unreachable, and a
 # reboot leaves them alone).
 REBOOT_MACS="02:77:00:01:00:24 02:77:00:01:00:25"
+# Without its node_modules the web server cannot start: the window must say so and work on.
+WEBSERVER_STARTS=1
+if [ ! -d "$APP/webserver/node_modules" ]; then
+    WEBSERVER_STARTS=0
+    echo "note: no node_modules in the web server copy; the window is expected to report its server"
+fi
 HALVARD_WINDOW="$APP/halvard" SIMLAN="$SIMLAN" LAN_CONFIG="$MIXED_LAN" TIMINGS="$TIMINGS" \
-    SYSTEM_TMP="$SYSTEM_TMP" REBOOT_MACS="$REBOOT_MACS" \
+    SYSTEM_TMP="$SYSTEM_TMP" REBOOT_MACS="$REBOOT_MACS" WEBSERVER_STARTS="$WEBSERVER_STARTS" \
     bash "$HALVARD_SOURCE/scripts/atspi-session.sh" /usr/bin/python3 \
     "$HALVARD_SOURCE/tests/system/atspi_window.py"
 driver=$?

@@ -92,7 +92,9 @@ def describe(obj):
 
 
 def dump(root):
-    return ["  " * depth + describe(obj) for depth, obj in walk(root)]
+    # A hidden control is on the bus too, but a screen reader does not read it out.
+    return ["  " * depth + describe(obj) + ("" if showing(obj) else " [hidden]")
+            for depth, obj in walk(root)]
 
 
 def find_all(root, role=None, name=None, predicate=None):

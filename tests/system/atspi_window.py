@@ -7,7 +7,8 @@ window. The script then checks which APs the simulator rebooted.
 
 Environment: HALVARD_WINDOW (the executable), SIMLAN (scripts/simlan.sh), LAN_CONFIG (the
 simulator's configuration), TIMINGS (HALVARD_TEST_TIMINGS), SYSTEM_TMP (a private folder),
-REBOOT_MACS (the APs to check and reboot, space-separated).
+REBOOT_MACS (the APs to check and reboot, space-separated), WEBSERVER_STARTS (0: the copy of
+the firmware web server cannot start, so the window's first message says so; otherwise it starts).
 """
 
 import json
@@ -103,11 +104,20 @@ def message_of(dialog):
     return " ".join(labels)
 
 
+def read_and_close(message):
+    """The text of a message box, which is then closed with OK."""
+    text = message_of(message)
+    atspi.press(atspi.find(message, role="push button", name="OK"))
+    atspi.poll(lambda: not atspi.showing(message), 10, "the message to close")
+    return text
+
+
 def main():
     config = json.load(open(os.environ["LAN_CONFIG"]))
     timings = os.environ["TIMINGS"]
     listen_ms = int(dict(p.split("=") for p in timings.split(","))["scanListenMs"])
     reboot_macs = os.environ["REBOOT_MACS"].split()
+    server_starts = os.environ.get("WEBSERVER_STARTS", "1") != "0"
     private = os.environ["SYSTEM_TMP"]
     for folder in ("tmp", "config"):
         os.makedirs(os.path.join(private, folder), exist_ok=True)
@@ -127,6 +137,14 @@ def main():
         # A screen reader announces and switches to frames; a filler is no window to it.
         check("the main window reads as a frame (%s)" % main_window.get_role_name(),
               main_window.get_role() == Atspi.Role.FRAME)
+        if not server_starts:
+            # The operator learns that the server is missing once its start has been waited for
+            # (stopping an earlier run's servers, then webReadyWaitMs), whatever the window is
+            # doing: read it first, so that it comes in the way of nothing below.
+            text = read_and_close(dialog_named(app, "Message", 60))
+            print("the window's first message: %r" % text)
+            check("the window says that the firmware web server did not start",
+                  text == "The firmware web server did not start on port 9001.")
         print("--- the main window as a screen reader reads it")
         for line in atspi.dump(main_window):
             if "list item" not in line:
@@ -157,6 +175,9 @@ def main():
                   % (index, description, name, address, mac))
         check("one row per AP the simulator runs (%d)" % len(expected),
               set(rows) == set(expected))
+        hint = atspi.find(main_window, role="label",
+                          predicate=lambda o: o.get_name().startswith("No AP answered the scan"))
+        check("the window does not say that no AP answered", not atspi.showing(hint))
         for mac, (name, address) in sorted(expected.items()):
             if mac in rows:
                 check("%s reads as %s at %s" % (mac, name, address),
@@ -241,10 +262,8 @@ def main():
                 message = dialog_named(app, "Message", 20 if not messages else 10)
             except atspi.NotFound:
                 break
-            messages.append(message_of(message))
+            messages.append(read_and_close(message))
             print("then: %r" % messages[-1])
-            atspi.press(atspi.find(message, role="push button", name="OK"))
-            atspi.poll(lambda: not atspi.showing(message), 10, "the message to close")
         # The batch tally once every AP has answered, and nothing before it: sent is not
         # succeeded.
         tally = "Batch reboot: %d of %d APs succeeded." % (len(reboot_macs), len(reboot_macs))
