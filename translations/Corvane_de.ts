@@ -1245,6 +1245,50 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
         <source>Device Info</source>
         <translation>Geräteinfo</translation>
     </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Modell</translation>
+    </message>
+    <message>
+        <source>SSID 2.4G</source>
+        <translation>SSID 2,4G</translation>
+    </message>
+    <message>
+        <source>SSID 5G</source>
+        <translation>SSID 5G</translation>
+    </message>
+    <message>
+        <source>Channel 2.4G</source>
+        <translation>Kanal 2,4G</translation>
+    </message>
+    <message>
+        <source>Channel 5G</source>
+        <translation>Kanal 5G</translation>
+    </message>
+    <message>
+        <source>Clients 2.4G</source>
+        <translation>Clients 2,4G</translation>
+    </message>
+    <message>
+        <source>Clients 5G</source>
+        <translation>Clients 5G</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>Maske</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Gateway</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::Application</name>

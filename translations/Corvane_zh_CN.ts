@@ -1244,6 +1244,50 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
         <source>Device Info</source>
         <translation>设备信息</translation>
     </message>
+    <message>
+        <source>Firmware</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>硬件</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>SSID 2.4G</source>
+        <translation>SSID 2.4G</translation>
+    </message>
+    <message>
+        <source>SSID 5G</source>
+        <translation>SSID 5G</translation>
+    </message>
+    <message>
+        <source>Channel 2.4G</source>
+        <translation>信道 2.4G</translation>
+    </message>
+    <message>
+        <source>Channel 5G</source>
+        <translation>信道 5G</translation>
+    </message>
+    <message>
+        <source>Clients 2.4G</source>
+        <translation>客户端 2.4G</translation>
+    </message>
+    <message>
+        <source>Clients 5G</source>
+        <translation>客户端 5G</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>网关</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::Application</name>

@@ -56,7 +56,8 @@ OperationHistory *ApListTools::history() const
 ExportTable ApListTools::apTable(bool forMachines) const
 {
     const ApTableView *table = m_window->table();
-    const QAbstractItemModel *shown = table->model();
+    // The rows as shown, with every exported column, whichever columns the table shows.
+    const ApTableModel *model = m_window->apModel();
     ExportTable out;
     out.keys = QStringList { QStringLiteral("id"),        QStringLiteral("name"),
                              QStringLiteral("ip"),        QStringLiteral("mac"),
@@ -67,11 +68,11 @@ ExportTable ApListTools::apTable(bool forMachines) const
                             ApTableModel::ColumnChannel,   ApTableModel::ColumnClient,
                             ApTableModel::ColumnDeviceInfo };
     for (const int column : columns)
-        out.headers << shown->headerData(column, Qt::Horizontal).toString();
-    const auto cell = [shown](int row, int column) {
-        return shown->index(row, column).data(Qt::DisplayRole);
+        out.headers << model->headerData(column, Qt::Horizontal).toString();
+    const auto cell = [model, table](int row, int column) {
+        return model->index(model->rowOf(table->macAt(row)), column).data(Qt::DisplayRole);
     };
-    for (int row = 0; row < shown->rowCount(); ++row) {
+    for (int row = 0; row < table->rowCount(); ++row) {
         const QSharedPointer<AP> ap = m_window->apModel()->ap(table->macAt(row));
         const QVariant clients = cell(row, ApTableModel::ColumnClient);
         const QString idText = QString::number(row + 1);

@@ -1,6 +1,7 @@
 #include "ui/aptabledelegate.h"
 
 #include "ui/aptablemodel.h"
+#include "ui/aptableproxymodel.h"
 #include "ui/aptableview.h"
 
 #include <QApplication>
@@ -20,6 +21,14 @@ const QColor BadgeColour(0x1C, 0x86, 0xEE);
 constexpr qreal BadgeRadius = 12;
 // The update button's margins in its cell.
 const QMargins ButtonMargins(4, 2, 4, 2);
+
+// The model's column of a cell: the view's proxy leaves out the hidden columns.
+int columnOf(const QModelIndex &index)
+{
+    if (const auto *proxy = qobject_cast<const ApTableProxyModel *>(index.model()))
+        return proxy->sourceColumn(index.column());
+    return index.column();
+}
 
 } // namespace
 
@@ -76,7 +85,7 @@ ApTableDelegate::Part ApTableDelegate::partAt(const QStyleOptionViewItem &option
 {
     if (!index.isValid() || !option.rect.contains(pos))
         return Part::None;
-    switch (index.column()) {
+    switch (columnOf(index)) {
     case ApTableModel::ColumnId:
         return Part::Badge;
     case ApTableModel::ColumnCheck:
@@ -203,17 +212,17 @@ bool ApTableDelegate::takeControlPress(QEvent *event, const QStyleOptionViewItem
             return false;
         break;
     case Part::Link:
-        emit m_view->cellClicked(index.row(), index.column());
+        emit m_view->cellClicked(index.row(), columnOf(index));
         break;
     case Part::Cell:
-        if (index.column() == ApTableModel::ColumnIp) {
-            emit m_view->cellClicked(index.row(), index.column());
+        if (columnOf(index) == ApTableModel::ColumnIp) {
+            emit m_view->cellClicked(index.row(), columnOf(index));
             return true;
         }
         // Beside the update button: its row's cell, as the button's margin reports it.
-        if (index.column() == ApTableModel::ColumnDeviceInfo
+        if (columnOf(index) == ApTableModel::ColumnDeviceInfo
             && index.data(ApTableModel::UpdateOfferedRole).toBool() && enabled) {
-            emit m_view->cellClicked(index.row(), index.column());
+            emit m_view->cellClicked(index.row(), columnOf(index));
             return true;
         }
         return false;
@@ -234,7 +243,7 @@ bool ApTableDelegate::takeControlPress(QEvent *event, const QStyleOptionViewItem
 void ApTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                             const QModelIndex &index) const
 {
-    switch (index.column()) {
+    switch (columnOf(index)) {
     case ApTableModel::ColumnId:
         paintBadge(painter, option, index);
         return;

@@ -43,9 +43,44 @@ ApTableFiltering::ApTableFiltering(ApFilterBar *bar, ApTableView *view, QObject 
 
 QStringList ApTableFiltering::columnNames()
 {
-    return { QStringLiteral("id"),      QStringLiteral("check"), QStringLiteral("name"),
-             QStringLiteral("ip"),      QStringLiteral("mac"),   QStringLiteral("channel"),
-             QStringLiteral("clients"), QStringLiteral("device") };
+    return { QStringLiteral("id"),        QStringLiteral("check"),     QStringLiteral("name"),
+             QStringLiteral("ip"),        QStringLiteral("mac"),       QStringLiteral("channel"),
+             QStringLiteral("clients"),   QStringLiteral("device"),    QStringLiteral("firmware"),
+             QStringLiteral("hardware"),  QStringLiteral("model"),     QStringLiteral("ssid2g"),
+             QStringLiteral("ssid5g"),    QStringLiteral("channel2g"), QStringLiteral("channel5g"),
+             QStringLiteral("clients2g"), QStringLiteral("clients5g"), QStringLiteral("mask"),
+             QStringLiteral("gateway") };
+}
+
+QSet<int> ApTableFiltering::hiddenAtFirst()
+{
+    QSet<int> columns;
+    for (int column = 0; column < ApTableModel::ColumnCount; ++column) {
+        if (ApTableModel::isOptional(column))
+            columns.insert(column);
+    }
+    return columns;
+}
+
+QStringList ApTableFiltering::shownColumnNames() const
+{
+    const QStringList names = columnNames();
+    const ApTableProxyModel *proxy = m_view->proxy();
+    QStringList shown;
+    for (int column = 0; column < proxy->columnCount(); ++column)
+        shown << names.value(proxy->sourceColumn(column));
+    return shown;
+}
+
+QStringList ApTableFiltering::hiddenColumnNames() const
+{
+    const QStringList names = columnNames();
+    QStringList hidden;
+    for (int column = 0; column < names.size(); ++column) {
+        if (!m_view->proxy()->isColumnShown(column))
+            hidden << names.at(column);
+    }
+    return hidden;
 }
 
 QList<MAC> ApTableFiltering::shownMacs() const
@@ -100,22 +135,29 @@ QMenu *ApTableFiltering::createColumnMenu()
     auto *menu = new QMenu(m_view);
     menu->setObjectName(QStringLiteral("menu_columns"));
     QHeaderView *header = m_view->horizontalHeader();
-    const QAbstractItemModel *model = header->model();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        QString title = model->headerData(column, Qt::Horizontal).toString();
+    ApTableProxyModel *proxy = m_view->proxy();
+    // The columns shown in their order, then the others in the model's.
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual)
+        columns << proxy->sourceColumn(header->logicalIndex(visual));
+    for (int column = 0; column < ApTableModel::ColumnCount; ++column) {
+        if (!proxy->isColumnShown(column))
+            columns << column;
+    }
+    for (const int column : qAsConst(columns)) {
+        QString title = m_view->apModel()->headerData(column, Qt::Horizontal).toString();
         if (column == ApTableModel::ColumnCheck)
             title = tr("Check box");
         QAction *action = menu->addAction(title);
         action->setCheckable(true);
-        action->setChecked(!header->isSectionHidden(column));
+        action->setChecked(proxy->isColumnShown(column));
         action->setData(column);
         // The AP's identity stays: a table without names and addresses would show nothing to act
         // on.
         action->setEnabled(column != ApTableModel::ColumnName
                            && column != ApTableModel::ColumnCheck);
         connect(action, &QAction::toggled, this, [this, column](bool shown) {
-            m_view->horizontalHeader()->setSectionHidden(column, !shown);
+            m_view->proxy()->setColumnShown(column, shown);
             saveColumns();
         });
     }
@@ -136,8 +178,27 @@ void ApTableFiltering::showColumnMenu(const QPoint &pos)
 void ApTableFiltering::restoreColumns()
 {
     m_restoring = true;
-    if (ColumnLayout(columnNames())
-                .restore(*m_view->horizontalHeader(), ProductProfile::instance().tableColumns()))
+    const QString layout = ProductProfile::instance().tableColumns();
+    const QStringList names = columnNames();
+    // Which columns there are first: the order and widths go by the header's sections.
+    QSet<int> hidden = hiddenAtFirst();
+    for (const QString &name : ColumnLayout::hiddenNames(layout)) {
+        if (names.contains(name))
+            hidden.insert(int(names.indexOf(name)));
+    }
+    const QStringList shown = ColumnLayout::shownNames(layout);
+    for (const QString &name : shown)
+        hidden.remove(int(names.indexOf(name)));
+    m_view->proxy()->setHiddenColumns(hidden);
+    QStringList entries;
+    for (const QString &raw : layout.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!raw.trimmed().startsWith(QLatin1Char('!')))
+            entries << raw;
+    }
+    const bool placed
+            = ColumnLayout(shownColumnNames())
+                      .restore(*m_view->horizontalHeader(), entries.join(QLatin1Char(',')));
+    if (placed || !ColumnLayout::hiddenNames(layout).isEmpty())
         m_view->setColumnsFollowWidth(false);
     m_restoring = false;
 }
@@ -148,11 +209,13 @@ void ApTableFiltering::saveColumns()
         return;
     m_view->setColumnsFollowWidth(false);
     ProductProfile::instance().setTableColumns(
-            ColumnLayout(columnNames()).save(*m_view->horizontalHeader()));
+            ColumnLayout(shownColumnNames())
+                    .save(*m_view->horizontalHeader(), hiddenColumnNames()));
 }
 
 void ApTableFiltering::resetColumns()
 {
+    m_view->proxy()->setHiddenColumns(hiddenAtFirst());
     QHeaderView *header = m_view->horizontalHeader();
     for (int column = 0; column < header->count(); ++column) {
         header->moveSection(header->visualIndex(column), column);

@@ -3,6 +3,7 @@
 #include "protocol/mac.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 class QMenu;
@@ -14,8 +15,10 @@ class ApFilterBar;
 class ApTableView;
 
 // Joins the filter row to the AP table: the table shows the APs the filter accepts, the chips
-// count the APs as they change, and the header's context menu shows, hides and resets the columns.
-// The columns' order, widths and visibility are kept in the profile and restored at start.
+// count the APs as they change, and the header's context menu shows, hides and resets the columns
+// (the optional ones are hidden at first). A hidden column is left out of the table's proxy, not
+// only out of sight. The columns' order, widths and visibility are kept in the profile and
+// restored at start.
 class ApTableFiltering final : public QObject
 {
     Q_OBJECT
@@ -24,8 +27,10 @@ class ApTableFiltering final : public QObject
 public:
     ApTableFiltering(ApFilterBar *bar, ApTableView *view, QObject *parent = nullptr);
 
-    // The columns' names in the saved layout, by column.
+    // The columns' names in the saved layout, by column of the model.
     static QStringList columnNames();
+    // The model's columns hidden until the operator shows them.
+    static QSet<int> hiddenAtFirst();
     // The APs the table shows, in the order shown.
     QList<MAC> shownMacs() const;
     // How many checked APs the filter hides.
@@ -42,6 +47,9 @@ private:
     void restoreColumns();
     void saveColumns();
     void resetColumns();
+    // The names of the columns the header has (by its sections), and of the others.
+    QStringList shownColumnNames() const;
+    QStringList hiddenColumnNames() const;
 
     ApFilterBar *m_bar;
     ApTableView *m_view;

@@ -369,6 +369,26 @@ void ApTableModel::fillFromRecord(Row &row, const APInfo &info)
     row.channelKey = channelKey(info);
     row.clients = info.kind > 22 ? QVariant(info.StaNum2g + info.StaNum5g) : QVariant();
     row.deviceInfo = deviceInfoText(info);
+    row.details = detailValues(info);
+}
+
+QVector<QVariant> ApTableModel::detailValues(const APInfo &info)
+{
+    const auto band
+            = [](bool present, const QVariant &value) { return present ? value : QVariant(); };
+    // Client counts come with the newer records only, as in the Client column.
+    const bool clients = info.kind > 22;
+    return { info.fmVersion,
+             info.hardwareVersion,
+             info.softModel,
+             band(info.has2g, info.Ssid2g),
+             band(info.has5g, info.Ssid5g),
+             band(info.has2g && info.Channel2g >= 0, info.Channel2g),
+             band(info.has5g && info.Channel5g >= 0, info.Channel5g),
+             band(info.has2g && clients, info.StaNum2g),
+             band(info.has5g && clients, info.StaNum5g),
+             info.Mask,
+             info.Gateway };
 }
 
 void ApTableModel::refreshStatusCell(Row &row, APStatus status)
@@ -467,7 +487,7 @@ void ApTableModel::reportChanges(int r, const Row &before)
     // row in a sorted view.
     const Row &row = m_rows.at(r);
     const bool result = row.shownResult != before.shownResult;
-    const bool changed[ColumnCount] = {
+    const bool changed[DefaultColumnCount] = {
         row.ledOn != before.ledOn || row.enabled != before.enabled,
         row.checked != before.checked || row.enabled != before.enabled || row.name != before.name,
         result || row.name != before.name,
@@ -480,8 +500,13 @@ void ApTableModel::reportChanges(int r, const Row &before)
     };
     // One report per cell: a view draws a single changed cell again, but the whole of what it
     // shows for a range of cells.
-    for (int column = 0; column < ColumnCount; ++column) {
+    for (int column = 0; column < DefaultColumnCount; ++column) {
         if (changed[column])
+            emitRowChanged(r, column, column);
+    }
+    for (int column = ColumnFirmware; column < ColumnCount; ++column) {
+        const int at = column - ColumnFirmware;
+        if (result || row.details.value(at) != before.details.value(at))
             emitRowChanged(r, column, column);
     }
 }
@@ -579,6 +604,12 @@ QVariant ApTableModel::data(const QModelIndex &index, int role) const
             return role == Qt::AccessibleTextRole ? QVariant(row.clients.toString()) : row.clients;
         case ColumnDeviceInfo:
             return infoCellText(row);
+        default: {
+            const QVariant value = row.details.value(column - ColumnFirmware);
+            if ((column == ColumnChannel2g || column == ColumnChannel5g) && value.isValid())
+                return channelNumberText(value.toInt());
+            return role == Qt::AccessibleTextRole ? QVariant(value.toString()) : value;
+        }
         }
         break;
     case Qt::AccessibleDescriptionRole:
@@ -609,6 +640,11 @@ QVariant ApTableModel::data(const QModelIndex &index, int role) const
             return row.ipKey;
         case ColumnChannel:
             return row.channelKey;
+        case ColumnChannel2g:
+        case ColumnChannel5g:
+        case ColumnClients2g:
+        case ColumnClients5g:
+            return row.details.value(column - ColumnFirmware);
         default:
             return data(index, Qt::DisplayRole);
         }
@@ -675,6 +711,28 @@ QVariant ApTableModel::headerData(int section, Qt::Orientation orientation, int 
         return tr("Client");
     case ColumnDeviceInfo:
         return tr("Device Info");
+    case ColumnFirmware:
+        return tr("Firmware");
+    case ColumnHardware:
+        return tr("Hardware");
+    case ColumnModel:
+        return tr("Model");
+    case ColumnSsid2g:
+        return tr("SSID 2.4G");
+    case ColumnSsid5g:
+        return tr("SSID 5G");
+    case ColumnChannel2g:
+        return tr("Channel 2.4G");
+    case ColumnChannel5g:
+        return tr("Channel 5G");
+    case ColumnClients2g:
+        return tr("Clients 2.4G");
+    case ColumnClients5g:
+        return tr("Clients 5G");
+    case ColumnMask:
+        return tr("Mask");
+    case ColumnGateway:
+        return tr("Gateway");
     default:
         break;
     }

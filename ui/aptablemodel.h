@@ -35,14 +35,30 @@ public:
         ColumnChannel = 5,
         ColumnClient = 6,
         ColumnDeviceInfo = 7,
-        ColumnCount = 8,
+        // More of the AP's record, for the operator to choose in the header's menu: not shown
+        // until chosen.
+        ColumnFirmware = 8,
+        ColumnHardware,
+        ColumnModel,
+        ColumnSsid2g,
+        ColumnSsid5g,
+        ColumnChannel2g,
+        ColumnChannel5g,
+        ColumnClients2g,
+        ColumnClients5g,
+        ColumnMask,
+        ColumnGateway,
+        ColumnCount,
+        // The columns a table shows until the operator chooses others.
+        DefaultColumnCount = ColumnFirmware,
     };
     Q_ENUM(Column)
 
     enum Role : int {
         // The row's AP, as a MAC (quint64), in every column.
         MacRole = Qt::UserRole + 1,
-        // What the column sorts by: a number for IP and channel, the shown value otherwise.
+        // What the column sorts by: a number for IP and channel, for a band's channel and client
+        // count (none when the AP lacks the band), the shown value otherwise.
         SortRole,
         // The ID cell's LED indicator is lit (the AP confirmed its locating blink).
         LedOnRole,
@@ -127,6 +143,8 @@ public:
     static uint ipKey(const QString &address);
     static QString deviceInfoText(const APInfo &info);
     static QString resultText(ActionResult result);
+    // The columns beyond the default ones: hidden until the operator chooses them.
+    static bool isOptional(int column) { return column >= ColumnFirmware && column < ColumnCount; }
     // The update button's caption.
     static QString updateButtonText() { return tr("Update Firmware"); }
 
@@ -163,6 +181,9 @@ private:
         QString channel;
         QVariant clients;
         QString deviceInfo;
+        // The optional columns' values from ColumnFirmware on: a channel as its number, a band
+        // the AP lacks as no value.
+        QVector<QVariant> details;
         uint ipKey = 0;
         bool link = false; // the address is an IPv4 address
         uint channelKey = 0;
@@ -179,6 +200,7 @@ private:
     void watch(const QSharedPointer<AP> &ap);
     void unwatchAll();
     static void fillFromRecord(Row &row, const APInfo &info);
+    static QVector<QVariant> detailValues(const APInfo &info);
     static void refreshStatusCell(Row &row, APStatus status);
     static void showResult(Row &row, ActionResult result);
     static void applyStatus(Row &row, APStatus status);

@@ -7,6 +7,71 @@ ApTableProxyModel::ApTableProxyModel(ApTableModel *source, QObject *parent)
 {
     setSourceModel(source);
     setSortRole(ApTableModel::SortRole);
+    QSet<int> optional;
+    for (int column = ApTableModel::ColumnFirmware; column < ApTableModel::ColumnCount; ++column)
+        optional.insert(column);
+    setHiddenColumns(optional);
+}
+
+void ApTableProxyModel::setHiddenColumns(const QSet<int> &columns)
+{
+    if (columns == m_hidden)
+        return;
+    // The sort column goes by its number here, which changes with the columns before it: the
+    // rows go back to the model's order first and are sorted again by the same model column.
+    const int sorted = m_sortColumn;
+    if (sorted >= 0)
+        QSortFilterProxyModel::sort(-1, m_sortOrder);
+    m_hidden = columns;
+    // The name identifies the row: it is never left out.
+    m_hidden.remove(ApTableModel::ColumnName);
+    invalidateFilter();
+    const int column = sorted >= 0 ? proxyColumn(sorted) : -1;
+    if (column >= 0)
+        QSortFilterProxyModel::sort(column, m_sortOrder);
+}
+
+void ApTableProxyModel::setColumnShown(int column, bool shown)
+{
+    QSet<int> hidden = m_hidden;
+    if (shown)
+        hidden.remove(column);
+    else
+        hidden.insert(column);
+    setHiddenColumns(hidden);
+}
+
+int ApTableProxyModel::sourceColumn(int proxyColumn) const
+{
+    if (proxyColumn < 0)
+        return -1;
+    // Columns keep the model's order here: the n-th column is the n-th one not hidden.
+    int shown = 0;
+    for (int column = 0; column < m_source->columnCount(); ++column) {
+        if (m_hidden.contains(column))
+            continue;
+        if (shown++ == proxyColumn)
+            return column;
+    }
+    return -1;
+}
+
+int ApTableProxyModel::proxyColumn(int sourceColumn) const
+{
+    if (sourceColumn < 0 || sourceColumn >= m_source->columnCount()
+        || m_hidden.contains(sourceColumn))
+        return -1;
+    int shown = 0;
+    for (int column = 0; column < sourceColumn; ++column)
+        shown += m_hidden.contains(column) ? 0 : 1;
+    return shown;
+}
+
+void ApTableProxyModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = sourceColumn(column);
+    m_sortOrder = order;
+    QSortFilterProxyModel::sort(column, order);
 }
 
 void ApTableProxyModel::setTextFilter(const QString &text)
@@ -40,15 +105,15 @@ MAC ApTableProxyModel::macAt(int row) const
 
 bool ApTableProxyModel::isSortable(int column)
 {
-    return column >= ApTableModel::ColumnName && column <= ApTableModel::ColumnDeviceInfo;
+    return column >= ApTableModel::ColumnName && column < ApTableModel::ColumnCount;
 }
 
 QVariant ApTableProxyModel::data(const QModelIndex &index, int role) const
 {
     // The ID is the row's place in the table as shown, whatever the order and filter. It is no
     // display value of the row: a row's data stays the same when others join or move.
-    if (index.isValid() && index.column() == ApTableModel::ColumnId
-        && role == Qt::AccessibleTextRole)
+    if (index.isValid() && role == Qt::AccessibleTextRole
+        && sourceColumn(index.column()) == ApTableModel::ColumnId)
         return QString::number(index.row() + 1);
     return QSortFilterProxyModel::data(index, role);
 }
@@ -62,7 +127,12 @@ bool ApTableProxyModel::lessThan(const QModelIndex &left, const QModelIndex &rig
     case ApTableModel::ColumnChannel:
         return a.toUInt() < b.toUInt();
     case ApTableModel::ColumnClient:
-        // Rows without a client count come first, then the counts as numbers.
+    case ApTableModel::ColumnChannel2g:
+    case ApTableModel::ColumnChannel5g:
+    case ApTableModel::ColumnClients2g:
+    case ApTableModel::ColumnClients5g:
+        // Rows without a value (no client count, no such band) come first, then the values as
+        // numbers.
         if (!a.isValid() || !b.isValid())
             return !a.isValid() && b.isValid();
         return a.toInt() < b.toInt();
@@ -85,6 +155,11 @@ bool ApTableProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) con
             return true;
     }
     return false;
+}
+
+bool ApTableProxyModel::filterAcceptsColumn(int sourceColumn, const QModelIndex &) const
+{
+    return !m_hidden.contains(sourceColumn);
 }
 
 } // namespace norvik::regist

@@ -32,16 +32,17 @@ ApTableView::ApTableView(ApTableModel *model, QWidget *parent)
     setTabKeyNavigation(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[ApTableModel::ColumnCount] = { 25, 25, 140, 125, 125, 60, 70, 125 };
-    for (int column = 0; column < ApTableModel::ColumnCount; ++column)
-        setColumnWidth(column, widths[column]);
+    const int widths[ApTableModel::DefaultColumnCount] = { 25, 25, 140, 125, 125, 60, 70, 125 };
+    for (int column = 0; column < ApTableModel::DefaultColumnCount; ++column)
+        setModelColumnWidth(column, widths[column]);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             &ApTableView::onHeaderSectionClicked);
     // A new list sets the scroll range at once too (after the headers took the new rows).
     connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] { updateGeometries(); });
     // Plain cells report a click as the table always did; the controls report their own.
-    connect(this, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex &index) { emit cellClicked(index.row(), index.column()); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        emit cellClicked(index.row(), m_proxy->sourceColumn(index.column()));
+    });
 }
 
 ApTableView::~ApTableView() = default;
@@ -69,7 +70,18 @@ MAC ApTableView::currentMac() const
 
 void ApTableView::setCurrentCell(int row, int column)
 {
-    setCurrentIndex(m_proxy->index(row, column));
+    // A hidden column's row is still found: at its name.
+    int shown = m_proxy->proxyColumn(column);
+    if (shown < 0)
+        shown = m_proxy->proxyColumn(ApTableModel::ColumnName);
+    setCurrentIndex(m_proxy->index(row, shown));
+}
+
+void ApTableView::setModelColumnWidth(int column, int width)
+{
+    const int shown = m_proxy->proxyColumn(column);
+    if (shown >= 0)
+        setColumnWidth(shown, width);
 }
 
 void ApTableView::setCurrentCell(MAC mac, int column)
@@ -86,14 +98,15 @@ void ApTableView::setColumnWidths(int tableWidth)
     const int mac = w * 5 / 23;
     const int channel = w * 3 / 23;
     const int client = w * 2 / 23;
-    setColumnWidth(ApTableModel::ColumnId, 35);
-    setColumnWidth(ApTableModel::ColumnCheck, 25);
-    setColumnWidth(ApTableModel::ColumnName, name);
-    setColumnWidth(ApTableModel::ColumnIp, name);
-    setColumnWidth(ApTableModel::ColumnMac, mac);
-    setColumnWidth(ApTableModel::ColumnChannel, channel);
-    setColumnWidth(ApTableModel::ColumnClient, client);
-    setColumnWidth(ApTableModel::ColumnDeviceInfo, w - (client + channel + mac + 2 * name) - 20);
+    setModelColumnWidth(ApTableModel::ColumnId, 35);
+    setModelColumnWidth(ApTableModel::ColumnCheck, 25);
+    setModelColumnWidth(ApTableModel::ColumnName, name);
+    setModelColumnWidth(ApTableModel::ColumnIp, name);
+    setModelColumnWidth(ApTableModel::ColumnMac, mac);
+    setModelColumnWidth(ApTableModel::ColumnChannel, channel);
+    setModelColumnWidth(ApTableModel::ColumnClient, client);
+    setModelColumnWidth(ApTableModel::ColumnDeviceInfo,
+                        w - (client + channel + mac + 2 * name) - 20);
 }
 
 void ApTableView::resizeEvent(QResizeEvent *event)
@@ -130,9 +143,10 @@ bool ApTableView::clickCheck(int row)
 
 void ApTableView::onHeaderSectionClicked(int index)
 {
-    if (!ApTableProxyModel::isSortable(index))
+    const int column = m_proxy->sourceColumn(index);
+    if (!ApTableProxyModel::isSortable(column))
         return;
-    bool &ascending = m_ascending[static_cast<std::size_t>(index - ApTableModel::ColumnName)];
+    bool &ascending = m_ascending[static_cast<std::size_t>(column - ApTableModel::ColumnName)];
     m_proxy->sort(index, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     ascending = !ascending;
     emit sorted();

@@ -12,8 +12,9 @@ namespace norvik::regist {
 class ApTableDelegate;
 class ApTableProxyModel;
 
-// The AP list: eight fixed columns over the AP table model, sorted and filtered through its own
-// proxy. A click on one of the six sortable headers sorts by it, ascending and descending in turn.
+// The AP list: the AP table model's columns the operator chose (the first eight at first), sorted
+// and filtered through its own proxy. A click on a header from the name on sorts by it, ascending
+// and descending in turn. The columns in this class's own calls and signals are the model's.
 // The ID, check box, link and update button are drawn by the delegate and answer clicks as the
 // controls they look like; the keyboard reaches them through the current row.
 class ApTableView final : public QTableView
@@ -59,6 +60,7 @@ signals:
     void cellClicked(int row, int column);
 
 public slots:
+    // index: the header's section, as the header reports it.
     void onHeaderSectionClicked(int index);
 
 protected:
@@ -81,8 +83,10 @@ private:
     ApTableModel *m_model;
     ApTableProxyModel *m_proxy;
     ApTableDelegate *m_delegate;
-    // Per sortable column (2 to 7): the next click sorts ascending.
-    std::array<bool, 6> m_ascending;
+    void setModelColumnWidth(int column, int width);
+
+    // Per sortable column (from the name on): the next click sorts ascending.
+    std::array<bool, ApTableModel::ColumnCount - ApTableModel::ColumnName> m_ascending {};
     bool m_columnsFollowWidth = true;
 };
 

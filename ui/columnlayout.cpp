@@ -6,7 +6,7 @@ namespace norvik::regist {
 
 ColumnLayout::ColumnLayout(QStringList names) : m_names(std::move(names)) { }
 
-QString ColumnLayout::save(const QHeaderView &header) const
+QString ColumnLayout::save(const QHeaderView &header, const QStringList &hidden) const
 {
     QStringList entries;
     for (int visual = 0; visual < header.count(); ++visual) {
@@ -20,7 +20,42 @@ QString ColumnLayout::save(const QHeaderView &header) const
             entries << m_names.at(logical) + QLatin1Char(':')
                             + QString::number(header.sectionSize(logical));
     }
+    for (const QString &name : hidden) {
+        const QString entry = QLatin1Char('!') + name;
+        if (!entries.contains(entry))
+            entries << entry;
+    }
     return entries.join(QLatin1Char(','));
+}
+
+namespace {
+
+QStringList namesMarked(const QString &layout, bool hidden)
+{
+    QStringList names;
+    for (const QString &raw : layout.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString entry = raw.trimmed();
+        if (entry.startsWith(QLatin1Char('!')) != hidden)
+            continue;
+        if (hidden)
+            entry.remove(0, 1);
+        const QString name = entry.section(QLatin1Char(':'), 0, 0);
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+} // namespace
+
+QStringList ColumnLayout::hiddenNames(const QString &layout)
+{
+    return namesMarked(layout, true);
+}
+
+QStringList ColumnLayout::shownNames(const QString &layout)
+{
+    return namesMarked(layout, false);
 }
 
 bool ColumnLayout::restore(QHeaderView &header, const QString &layout) const

@@ -17,11 +17,17 @@ public:
     // The names of the model's columns, by logical index.
     explicit ColumnLayout(QStringList names);
 
-    QString save(const QHeaderView &header) const;
+    // hidden: names of columns the header does not have at all (its model leaves them out), kept
+    // as hidden ones after the header's.
+    QString save(const QHeaderView &header, const QStringList &hidden = QStringList()) const;
     // Applies a saved layout: the columns it names take its order, widths and visibility, the
     // others keep theirs after them. Unknown names and broken entries are skipped. False when the
     // text names no column.
     bool restore(QHeaderView &header, const QString &layout) const;
+
+    // The names a layout marks hidden, and the ones it lists as shown, in its order.
+    static QStringList hiddenNames(const QString &layout);
+    static QStringList shownNames(const QString &layout);
 
 private:
     QStringList m_names;

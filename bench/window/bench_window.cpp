@@ -199,7 +199,7 @@ Figures windowTable(int count)
 class PlainModel final : public QAbstractTableModel
 {
 public:
-    using Row = std::array<QString, ApTableModel::ColumnCount>;
+    using Row = std::array<QString, ApTableModel::DefaultColumnCount>;
 
     void setRows(QVector<Row> rows)
     {
@@ -218,7 +218,7 @@ public:
     }
     int columnCount(const QModelIndex &parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : ApTableModel::ColumnCount;
+        return parent.isValid() ? 0 : ApTableModel::DefaultColumnCount;
     }
     QVariant data(const QModelIndex &index, int role) const override
     {

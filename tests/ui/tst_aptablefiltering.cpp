@@ -16,6 +16,7 @@
 #include "support/ui/sampleaps.h"
 #include "support/ui/windowsetup.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -51,12 +52,20 @@ private slots:
     void hiddenCheckedApsNeedConsent();
     void filterAndSortSurviveRescan();
     void columnsKeptInTheProfile();
+    void optionalColumns_data();
+    void optionalColumns();
+    void sortByOptionalColumnAfterReorder();
+    void optionalColumnsKeptInTheProfile();
 
 private:
     void makeWindow();
     void loadFleet(const QStringList &names);
     QSharedPointer<AP> ap(const QString &name) const;
     QStringList shownNames() const;
+    // Chooses a column in the header's menu, as the operator does.
+    void chooseColumn(int column, bool shown);
+    // What a screen reader reads for the table row of the AP.
+    QStringList readRow(MAC mac) const;
 
     QTemporaryDir m_appDir;
     QTemporaryDir m_userDir;
@@ -326,15 +335,49 @@ void TestApTableFiltering::filterAndSortSurviveRescan()
     QCOMPARE(table->proxy()->sortOrder(), Qt::DescendingOrder);
 }
 
+void TestApTableFiltering::chooseColumn(int column, bool shown)
+{
+    QScopedPointer<QMenu> menu(m_window->filtering()->createColumnMenu());
+    int found = 0;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->isCheckable() && action->data().toInt() == column) {
+            QVERIFY(action->isEnabled());
+            action->setChecked(shown);
+            ++found;
+        }
+    }
+    QCOMPARE(found, 1);
+}
+
+QStringList TestApTableFiltering::readRow(MAC mac) const
+{
+    QStringList texts;
+    ApTableView *table = m_window->table();
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(table);
+    if (!view || !view->tableInterface())
+        return { QStringLiteral("<no table interface>") };
+    QAccessibleTableInterface *cells = view->tableInterface();
+    const int row = table->rowOf(mac);
+    for (int column = 0; column < cells->columnCount(); ++column) {
+        QAccessibleInterface *cell = cells->cellAt(row, column);
+        texts << (cell ? cell->text(QAccessible::Name) : QStringLiteral("<none>"));
+    }
+    return texts;
+}
+
 void TestApTableFiltering::columnsKeptInTheProfile()
 {
     QHeaderView *header = m_window->table()->horizontalHeader();
+    ApTableProxyModel *proxy = m_window->table()->proxy();
     QScopedPointer<QMenu> menu(m_window->filtering()->createColumnMenu());
     // Hide the MAC through the menu, put the address first after the check box.
     for (QAction *action : menu->actions())
         if (action->data().toInt() == ApTableModel::ColumnMac)
             action->setChecked(false);
-    header->moveSection(header->visualIndex(ApTableModel::ColumnIp), 2);
+    // Gone from the table, not only out of sight.
+    QCOMPARE(proxy->proxyColumn(ApTableModel::ColumnMac), -1);
+    QCOMPARE(proxy->columnCount(), ApTableModel::DefaultColumnCount - 1);
+    header->moveSection(header->visualIndex(proxy->proxyColumn(ApTableModel::ColumnIp)), 2);
     const QString saved = ProductProfile::instance().tableColumns();
     QVERIFY2(saved.startsWith(QLatin1String("id:")) && saved.contains(QLatin1String(",ip:"))
                      && saved.contains(QLatin1String("!mac")),
@@ -345,9 +388,11 @@ void TestApTableFiltering::columnsKeptInTheProfile()
     menu.reset();
     makeWindow();
     header = m_window->table()->horizontalHeader();
-    QVERIFY(header->isSectionHidden(ApTableModel::ColumnMac));
-    QCOMPARE(header->visualIndex(ApTableModel::ColumnIp), 2);
-    QCOMPARE(header->visualIndex(ApTableModel::ColumnName), 3);
+    proxy = m_window->table()->proxy();
+    QVERIFY(!proxy->isColumnShown(ApTableModel::ColumnMac));
+    QCOMPARE(proxy->columnCount(), ApTableModel::DefaultColumnCount - 1);
+    QCOMPARE(header->visualIndex(proxy->proxyColumn(ApTableModel::ColumnIp)), 2);
+    QCOMPARE(header->visualIndex(proxy->proxyColumn(ApTableModel::ColumnName)), 3);
     QVERIFY(!m_window->table()->columnsFollowWidth());
 
     // Reset: every column back in its place, shown, and the choice forgotten.
@@ -355,10 +400,198 @@ void TestApTableFiltering::columnsKeptInTheProfile()
     for (QAction *action : menu->actions())
         if (action->objectName() == QLatin1String("action_resetColumns"))
             action->trigger();
-    QVERIFY(!header->isSectionHidden(ApTableModel::ColumnMac));
+    QVERIFY(proxy->isColumnShown(ApTableModel::ColumnMac));
+    QCOMPARE(proxy->columnCount(), int(ApTableModel::DefaultColumnCount));
     QCOMPARE(header->visualIndex(ApTableModel::ColumnIp), int(ApTableModel::ColumnIp));
     QCOMPARE(ProductProfile::instance().tableColumns(), QString());
     QVERIFY(m_window->table()->columnsFollowWidth());
+}
+
+void TestApTableFiltering::optionalColumns_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("firmware") << int(ApTableModel::ColumnFirmware) << "firmware"
+                              << "Firmware"
+                              << "3.2.0";
+    QTest::newRow("hardware") << int(ApTableModel::ColumnHardware) << "hardware"
+                              << "Hardware"
+                              << "HW-B";
+    QTest::newRow("model") << int(ApTableModel::ColumnModel) << "model"
+                           << "Model"
+                           << "NX500";
+    QTest::newRow("ssid 2.4G") << int(ApTableModel::ColumnSsid2g) << "ssid2g"
+                               << "SSID 2.4G"
+                               << "Lobby-Guest";
+    QTest::newRow("ssid 5G") << int(ApTableModel::ColumnSsid5g) << "ssid5g"
+                             << "SSID 5G"
+                             << "Lobby-5G";
+    QTest::newRow("channel 2.4G") << int(ApTableModel::ColumnChannel2g) << "channel2g"
+                                  << "Channel 2.4G"
+                                  << "Auto";
+    QTest::newRow("channel 5G") << int(ApTableModel::ColumnChannel5g) << "channel5g"
+                                << "Channel 5G"
+                                << "149";
+    QTest::newRow("clients 2.4G") << int(ApTableModel::ColumnClients2g) << "clients2g"
+                                  << "Clients 2.4G"
+                                  << "17";
+    QTest::newRow("clients 5G") << int(ApTableModel::ColumnClients5g) << "clients5g"
+                                << "Clients 5G"
+                                << "23";
+    QTest::newRow("mask") << int(ApTableModel::ColumnMask) << "mask"
+                          << "Mask"
+                          << "255.255.0.0";
+    QTest::newRow("gateway") << int(ApTableModel::ColumnGateway) << "gateway"
+                             << "Gateway"
+                             << "10.1.0.1";
+}
+
+void TestApTableFiltering::optionalColumns()
+{
+    QFETCH(int, column);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+
+    const MAC mac = m_macs.value(QStringLiteral("lobby"));
+    APInfo record = test::listedAp(mac, QStringLiteral("lobby"), QStringLiteral("pw"), true);
+    record.fmVersion = QStringLiteral("3.2.0");
+    record.hardwareVersion = QStringLiteral("HW-B");
+    record.softModel = QStringLiteral("NX500");
+    record.has2g = record.has5g = true;
+    record.Ssid2g = QStringLiteral("Lobby-Guest");
+    record.Ssid5g = QStringLiteral("Lobby-5G");
+    record.Channel2g = 0;
+    record.Channel5g = 149;
+    record.StaNum2g = 17;
+    record.StaNum5g = 23;
+    record.Mask = QStringLiteral("255.255.0.0");
+    record.Gateway = QStringLiteral("10.1.0.1");
+    m_window->controller()->setApList({ record });
+    m_window->onEndScan();
+
+    // The model has the record's value under the column's title.
+    const ApTableModel *model = m_window->apModel();
+    QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), title);
+    const QModelIndex cell = model->index(model->rowOf(mac), column);
+    QCOMPARE(cell.data().toString(), shown);
+    QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), shown);
+
+    // Hidden at first: not in the table, and not read out with the row.
+    ApTableProxyModel *proxy = m_window->table()->proxy();
+    QCOMPARE(proxy->proxyColumn(column), -1);
+    QCOMPARE(proxy->columnCount(), int(ApTableModel::DefaultColumnCount));
+    QStringList read = readRow(mac);
+    QCOMPARE(read.size(), int(ApTableModel::DefaultColumnCount));
+    QVERIFY2(read.contains(QStringLiteral("lobby")), qPrintable(read.join(QLatin1Char('|'))));
+    QVERIFY2(!read.contains(shown), qPrintable(read.join(QLatin1Char('|'))));
+
+    // Chosen in the header's menu: shown, read with the row, kept in the profile.
+    chooseColumn(column, true);
+    QVERIFY(proxy->isColumnShown(column));
+    QCOMPARE(proxy->columnCount(), ApTableModel::DefaultColumnCount + 1);
+    QCOMPARE(proxy->headerData(proxy->proxyColumn(column), Qt::Horizontal).toString(), title);
+    read = readRow(mac);
+    QCOMPARE(read.size(), ApTableModel::DefaultColumnCount + 1);
+    QCOMPARE(read.value(proxy->proxyColumn(column)), shown);
+    QVERIFY2(ProductProfile::instance().tableColumns().contains(name + QLatin1Char(':')),
+             qPrintable(ProductProfile::instance().tableColumns()));
+
+    // And away again.
+    chooseColumn(column, false);
+    QCOMPARE(proxy->proxyColumn(column), -1);
+    QCOMPARE(readRow(mac).size(), int(ApTableModel::DefaultColumnCount));
+    QVERIFY(ProductProfile::instance().tableColumns().contains(QLatin1Char('!') + name));
+}
+
+void TestApTableFiltering::sortByOptionalColumnAfterReorder()
+{
+    // Clients on 2.4 GHz: 10 after 9 (numbers, not texts), an AP without the band first.
+    QList<APInfo> records;
+    const QList<QPair<const char *, int>> clients {
+        { "ten", 10 }, { "nine", 9 }, { "two", 2 }, { "none", -1 }
+    };
+    QStringList listed;
+    for (const auto &entry : clients) {
+        const MAC mac = 0x0200000000b0 + MAC(records.size());
+        const QString name = QString::fromLatin1(entry.first);
+        records << test::listedAp(mac, name, QString(), true);
+        m_macs.insert(name, mac);
+        listed << name;
+        records.last().has2g = entry.second >= 0;
+        records.last().has5g = true;
+        records.last().StaNum2g = qMax(0, entry.second);
+        // The 5 GHz counts run the other way: a sort by the wrong band shows it.
+        records.last().StaNum5g = 20 - qMax(0, entry.second);
+    }
+    m_window->controller()->setApList(records);
+    m_window->onEndScan();
+    const auto listedShown = [&] {
+        QStringList shown = shownNames();
+        shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                   [&](const QString &name) { return !listed.contains(name); }),
+                    shown.end());
+        return shown;
+    };
+
+    ApTableView *table = m_window->table();
+    ApTableProxyModel *proxy = table->proxy();
+    QHeaderView *header = table->horizontalHeader();
+    chooseColumn(ApTableModel::ColumnClients5g, true);
+    chooseColumn(ApTableModel::ColumnClients2g, true);
+    // Moved in front of the name.
+    header->moveSection(header->visualIndex(proxy->proxyColumn(ApTableModel::ColumnClients2g)), 2);
+    table->onHeaderSectionClicked(header->logicalIndex(2));
+    QCOMPARE(proxy->sortSourceColumn(), int(ApTableModel::ColumnClients2g));
+    QCOMPARE(listedShown(), names({ "none", "two", "nine", "ten" }));
+
+    // Columns before it come and go: the rows stay sorted by the same column.
+    chooseColumn(ApTableModel::ColumnMac, false);
+    QCOMPARE(proxy->sortSourceColumn(), int(ApTableModel::ColumnClients2g));
+    QCOMPARE(listedShown(), names({ "none", "two", "nine", "ten" }));
+    chooseColumn(ApTableModel::ColumnFirmware, true);
+    QCOMPARE(listedShown(), names({ "none", "two", "nine", "ten" }));
+    // The next click on it sorts the other way.
+    table->onHeaderSectionClicked(proxy->proxyColumn(ApTableModel::ColumnClients2g));
+    QCOMPARE(listedShown(), names({ "ten", "nine", "two", "none" }));
+}
+
+void TestApTableFiltering::optionalColumnsKeptInTheProfile()
+{
+    ApTableView *table = m_window->table();
+    chooseColumn(ApTableModel::ColumnGateway, true);
+    chooseColumn(ApTableModel::ColumnModel, true);
+    chooseColumn(ApTableModel::ColumnMac, false);
+    QHeaderView *header = table->horizontalHeader();
+    const int gateway = table->proxy()->proxyColumn(ApTableModel::ColumnGateway);
+    header->moveSection(header->visualIndex(gateway), 2);
+    header->resizeSection(gateway, 77);
+    // (The profile follows a resize by the operator's drag only; a choice in the menu saves too.)
+    chooseColumn(ApTableModel::ColumnHardware, true);
+    chooseColumn(ApTableModel::ColumnHardware, false);
+    const QString saved = ProductProfile::instance().tableColumns();
+
+    makeWindow();
+    table = m_window->table();
+    header = table->horizontalHeader();
+    ApTableProxyModel *proxy = table->proxy();
+    for (int column = 0; column < ApTableModel::ColumnCount; ++column) {
+        const bool expected = column == ApTableModel::ColumnGateway
+                || column == ApTableModel::ColumnModel
+                || (column != ApTableModel::ColumnMac && !ApTableModel::isOptional(column));
+        QVERIFY2(proxy->isColumnShown(column) == expected,
+                 qPrintable(QStringLiteral("%1 in %2").arg(column).arg(saved)));
+    }
+    QCOMPARE(proxy->columnCount(), ApTableModel::DefaultColumnCount + 1);
+    QCOMPARE(header->visualIndex(proxy->proxyColumn(ApTableModel::ColumnGateway)), 2);
+    QCOMPARE(header->sectionSize(proxy->proxyColumn(ApTableModel::ColumnGateway)), 77);
+    // Saved again as it was read.
+    chooseColumn(ApTableModel::ColumnHardware, true);
+    chooseColumn(ApTableModel::ColumnHardware, false);
+    QCOMPARE(ProductProfile::instance().tableColumns(), saved);
 }
 
 QTEST_MAIN(TestApTableFiltering)

@@ -16,6 +16,9 @@ private slots:
     void roundTrip();
     void restore_data();
     void restore();
+    void namesByVisibility_data();
+    void namesByVisibility();
+    void columnsOutsideTheHeader();
 };
 
 namespace {
@@ -119,6 +122,48 @@ void TestColumnLayout::restore()
     QCOMPARE(table.order(), order);
     QCOMPARE(table.hidden(), hidden);
     QCOMPARE(table.header().sectionSize(1), nameWidth);
+}
+
+void TestColumnLayout::namesByVisibility_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("hidden");
+
+    QTest::newRow("empty") << QString() << QStringList() << QStringList();
+    QTest::newRow("mixed") << QStringLiteral("ip:90,!mac,name:150,!gateway")
+                           << names({ "ip", "name" }) << names({ "mac", "gateway" });
+    QTest::newRow("spaces, no width, twice")
+            << QStringLiteral(" ip , !mac,ip:40, ! ,!mac") << names({ "ip" }) << names({ "mac" });
+}
+
+void TestColumnLayout::namesByVisibility()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+
+    QCOMPARE(ColumnLayout::shownNames(text), shown);
+    QCOMPARE(ColumnLayout::hiddenNames(text), hidden);
+}
+
+// A model that leaves hidden columns out: the header has only the shown ones, the hidden ones are
+// saved after them and read back as hidden.
+void TestColumnLayout::columnsOutsideTheHeader()
+{
+    const QStringList shownColumns = names({ "id", "name", "ip" });
+    QStandardItemModel model(0, shownColumns.size());
+    QTableView view;
+    view.setModel(&model);
+    QHeaderView &header = *view.horizontalHeader();
+    for (int column = 0; column < shownColumns.size(); ++column)
+        header.resizeSection(column, 60);
+    header.moveSection(2, 0);
+    header.resizeSection(2, 95);
+    const QString text = ColumnLayout(shownColumns).save(header, names({ "mac", "firmware" }));
+    QCOMPARE(text, QStringLiteral("ip:95,id:60,name:60,!mac,!firmware"));
+    QCOMPARE(ColumnLayout::hiddenNames(text), names({ "mac", "firmware" }));
+    QCOMPARE(ColumnLayout::shownNames(text), names({ "ip", "id", "name" }));
 }
 
 QTEST_MAIN(TestColumnLayout)

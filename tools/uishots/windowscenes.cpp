@@ -8,6 +8,7 @@
 #include "ui/apquery.h"
 #include "ui/aptablefiltering.h"
 #include "ui/aptablemodel.h"
+#include "ui/aptableproxymodel.h"
 #include "ui/aptableview.h"
 #include "ui/basedialog.h"
 #include "ui/basesettingwidget.h"
@@ -189,8 +190,8 @@ const SceneRegistrar filters(QStringLiteral("filters"), [](Shooter &shooter) {
     return shooter.shoot(&window, QStringLiteral("window_filter"));
 });
 
-// Columns the operator chose: the MAC and client count hidden, the address moved first, and the
-// header's menu open over them.
+// Columns the operator chose: the MAC and client count hidden, the firmware version shown, the
+// address moved first, and the header's menu open over them.
 const SceneRegistrar columns(QStringLiteral("columns"), [](Shooter &shooter) {
     QTemporaryDir dir;
     Session session(test::sessionSetup(dir.path()));
@@ -201,19 +202,22 @@ const SceneRegistrar columns(QStringLiteral("columns"), [](Shooter &shooter) {
     if (!QTest::qWaitForWindowExposed(&window, 5000))
         return false;
     QHeaderView *header = window.table()->horizontalHeader();
+    const ApTableProxyModel *proxy = window.table()->proxy();
     QScopedPointer<QMenu> menu(window.filtering()->createColumnMenu());
     for (QAction *action : menu->actions()) {
         const int column
                 = action->isSeparator() || action->data().isNull() ? -1 : action->data().toInt();
         if (column == ApTableModel::ColumnMac || column == ApTableModel::ColumnClient)
             action->setChecked(false);
+        if (column == ApTableModel::ColumnFirmware)
+            action->setChecked(true);
     }
-    header->moveSection(header->visualIndex(ApTableModel::ColumnIp),
-                        header->visualIndex(ApTableModel::ColumnName));
+    header->moveSection(header->visualIndex(proxy->proxyColumn(ApTableModel::ColumnIp)),
+                        header->visualIndex(proxy->proxyColumn(ApTableModel::ColumnName)));
     menu.reset(window.filtering()->createColumnMenu());
-    const QPoint at = header->mapToGlobal(
-            QPoint(header->sectionViewportPosition(ApTableModel::ColumnChannel) + 20,
-                   header->height() - 4));
+    const QPoint at = header->mapToGlobal(QPoint(
+            header->sectionViewportPosition(proxy->proxyColumn(ApTableModel::ColumnChannel)) + 20,
+            header->height() - 4));
     menu->popup(at);
     const bool ok
             = shooter.shootScreenArea(window.frameGeometry(), QStringLiteral("window_columns"));
