@@ -102,6 +102,9 @@ private slots:
     void channelCell();
     void clientCellByKind_data();
     void clientCellByKind();
+    void bandCells_data();
+    void bandCells();
+    void optionalColumnsChangeUnderSort();
     void ipCell_data();
     void ipCell();
     void headerFont();
@@ -231,6 +234,109 @@ void TestApTableModel::clientCellByKind()
     info.StaNum5g = 4;
     const OneRow row(info);
     QCOMPARE(row.data(ApTableModel::ColumnClient), shown);
+}
+
+// The optional per-band columns: a band the AP lacks, or a count an older record does not carry,
+// shows nothing and sorts first; a channel reads as the Channel column reads it.
+void TestApTableModel::bandCells_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("has2g");
+    QTest::addColumn<bool>("has5g");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QVariant>("key");
+
+    const int c2 = ApTableModel::ColumnChannel2g;
+    const int c5 = ApTableModel::ColumnChannel5g;
+    const int n2 = ApTableModel::ColumnClients2g;
+    const int n5 = ApTableModel::ColumnClients5g;
+    const int s5 = ApTableModel::ColumnSsid5g;
+    QTest::newRow("2.4G channel auto") << c2 << true << true << 23 << "Auto" << QVariant(0);
+    QTest::newRow("5G channel") << c5 << true << true << 23 << "149" << QVariant(149);
+    QTest::newRow("5G channel, no 5G") << c5 << true << false << 23 << "" << QVariant();
+    QTest::newRow("2.4G clients") << n2 << true << true << 23 << "3" << QVariant(3);
+    QTest::newRow("5G clients") << n5 << true << true << 23 << "4" << QVariant(4);
+    QTest::newRow("2.4G clients, no 2.4G") << n2 << false << true << 23 << "" << QVariant();
+    QTest::newRow("5G clients, older record") << n5 << true << true << 22 << "" << QVariant();
+    QTest::newRow("5G SSID") << s5 << true << true << 22 << "five"
+                             << QVariant(QStringLiteral("five"));
+    QTest::newRow("5G SSID, no 5G") << s5 << true << false << 22 << "" << QVariant();
+}
+
+void TestApTableModel::bandCells()
+{
+    QFETCH(int, column);
+    QFETCH(bool, has2g);
+    QFETCH(bool, has5g);
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    QFETCH(QVariant, key);
+    APInfo info = record(0x0011223344a3);
+    info.kind = kind;
+    info.has2g = has2g;
+    info.has5g = has5g;
+    info.Channel2g = 0;
+    info.Channel5g = 149;
+    info.StaNum2g = 3;
+    info.StaNum5g = 4;
+    info.Ssid5g = QStringLiteral("five");
+    const OneRow row(info);
+    QCOMPARE(row.data(column).toString(), shown);
+    QCOMPARE(row.data(column, Qt::AccessibleTextRole).toString(), shown);
+    const QVariant sortKey = row.data(column, ApTableModel::SortRole);
+    QCOMPARE(sortKey.isValid(), key.isValid());
+    if (key.isValid())
+        QCOMPARE(sortKey.toString(), key.toString());
+}
+
+// Columns leave and join the proxy while it is sorted and filtered: Qt's model rules hold, and the
+// rows stay sorted by the same column of the model.
+void TestApTableModel::optionalColumnsChangeUnderSort()
+{
+    ApTableModel model;
+    ApTableProxyModel proxy(&model);
+    QAbstractItemModelTester proxyTester(&proxy,
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<QSharedPointer<AP>> aps;
+    for (int i = 0; i < 6; ++i) {
+        APInfo info = record(0x001122330100 + MAC(i));
+        info.kind = 23;
+        info.has2g = info.has5g = true;
+        info.StaNum2g = (i * 5) % 6; // 0 5 4 3 2 1
+        info.StaNum5g = i;
+        aps.append(makeAp(info));
+    }
+    model.addAps(aps);
+    QCOMPARE(proxy.columnCount(), int(ApTableModel::DefaultColumnCount));
+    proxy.setColumnShown(ApTableModel::ColumnClients5g, true);
+    proxy.setColumnShown(ApTableModel::ColumnClients2g, true);
+    QCOMPARE(proxy.columnCount(), ApTableModel::DefaultColumnCount + 2);
+    proxy.sort(proxy.proxyColumn(ApTableModel::ColumnClients2g));
+    const auto order = [&] {
+        QList<int> counts;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            counts << model.ap(proxy.macAt(row))->info().StaNum2g;
+        return counts;
+    };
+    const QList<int> ascending { 0, 1, 2, 3, 4, 5 };
+    QCOMPARE(order(), ascending);
+    proxy.setTextFilter(QStringLiteral("ap-"));
+    proxy.setColumnShown(ApTableModel::ColumnMac, false);
+    proxy.setColumnShown(ApTableModel::ColumnId, false);
+    QCOMPARE(proxy.sourceColumn(proxy.sortColumn()), int(ApTableModel::ColumnClients2g));
+    QCOMPARE(order(), ascending);
+    // The name stays whatever is asked.
+    proxy.setColumnShown(ApTableModel::ColumnName, false);
+    QVERIFY(proxy.isColumnShown(ApTableModel::ColumnName));
+    QCOMPARE(proxy.columnCount(), ApTableModel::DefaultColumnCount);
+    // The sort column itself hidden: the model's order until it is back.
+    proxy.setColumnShown(ApTableModel::ColumnClients2g, false);
+    QCOMPARE(order(), QList<int>({ 0, 5, 4, 3, 2, 1 }));
+    proxy.setColumnShown(ApTableModel::ColumnClients2g, true);
+    QCOMPARE(order(), ascending);
+    for (int column = 0; column < proxy.columnCount(); ++column)
+        QCOMPARE(proxy.proxyColumn(proxy.sourceColumn(column)), column);
 }
 
 void TestApTableModel::ipCell_data()
