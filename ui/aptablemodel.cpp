@@ -511,6 +511,30 @@ void ApTableModel::reportChanges(int r, const Row &before)
     }
 }
 
+bool ApTableModel::lessThan(int left, int right, int column) const
+{
+    const Row &a = m_rows.at(left);
+    const Row &b = m_rows.at(right);
+    switch (column) {
+    case ColumnName:
+        return a.name.localeAwareCompare(b.name) < 0;
+    case ColumnIp:
+        return a.ipKey < b.ipKey;
+    case ColumnMac:
+        return a.mac < b.mac;
+    case ColumnChannel:
+        return a.channelKey < b.channelKey;
+    case ColumnClient:
+        if (!a.clients.isValid() || !b.clients.isValid())
+            return !a.clients.isValid() && b.clients.isValid();
+        return a.clients.toInt() < b.clients.toInt();
+    case ColumnDeviceInfo:
+        return infoCellText(a).localeAwareCompare(infoCellText(b)) < 0;
+    default:
+        return false;
+    }
+}
+
 int ApTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows.size();

@@ -129,6 +129,11 @@ public:
     void requestLocate(MAC mac);
     bool requestUpdate(MAC mac);
 
+    // Whether row left comes before row right by column, as a sorted table shows them:
+    // addresses, channels and client counts as numbers (rows without a count first), MACs in
+    // their order, texts as the locale orders them.
+    bool lessThan(int left, int right, int column) const;
+
     // The window's keys for the current row's locate cell (ID) and update button.
     static QKeySequence locateKey() { return QKeySequence(Qt::CTRL + Qt::Key_I); }
     static QKeySequence updateKey() { return QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_U); }

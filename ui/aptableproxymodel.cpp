@@ -120,19 +120,18 @@ QVariant ApTableProxyModel::data(const QModelIndex &index, int role) const
 
 bool ApTableProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    // The table's own columns straight from the rows: a sort of thousands compares them a
+    // hundred thousand times.
+    if (left.column() <= ApTableModel::ColumnDeviceInfo)
+        return m_source->lessThan(left.row(), right.row(), left.column());
     const QVariant a = m_source->data(left, ApTableModel::SortRole);
     const QVariant b = m_source->data(right, ApTableModel::SortRole);
     switch (left.column()) {
-    case ApTableModel::ColumnIp:
-    case ApTableModel::ColumnChannel:
-        return a.toUInt() < b.toUInt();
-    case ApTableModel::ColumnClient:
     case ApTableModel::ColumnChannel2g:
     case ApTableModel::ColumnChannel5g:
     case ApTableModel::ColumnClients2g:
     case ApTableModel::ColumnClients5g:
-        // Rows without a value (no client count, no such band) come first, then the values as
-        // numbers.
+        // Rows without a value (no such band) come first, then the values as numbers.
         if (!a.isValid() || !b.isValid())
             return !a.isValid() && b.isValid();
         return a.toInt() < b.toInt();
