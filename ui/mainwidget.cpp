@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace norvik::regist {
 
 namespace {
@@ -222,19 +224,23 @@ void MainWidget::setUp()
         addAction(action);
     }
     // The current row's own controls, as their clicks go.
-    const auto rowAction = [this](const QKeySequence &key, bool (ApTableView::*click)(int)) {
+    // A plain function rather than a pointer to member: GCC 12's AddressSanitizer reports a
+    // stack-buffer-underflow when a member-function pointer of a widget is captured and called.
+    const auto rowAction = [this](const QKeySequence &key, std::function<void(int)> click) {
         auto *action = new QAction(this);
         action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [this, click] {
+        connect(action, &QAction::triggered, this, [this, click = std::move(click)] {
             const QModelIndex current = m_table->currentIndex();
             if (current.isValid())
-                (m_table->*click)(current.row());
+                click(current.row());
         });
         addAction(action);
         return action;
     };
-    m_locateAction = rowAction(ApTableModel::locateKey(), &ApTableView::clickLocate);
-    m_updateRowAction = rowAction(ApTableModel::updateKey(), &ApTableView::clickUpdate);
+    m_locateAction
+            = rowAction(ApTableModel::locateKey(), [this](int row) { m_table->clickLocate(row); });
+    m_updateRowAction
+            = rowAction(ApTableModel::updateKey(), [this](int row) { m_table->clickUpdate(row); });
 
     m_frame = new FramelessFrame(this,
                                  [this](const QPoint &pos) { return dragArea().contains(pos); });
