@@ -43,6 +43,26 @@ bool ApFilter::matchesText(const APInfo &info, const QString &text)
     return false;
 }
 
+quint32 ApFilter::countedStates(const AP &ap) const
+{
+    if (!matchesText(ap.info(), m_text))
+        return 0;
+    quint32 mask = 0;
+    for (int state = 0; state < StateCount; ++state) {
+        if (isInState(ap, State(state)))
+            mask |= 1u << state;
+    }
+    return mask;
+}
+
+void ApFilter::addStates(QVector<int> &counts, quint32 mask, int sign)
+{
+    for (int state = 0; state < StateCount; ++state) {
+        if (mask & (1u << state))
+            counts[state] += sign;
+    }
+}
+
 QString ApFilter::stateText(State state)
 {
     switch (state) {

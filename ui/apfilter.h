@@ -41,16 +41,17 @@ public:
     static bool isInState(const AP &ap, State state);
     static bool matchesText(const APInfo &info, const QString &text);
 
+    // The states the AP counts under, one bit per State; none when it does not match the text.
+    quint32 countedStates(const AP &ap) const;
+    // Adds (sign 1) or takes away (sign -1) the states of mask from counts.
+    static void addStates(QVector<int> &counts, quint32 mask, int sign);
+
     // Per state, how many of the APs that match the text are in it.
     template<typename Range> QVector<int> counts(const Range &aps) const
     {
         QVector<int> result(StateCount, 0);
-        for (const auto &ap : aps) {
-            if (!matchesText(ap->info(), m_text))
-                continue;
-            for (int state = 0; state < StateCount; ++state)
-                result[state] += isInState(*ap, State(state)) ? 1 : 0;
-        }
+        for (const auto &ap : aps)
+            addStates(result, countedStates(*ap), 1);
         return result;
     }
 

@@ -23,7 +23,10 @@ ApTableFiltering::ApTableFiltering(ApFilterBar *bar, ApTableView *view, QObject 
     // The counts follow every change of the list and of its rows, once per turn of the event
     // loop: a scan changes thousands of rows in a row.
     ApTableModel *model = m_view->apModel();
-    connect(model, &QAbstractItemModel::dataChanged, this, &ApTableFiltering::scheduleRecount);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                scheduleRowCount(topLeft.row(), bottomRight.row());
+            });
     connect(model, &QAbstractItemModel::rowsInserted, this, &ApTableFiltering::scheduleRecount);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &ApTableFiltering::scheduleRecount);
     connect(model, &QAbstractItemModel::modelReset, this, &ApTableFiltering::scheduleRecount);
@@ -113,21 +116,68 @@ void ApTableFiltering::onFilterChanged()
 
 void ApTableFiltering::scheduleRecount()
 {
+    m_countAll = true;
     if (m_recountPending)
         return;
     m_recountPending = true;
-    QTimer::singleShot(0, this, &ApTableFiltering::recount);
+    QTimer::singleShot(0, this, [this] { countChanges(); });
+}
+
+void ApTableFiltering::scheduleRowCount(int first, int last)
+{
+    const ApTableModel *model = m_view->apModel();
+    for (int row = qMax(first, 0); row <= last && row < model->count(); ++row)
+        countAgain(model->macAt(row));
+}
+
+void ApTableFiltering::countAgain(MAC mac)
+{
+    if (!m_countAll)
+        m_changed.insert(mac);
+    if (m_recountPending)
+        return;
+    m_recountPending = true;
+    QTimer::singleShot(0, this, [this] { countChanges(); });
+}
+
+void ApTableFiltering::countChanges()
+{
+    if (m_countAll) {
+        recount();
+        return;
+    }
+    m_recountPending = false;
+    const ApTableModel *model = m_view->apModel();
+    const ApFilter filter = m_bar->filter();
+    for (MAC mac : qAsConst(m_changed)) {
+        const QSharedPointer<AP> ap = model->ap(mac);
+        const quint32 now = ap ? filter.countedStates(*ap) : 0;
+        ApFilter::addStates(m_counts, m_countedStates.value(mac), -1);
+        ApFilter::addStates(m_counts, now, 1);
+        m_countedStates.insert(mac, now);
+    }
+    m_changed.clear();
+    m_bar->setCounts(m_counts);
 }
 
 void ApTableFiltering::recount()
 {
     m_recountPending = false;
+    m_countAll = false;
+    m_changed.clear();
+    m_countedStates.clear();
+    m_counts.fill(0, ApFilter::StateCount);
     const ApTableModel *model = m_view->apModel();
-    QList<QSharedPointer<AP>> aps;
-    aps.reserve(model->count());
-    for (int row = 0; row < model->count(); ++row)
-        aps << model->ap(model->macAt(row));
-    m_bar->setCounts(m_bar->filter().counts(aps));
+    const ApFilter filter = m_bar->filter();
+    m_countedStates.reserve(model->count());
+    for (int row = 0; row < model->count(); ++row) {
+        const MAC mac = model->macAt(row);
+        const QSharedPointer<AP> ap = model->ap(mac);
+        const quint32 states = ap ? filter.countedStates(*ap) : 0;
+        m_countedStates.insert(mac, states);
+        ApFilter::addStates(m_counts, states, 1);
+    }
+    m_bar->setCounts(m_counts);
 }
 
 QMenu *ApTableFiltering::createColumnMenu()

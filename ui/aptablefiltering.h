@@ -2,9 +2,11 @@
 
 #include "protocol/mac.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QVector>
 
 class QMenu;
 class QPoint;
@@ -39,10 +41,16 @@ public:
     QMenu *createColumnMenu();
     // Counts the APs now rather than at the next turn of the event loop.
     void recount();
+    // The AP may have moved between states without a cell showing it (an action made pending):
+    // it is counted again at the next turn of the event loop.
+    void countAgain(MAC mac);
 
 private:
     void onFilterChanged();
     void scheduleRecount();
+    // Counts again only the rows from first to last at the next turn of the event loop.
+    void scheduleRowCount(int first, int last);
+    void countChanges();
     void showColumnMenu(const QPoint &pos);
     void restoreColumns();
     void saveColumns();
@@ -54,6 +62,12 @@ private:
     ApFilterBar *m_bar;
     ApTableView *m_view;
     bool m_recountPending = false;
+    // Whether the next count walks every AP (the list or the text changed) or only m_changed.
+    bool m_countAll = true;
+    QSet<MAC> m_changed;
+    // What each AP adds to m_counts, so that a change of one AP costs one AP.
+    QHash<MAC, quint32> m_countedStates;
+    QVector<int> m_counts;
     bool m_restoring = false;
 };
 

@@ -108,8 +108,8 @@ void MainWidget::setUp()
     connect(m_table, &ApTableView::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
     m_query = new ApQuery(this);
     connect(m_query, &ApQuery::cellFound, this, &MainWidget::onTableWidgetCellClicked);
-    connectApList();
     m_filtering = new ApTableFiltering(m_filterBar, m_table, this);
+    connectApList();
     connect(m_filterBar, &ApFilterBar::filterChanged, this, &MainWidget::updateCheckAllState);
     // In reading order: the toolbar, the filter row, the table.
     setTabOrder(m_ui->pushButton_update, m_filterBar->textEdit());
@@ -340,6 +340,7 @@ void MainWidget::connectApList()
         m_joiningAps.append(registry->ap(mac));
     });
     connect(registry, &ApRegistry::apChanged, m_apModel, &ApTableModel::reread);
+    connect(registry, &ApRegistry::apChanged, m_filtering, &ApTableFiltering::countAgain);
     connect(m_apModel, &ApTableModel::updateRequested, this, &MainWidget::onUpdateAp);
     connect(m_apModel, &ApTableModel::checkToggled, this, &MainWidget::onCheckAllStatus);
     connect(m_apModel, &ApTableModel::statusChanged, this, &MainWidget::onRowStatusChanged);

@@ -47,6 +47,8 @@ private slots:
     void chipShowsItsRows_data();
     void chipShowsItsRows();
     void countsFollowTheAps();
+    void countsFollowOneAp_data();
+    void countsFollowOneAp();
     void checkAllActsOnShownRows();
     void hiddenCheckedApsNeedConsent_data();
     void hiddenCheckedApsNeedConsent();
@@ -234,6 +236,70 @@ void TestApTableFiltering::countsFollowTheAps()
     fewer.removeAll(QStringLiteral("roof"));
     loadFleet(fewer);
     QTRY_COMPARE(bar->counts().at(ApFilter::StateAll), 6);
+}
+
+void TestApTableFiltering::countsFollowOneAp_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QVector<int>>("counts");
+
+    // From { all, update offered, busy, failed, IP repeated, other segment, not answering } =
+    // { 7, 1, 1, 1, 1, 1, 1 }, or { 2, 1, 1, 0, 0, 0, 0 } for the text "office".
+    QTest::newRow("made pending, no cell shows it")
+            << QString() << "lobby"
+            << "pending" << QVector<int> { 7, 1, 2, 1, 1, 1, 1 };
+    QTest::newRow("failed AP succeeds") << QString() << "meeting"
+                                        << "success" << QVector<int> { 7, 1, 1, 0, 1, 1, 1 };
+    QTest::newRow("AP stops answering") << QString() << "lobby"
+                                        << "timeout" << QVector<int> { 7, 1, 1, 1, 1, 1, 2 };
+    QTest::newRow("other segment becomes normal")
+            << QString() << "canteen"
+            << "normal" << QVector<int> { 7, 1, 1, 1, 1, 0, 1 };
+    QTest::newRow("under a text, a matching AP")
+            << "office"
+            << "office-east"
+            << "timeout" << QVector<int> { 2, 1, 1, 0, 0, 0, 1 };
+    QTest::newRow("under a text, an AP it hides")
+            << "office"
+            << "lobby"
+            << "timeout" << QVector<int> { 2, 1, 1, 0, 0, 0, 0 };
+}
+
+void TestApTableFiltering::countsFollowOneAp()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(QString, change);
+    QFETCH(QVector<int>, counts);
+
+    ApFilterBar *bar = m_window->filterBar();
+    if (!text.isEmpty())
+        QTest::keyClicks(bar->textEdit(), text);
+    QTRY_COMPARE(bar->counts().at(ApFilter::StateAll), text.isEmpty() ? 7 : 2);
+
+    const QSharedPointer<AP> changed = ap(name);
+    if (change == QLatin1String("normal")) {
+        changed->setCondition(OperateNormal);
+        m_window->apModel()->refreshStatus(changed->info().mac);
+    } else if (change == QLatin1String("pending")) {
+        // A version 1 AP awaits its answer with no cell showing it; a job's start announces
+        // its targets this way.
+        changed->setKind(16);
+        changed->startAction(changed->info(), APActionQuickSetting);
+        QCOMPARE(changed->pendingAction(), APActionQuickSetting);
+        emit m_window->controller()->registry()->apChanged(changed->info().mac);
+    } else {
+        changed->startAction(changed->info(), APActionQuickSetting);
+        changed->onAPReturnAction(APActionQuickSetting,
+                                  change == QLatin1String("success") ? ResultSuccess
+                                                                     : ResultTimeout);
+    }
+    QTRY_COMPARE(bar->counts(), counts);
+    // The counts kept AP by AP agree with a count of every AP.
+    const APMap all = m_window->controller()->registry()->apMap();
+    QCOMPARE(bar->filter().counts(all), counts);
 }
 
 void TestApTableFiltering::checkAllActsOnShownRows()
