@@ -21,18 +21,7 @@ batch=$!
 state_of() { history_state "$1" reboot; }
 
 # Kill it once the quick APs' answers are in the history and the late one's is not.
-ready=0
-for _ in $(seq 1 120); do
-    if [ "$(state_of "$EAST")" = "running answered success" ] &&
-        [ "$(state_of "$WEST")" = "running answered success" ] &&
-        [ "$(state_of "$LATE")" = "running sent pending" ]; then
-        ready=1
-        break
-    fi
-    kill -0 "$batch" 2>/dev/null || break
-    sleep 0.25
-done
-check "the batch was seen in flight in the history" test "$ready" -eq 1
+check "the batch was seen in flight in the history" wait_in_flight "$batch" 120 "$EAST" "$WEST" "$LATE"
 kill -KILL "$batch"
 wait "$batch"
 check "the command line was killed" test $? -eq 137

@@ -17,18 +17,8 @@ WINDOW_TIMINGS="scanListenMs=11000,apAnswerMs=30000" window_driver scan "reboot=
 batch=$!
 
 # Kill it once the quick APs' answers are in the history and the late one's is not.
-ready=0
-for _ in $(seq 1 200); do
-    if [ "$(history_state "$EAST" reboot)" = "running answered success" ] &&
-        [ "$(history_state "$WEST" reboot)" = "running answered success" ] &&
-        [ "$(history_state "$LATE" reboot)" = "running sent pending" ]; then
-        ready=1
-        break
-    fi
-    kill -0 "$batch" 2>/dev/null || break
-    sleep 0.25
-done
-check "the window's batch was seen in flight in the history" test "$ready" -eq 1
+check "the window's batch was seen in flight in the history" \
+    wait_in_flight "$batch" 200 "$EAST" "$WEST" "$LATE"
 kill -KILL "$batch"
 wait "$batch"
 check "the window was killed" test $? -eq 137

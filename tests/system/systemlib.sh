@@ -141,5 +141,22 @@ history_state() {
     jq -r '.[0] | "\(.run) \(.state) \(.outcome)"' <<<"$CLI_OUT" 2>/dev/null
 }
 
+# wait_in_flight PID TRIES EAST WEST LATE: true once the newest reboot has EAST's and WEST's answers
+# in the history and LATE still awaited, polled every 0.25 s at most TRIES times; false if PID ends
+# first or the time runs out.
+wait_in_flight() {
+    local pid=$1 tries=$2 east=$3 west=$4 late=$5
+    for _ in $(seq 1 "$tries"); do
+        if [ "$(history_state "$east" reboot)" = "running answered success" ] &&
+            [ "$(history_state "$west" reboot)" = "running answered success" ] &&
+            [ "$(history_state "$late" reboot)" = "running sent pending" ]; then
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.25
+    done
+    return 1
+}
+
 # The simulator logs every request that does not have the exact form on the wire.
 no_rejected_requests() { ! grep -q 'rejected' "$SIMLAN_STATE_DIR/apsim.log"; }
