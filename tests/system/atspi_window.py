@@ -125,7 +125,10 @@ def main():
                    "HALVARD_TEST_TIMINGS=" + timings,
                    # Its own instance lock and settings, never a user's.
                    "TMPDIR=" + os.path.join(private, "tmp"),
-                   "XDG_CONFIG_HOME=" + os.path.join(private, "config")]
+                   "XDG_CONFIG_HOME=" + os.path.join(private, "config"),
+                   # The window draws no OpenGL; without this the xcb plugin loads Mesa's GLX
+                   # driver, whose allocation, left at exit, fails the sanitizer build's leak check.
+                   "QT_XCB_GL_INTEGRATION=none"]
     log = open(os.path.join(private, "window.log"), "w")
     window = subprocess.Popen([os.environ["SIMLAN"], "exec-pc", "env"] + environment
                               + [os.environ["HALVARD_WINDOW"]], stdout=log, stderr=log)
