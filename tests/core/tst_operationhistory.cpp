@@ -373,16 +373,9 @@ void TestOperationHistory::journalFollowsEachApState()
     QString error;
     QString notice;
     QVERIFY2(history.open(&error, &notice), qPrintable(error));
-    HistoryTarget queued;
-    queued.mac = A;
-    queued.state = Job::Queued;
-    HistoryTarget busy;
-    busy.mac = B;
-    busy.state = Job::NotSent;
-    busy.reason = Job::ApBusy;
-    HistoryTarget silent;
-    silent.mac = C;
-    silent.state = Job::NotAwaited;
+    const HistoryTarget queued { A, QString(), Job::Queued };
+    const HistoryTarget busy { B, QString(), Job::NotSent, Job::ApBusy };
+    const HistoryTarget silent { C, QString(), Job::NotAwaited };
     const qint64 id = history.beginOperation(QStringLiteral("window"), APActionReboot,
                                              { queued, busy, silent });
     QVERIFY(id > 0);
@@ -442,12 +435,8 @@ void TestOperationHistory::recordingNeverWaitsForTheFile()
         QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         QElapsedTimer clock;
         clock.start();
-        HistoryTarget a;
-        a.mac = A;
-        a.state = Job::Queued;
-        HistoryTarget b;
-        b.mac = B;
-        b.state = Job::Queued;
+        const HistoryTarget a { A, QString(), Job::Queued };
+        const HistoryTarget b { B, QString(), Job::Queued };
         const qint64 id = history.queueOperation(QStringLiteral("window"), APActionReboot, { a });
         QVERIFY(id != 0);
         QVERIFY(history.addTargets(id, { b }));
@@ -501,11 +490,8 @@ void TestOperationHistory::unendedOperationOfAGoneProcessIsInterrupted()
         QString error;
         QString notice;
         QVERIFY2(writer.open(&error, &notice), qPrintable(error));
-        HistoryTarget a;
-        a.mac = A;
-        a.state = Job::Queued;
-        HistoryTarget b;
-        b.mac = B;
+        const HistoryTarget a { A, QString(), Job::Queued };
+        const HistoryTarget b { B, QString() };
         const qint64 id = writer.beginOperation(QStringLiteral("cli"), APActionReset, { a, b });
         QVERIFY(id > 0);
         writer.recordState(id, A, Job::Sent);

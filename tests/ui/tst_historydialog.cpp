@@ -191,15 +191,9 @@ void TestHistoryDialog::interruptedOperationShowsEachApsLastState()
         QString error;
         QString notice;
         QVERIFY2(killed.open(&error, &notice), qPrintable(error));
-        HistoryTarget a;
-        a.mac = A;
-        HistoryTarget b;
-        b.mac = B;
-        b.state = Job::Queued;
-        HistoryTarget c;
-        c.mac = C;
-        c.state = Job::NotSent;
-        c.reason = Job::NotInNormalCondition;
+        const HistoryTarget a { A, QString() };
+        const HistoryTarget b { B, QString(), Job::Queued };
+        const HistoryTarget c { C, QString(), Job::NotSent, Job::NotInNormalCondition };
         const qint64 id
                 = killed.beginOperation(QStringLiteral("window"), APActionReboot, { a, b, c });
         killed.recordState(id, A, Job::Answered, ResultSuccess);

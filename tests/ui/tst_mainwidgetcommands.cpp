@@ -124,6 +124,21 @@ struct Window
     Controller *controller() const { return widget->controller(); }
     BaseSettingWidget *panel() const { return widget->settingWidget(); }
     QSharedPointer<AP> ap(MAC mac) const { return controller()->registry()->ap(mac); }
+    // Puts a firmware file for the simulated model into the window's library.
+    bool importFirmware(QString *error) const
+    {
+        QTemporaryDir source;
+        const QString file
+                = source.filePath(QStringLiteral("HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"));
+        QFile firmware(file);
+        if (!firmware.open(QIODevice::WriteOnly)) {
+            *error = firmware.errorString();
+            return false;
+        }
+        firmware.write(QByteArray(4096, 'f'));
+        firmware.close();
+        return controller()->upgrade()->importFirmware(file, error);
+    }
 
     void check(const QList<MAC> &macs)
     {
@@ -364,14 +379,8 @@ void TestMainWidgetCommands::everyCommandRefuses()
         info.Svn = 100;
     }
     Window window(fleet, adapters);
-    QTemporaryDir source;
-    const QString file = source.filePath(QStringLiteral("HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"));
-    QFile firmware(file);
-    QVERIFY(firmware.open(QIODevice::WriteOnly));
-    firmware.write(QByteArray(4096, 'f'));
-    firmware.close();
     QString error;
-    QVERIFY2(window.controller()->upgrade()->importFirmware(file, &error), qPrintable(error));
+    QVERIFY2(window.importFirmware(&error), qPrintable(error));
     for (MAC mac : { apA, apB, apC })
         window.ap(mac)->setCondition(OperateUpdateOffered);
     window.check(checked);
@@ -507,15 +516,8 @@ void TestMainWidgetCommands::batchReportsByItsTally()
     }
     Window window(fleet);
     if (command == QLatin1String("update")) {
-        QTemporaryDir source;
-        const QString file
-                = source.filePath(QStringLiteral("HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"));
-        QFile firmware(file);
-        QVERIFY(firmware.open(QIODevice::WriteOnly));
-        firmware.write(QByteArray(4096, 'f'));
-        firmware.close();
         QString error;
-        QVERIFY2(window.controller()->upgrade()->importFirmware(file, &error), qPrintable(error));
+        QVERIFY2(window.importFirmware(&error), qPrintable(error));
         window.ap(apA)->setCondition(OperateUpdateOffered);
         window.ap(apB)->setCondition(OperateUpdateOffered);
     } else {
@@ -1010,15 +1012,8 @@ void TestMainWidgetCommands::silentSingleApSaysSo()
     } else if (command == QLatin1String("row led")) {
         window.widget->onRowLightCodeChanged(apC, LightTwinkle);
     } else {
-        QTemporaryDir source;
-        const QString file
-                = source.filePath(QStringLiteral("HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"));
-        QFile firmware(file);
-        QVERIFY(firmware.open(QIODevice::WriteOnly));
-        firmware.write(QByteArray(4096, 'f'));
-        firmware.close();
         QString error;
-        QVERIFY2(window.controller()->upgrade()->importFirmware(file, &error), qPrintable(error));
+        QVERIFY2(window.importFirmware(&error), qPrintable(error));
         window.ap(apB)->setCondition(OperateUpdateOffered);
         window.widget->onUpdateAp(apB);
     }
@@ -1118,14 +1113,8 @@ void TestMainWidgetCommands::rowUpgradePassword()
         info.Svn = 100;
     }
     Window window(fleet);
-    QTemporaryDir source;
-    const QString file = source.filePath(QStringLiteral("HV_HVO300_sim_x_x_x_x_V1.0.200_x_x.web"));
-    QFile firmware(file);
-    QVERIFY(firmware.open(QIODevice::WriteOnly));
-    firmware.write(QByteArray(4096, 'f'));
-    firmware.close();
     QString error;
-    QVERIFY2(window.controller()->upgrade()->importFirmware(file, &error), qPrintable(error));
+    QVERIFY2(window.importFirmware(&error), qPrintable(error));
     window.ap(apB)->setCondition(OperateUpdateOffered);
     if (panel == QLatin1String("this"))
         window.show(apB, QStringLiteral("typed"));
