@@ -87,6 +87,8 @@ bool HistorySchema::open(QString *error, QString *notice)
 bool HistorySchema::openFile(QString *error)
 {
     close(m_connection);
+    if (!restrictToOwner(error))
+        return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(DriverName, m_connection);
     db.setDatabaseName(m_path);
     // Another front end may be writing at the same moment.
@@ -96,6 +98,35 @@ bool HistorySchema::openFile(QString *error)
                          .arg(m_path, db.lastError().text());
         return false;
     }
+    return true;
+}
+
+bool HistorySchema::restrictToOwner(QString *error)
+{
+    // The file keeps the APs' wireless keys: only its owner may read it. SQLite gives its journal
+    // the mode of the database file.
+    constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(m_path);
+    if (!file.exists()) {
+        // An empty file is an empty database; created here so that it is never readable by others.
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OwnerOnly)) {
+            *error = tr("The operation history %1 cannot be created: %2")
+                             .arg(m_path, file.errorString());
+            return false;
+        }
+        return true;
+    }
+    const QFileDevice::Permissions wider
+            = file.permissions() & ~(OwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    if (wider == 0)
+        return true;
+    if (!file.setPermissions(OwnerOnly)) {
+        *error = tr("The operation history %1 is readable by others and cannot be made private: "
+                    "%2")
+                         .arg(m_path, file.errorString());
+        return false;
+    }
+    qCInfo(lcCore).noquote() << "history:" << m_path << "made readable by its owner only";
     return true;
 }
 
@@ -190,14 +221,34 @@ bool HistorySchema::createSchema(QString *error)
             QStringLiteral("ALTER TABLE outcomes ADD COLUMN reason INTEGER NOT NULL DEFAULT 0"),
         };
     }
-    version2 << QStringLiteral("CREATE INDEX IF NOT EXISTS operations_by_run ON operations (run)")
-             << QStringLiteral("PRAGMA user_version = %1").arg(Version);
+    version2 << QStringLiteral("CREATE INDEX IF NOT EXISTS operations_by_run ON operations (run)");
+    // Version 3 keeps each AP's configuration as snapshots, a row only when it changed, and per
+    // AP the last ended operation that a read of its record has followed (so that a later change
+    // is known to come from outside the tool, also in another process).
+    const QStringList version3 {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS config_snapshots ("
+                       " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " mac TEXT NOT NULL,"
+                       " taken_at TEXT NOT NULL,"
+                       " cause INTEGER NOT NULL,"
+                       " operation_id INTEGER,"
+                       " operation_kind INTEGER,"
+                       " outside INTEGER NOT NULL DEFAULT 0,"
+                       " kind INTEGER NOT NULL,"
+                       " record TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS config_snapshots_by_mac"
+                       " ON config_snapshots (mac, id)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS config_reads ("
+                       " mac TEXT PRIMARY KEY,"
+                       " operation_id INTEGER NOT NULL)"),
+        QStringLiteral("PRAGMA user_version = %1").arg(Version),
+    };
     if (!db.transaction()) {
         *error = tr("The operation history %1 cannot be written: %2")
                          .arg(m_path, db.lastError().text());
         return false;
     }
-    for (const QString &statement : statements + version2) {
+    for (const QString &statement : statements + version2 + version3) {
         if (!query.exec(statement)) {
             *error = tr("The operation history %1 cannot be written: %2")
                              .arg(m_path, query.lastError().text());

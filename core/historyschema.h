@@ -17,7 +17,7 @@ class HistorySchema final
     Q_DISABLE_COPY(HistorySchema)
 
 public:
-    static constexpr int Version = 2;
+    static constexpr int Version = 3;
 
     // connection: the name of the QSqlDatabase connection to add; writerPid: the process whose
     // running operations are left alone.
@@ -31,6 +31,7 @@ public:
 
 private:
     bool openFile(QString *error);
+    bool restrictToOwner(QString *error);
     bool checkFile(QString *problem);
     bool setAside(const QString &reason, QString *notice, QString *error);
     bool createSchema(QString *error);

@@ -354,6 +354,14 @@
         <source>Operation state</source>
         <translation>Zustand des Vorgangs</translation>
     </message>
+    <message>
+        <source>The operation history %1 cannot be created: %2</source>
+        <translation>Der Vorgangsverlauf %1 lässt sich nicht anlegen: %2</translation>
+    </message>
+    <message>
+        <source>The operation history %1 is readable by others and cannot be made private: %2</source>
+        <translation>Der Vorgangsverlauf %1 ist für andere lesbar und lässt sich nicht auf den Eigentümer beschränken: %2</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -354,6 +354,14 @@
         <source>Operation state</source>
         <translation>操作状态</translation>
     </message>
+    <message>
+        <source>The operation history %1 cannot be created: %2</source>
+        <translation>无法创建操作记录 %1：%2</translation>
+    </message>
+    <message>
+        <source>The operation history %1 is readable by others and cannot be made private: %2</source>
+        <translation>操作记录 %1 可被他人读取，且无法设为仅本人可读：%2</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

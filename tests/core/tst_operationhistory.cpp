@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
@@ -84,6 +85,8 @@ private slots:
     void unendedOperationOfAGoneProcessIsInterrupted_data();
     void unendedOperationOfAGoneProcessIsInterrupted();
     void version1FileIsMigratedWithEveryRow();
+    void fileIsReadableByItsOwnerOnly_data();
+    void fileIsReadableByItsOwnerOnly();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("history.sqlite")); }
@@ -572,10 +575,63 @@ void TestOperationHistory::version1FileIsMigratedWithEveryRow()
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
         QCOMPARE(query.value(0).toInt(), OperationHistory::SchemaVersion);
+        // The tables of later versions are there, empty.
+        for (const char *table : { "config_snapshots", "config_reads" }) {
+            QVERIFY2(query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)))
+                             && query.next(),
+                     table);
+            QCOMPARE(query.value(0).toInt(), 0);
+        }
         db.close();
     }
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+}
+
+void TestOperationHistory::fileIsReadableByItsOwnerOnly_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("rows"); // operations the file has once open
+
+    QTest::newRow("new file") << "none" << 0;
+    QTest::newRow("history readable by everyone") << "history" << 1;
+    QTest::newRow("unusable file readable by everyone") << "garbage" << 0;
+}
+
+void TestOperationHistory::fileIsReadableByItsOwnerOnly()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, rows);
+
+    const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (fixture == QLatin1String("history")) {
+        {
+            OperationHistory history(path());
+            QString error;
+            QString notice;
+            QVERIFY(history.open(&error, &notice));
+            QVERIFY(history.beginOperation(QStringLiteral("cli"), APActionReboot, { A },
+                                           { QString() })
+                    > 0);
+        }
+        QVERIFY(QFile::setPermissions(path(), everyone));
+    } else if (fixture == QLatin1String("garbage")) {
+        QVERIFY(writeAll(path(), QByteArray(8192, 'x')));
+        QVERIFY(QFile::setPermissions(path(), everyone));
+    }
+
+    OperationHistory history(path());
+    QString error;
+    QString notice;
+    QVERIFY2(history.open(&error, &notice), qPrintable(error));
+    QCOMPARE(history.entries().size(), rows);
+    history.beginOperation(QStringLiteral("cli"), APActionLedState, { B }, { QString() });
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+            | QFileDevice::ExeOther;
+    QCOMPARE(int(QFileInfo(path()).permissions() & others), 0);
+    QVERIFY(QFileInfo(path()).permissions().testFlag(QFileDevice::WriteOwner));
 }
 
 QTEST_GUILESS_MAIN(TestOperationHistory)
