@@ -9,6 +9,7 @@
 #include "tools/apsim/simulator.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -107,6 +108,8 @@ private slots:
     void relayScan();
     void upgrade_data();
     void upgrade();
+    void upgradeLifecycle_data();
+    void upgradeLifecycle();
     void registrationCgi_data();
     void registrationCgi();
     void burstAndSpread_data();
@@ -122,6 +125,9 @@ private:
     // apLast at address, and the simulator, reading its sockets in the order requests arrive,
     // answers the earlier requests before it. The barrier's own answer is left out.
     QList<Datagram> answersBefore(int apLast, const QHostAddress &at);
+    // What AP 22 shows right now to a unicast getDeviceCfg and to a group scan together:
+    // "busy:<svn>", "normal:<svn>", "silent", or "mixed" when one is answered and not the other.
+    QString lookAt22();
 
     std::unique_ptr<apsim::Simulator> m_simulator;
     std::unique_ptr<ToolSide> m_tool;
@@ -740,6 +746,129 @@ void TestApsim::upgrade()
             }
         }
         QVERIFY(found);
+    }
+}
+
+QString TestApsim::lookAt22()
+{
+    m_tool->clear();
+    const QJsonObject ask { { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                            { QStringLiteral("APMAC"), macOf(22) } };
+    m_tool->sendV2Unicast(jsonRequest(ask), apAddress(22));
+    m_tool->sendV2Group(binaryScan(kTool, QHostAddress(QStringLiteral("255.0.0.0"))));
+    const QList<Datagram> got = m_tool->collect(30);
+    QStringList seen;
+    for (const Datagram &datagram : got) {
+        const V2Reply reply = readV2Reply(datagram.bytes);
+        if (reply.object.value(QStringLiteral("Action")).toString()
+            == QLatin1String("RemoteUpgradeFW"))
+            continue; // the upgrade's own answer, read by the caller from the spy
+        seen << (reply.object.value(QStringLiteral("ApStatus")).toString() == QLatin1String("1")
+                         ? QStringLiteral("normal:")
+                         : QStringLiteral("busy:"))
+                        + reply.object.value(QStringLiteral("Svn")).toString();
+    }
+    if (seen.isEmpty())
+        return QStringLiteral("silent");
+    if (seen.size() != 2 || seen.first() != seen.last())
+        return QStringLiteral("mixed");
+    return seen.first();
+}
+
+void TestApsim::upgradeLifecycle_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("result"); // the upgrade's answer
+    QTest::addColumn<QStringList>("seen"); // what the AP shows over time, repeats left out
+
+    QTest::newRow("good upgrade")
+            << "none" << 0 << QStringLiteral("busy:100 silent normal:130").split(QLatin1Char(' '));
+    QTest::newRow("image check fails")
+            << "md5Mismatch" << 2 << QStringLiteral("busy:100 normal:100").split(QLatin1Char(' '));
+    QTest::newRow("download stalls")
+            << "stall" << 2 << QStringLiteral("busy:100 normal:100").split(QLatin1Char(' '));
+    QTest::newRow("never comes back")
+            << "neverBack" << 0 << QStringLiteral("busy:100 silent").split(QLatin1Char(' '));
+    QTest::newRow("comes back on the old revision")
+            << "oldRevision" << 0
+            << QStringLiteral("busy:100 silent normal:100").split(QLatin1Char(' '));
+    QTest::newRow("reboots twice")
+            << "rebootTwice" << 0
+            << QStringLiteral("busy:100 silent busy:130 silent normal:130").split(QLatin1Char(' '));
+}
+
+// Download at the AP's rate, the answer once the image is checked, writing it while still
+// answering, then a reboot that answers nothing at all, and what it comes back as.
+void TestApsim::upgradeLifecycle()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, result);
+    QFETCH(QStringList, seen);
+
+    constexpr int Rate = 400000;
+    constexpr int FlashMs = 300;
+    constexpr int RebootMs = 500;
+    constexpr int IdleTimeoutMs = 400;
+    QByteArray content(160 * 1024, 'x');
+    for (int i = 0; i < content.size(); i += 97)
+        content[i] = char(i);
+    m_simulator.reset();
+    QJsonObject ap { { QStringLiteral("mac"), macOf(22) },
+                     { QStringLiteral("Ipaddr"), QStringLiteral("127.77.0.22") },
+                     { QStringLiteral("YPID"), QStringLiteral("HVC220") },
+                     { QStringLiteral("Svn"), QStringLiteral("100") },
+                     { QStringLiteral("downloadRate"), Rate },
+                     { QStringLiteral("flashMs"), FlashMs },
+                     { QStringLiteral("rebootMs"), RebootMs },
+                     { QStringLiteral("upgradeFault"), fault } };
+    QVERIFY(startSimulator({ { QStringLiteral("http"), false },
+                             { QStringLiteral("downloadTimeoutMs"), IdleTimeoutMs },
+                             { QStringLiteral("aps"), QJsonArray { ap } } }));
+    FirmwareServer server;
+    QVERIFY(server.listen(kTool));
+    server.addFile(kFirmwareName, content);
+    QCOMPARE(lookAt22(), QStringLiteral("normal:100"));
+
+    QSignalSpy done(m_simulator.get(), &apsim::Simulator::actionDone);
+    QElapsedTimer clock;
+    clock.start();
+    const QJsonObject request {
+        { QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW") },
+        { QStringLiteral("AuthPassword"), QStringLiteral("vodez") },
+        { QStringLiteral("Port"), QString::number(server.port()) },
+        { QStringLiteral("Url"), QString(QStringLiteral("/firmwares/self/") + kFirmwareName) },
+        { QStringLiteral("magicid"),
+          QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()) },
+        { QStringLiteral("APMACLIST"), QJsonArray { macOf(22) } }
+    };
+    m_tool->sendV2Group(jsonRequest(request));
+
+    // Long enough for the slowest row: download, flash, two boots and the time between them.
+    const qint64 endMs = content.size() * 1000 / Rate + FlashMs + 3 * RebootMs + 1000;
+    QStringList looked;
+    qint64 answeredAtMs = -1;
+    while (clock.elapsed() < endMs) {
+        const QString now = lookAt22();
+        if (answeredAtMs < 0 && !done.isEmpty())
+            answeredAtMs = clock.elapsed();
+        if (looked.isEmpty() || looked.last() != now)
+            looked << now;
+    }
+    QCOMPARE(looked, seen);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().at(2).toInt(), result);
+    if (fault == QLatin1String("stall")) {
+        // Half the file at the rate, then the idle time-out.
+        QVERIFY2(answeredAtMs >= content.size() / 2 * 1000 / Rate + IdleTimeoutMs,
+                 qPrintable(QString::number(answeredAtMs)));
+        QVERIFY(m_simulator->aps().first().lastDownloadMd5.isEmpty());
+    } else {
+        // The whole file at no more than the rate.
+        QVERIFY2(answeredAtMs >= content.size() * 1000 / Rate * 9 / 10,
+                 qPrintable(QString::number(answeredAtMs)));
+        QCOMPARE(m_simulator->aps().first().lastDownloadMd5,
+                 QString::fromLatin1(
+                         QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
     }
 }
 

@@ -5,13 +5,18 @@ namespace norvik::regist::apsim {
 namespace {
 constexpr qint64 ExpectCrlf = -2;
 constexpr qint64 ExpectSize = -1;
+// A paced download reads in small steps; Qt's own buffer stays small so that the kernel's window,
+// not Qt, holds back the sender.
+constexpr int PaceTickMs = 20;
+constexpr qint64 PaceBufferBytes = 16 * 1024;
 } // namespace
 
 FirmwareFetch::FirmwareFetch(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this,
-            [this] { fail(QStringLiteral("download timed out")); });
+            [this] { fail(QStringLiteral("download timed out (no data for a while)")); });
+    connect(&m_paceTimer, &QTimer::timeout, this, &FirmwareFetch::onPaceTick);
     connect(&m_socket, &QTcpSocket::connected, this, &FirmwareFetch::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &FirmwareFetch::onReadyRead);
     connect(&m_socket, &QTcpSocket::disconnected, this, &FirmwareFetch::onDisconnected);
@@ -24,6 +29,12 @@ FirmwareFetch::FirmwareFetch(QObject *parent) : QObject(parent)
             });
 }
 
+void FirmwareFetch::setPace(qint64 bytesPerSecond, bool stallMidway)
+{
+    m_bytesPerSecond = qMax<qint64>(0, bytesPerSecond);
+    m_stallMidway = stallMidway;
+}
+
 void FirmwareFetch::start(const QHostAddress &from, const QHostAddress &server, quint16 port,
                           const QString &path, int timeoutMs, qint64 maxBytes)
 {
@@ -34,6 +45,11 @@ void FirmwareFetch::start(const QHostAddress &from, const QHostAddress &server, 
                         .arg(path, server.toString())
                         .arg(port);
     m_timer.start(timeoutMs);
+    if (paced()) {
+        m_socket.setReadBufferSize(PaceBufferBytes);
+        m_paceClock.start();
+        m_paceTimer.start(PaceTickMs);
+    }
     if (!from.isNull() && !m_socket.bind(from)) {
         fail(QStringLiteral("cannot bind the download to %1: %2")
                      .arg(from.toString(), m_socket.errorString()));
@@ -49,18 +65,56 @@ void FirmwareFetch::onConnected()
 
 void FirmwareFetch::onReadyRead()
 {
-    m_buffer.append(m_socket.readAll());
+    // A paced download takes its bytes on the pace timer.
+    if (!paced())
+        take(m_socket.readAll());
+}
+
+void FirmwareFetch::take(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    m_timer.start(); // the time-out counts from the last byte
+    m_buffer.append(bytes);
     if (!m_headersDone && !parseHeaders())
         return;
     if (m_headersDone)
         consumeBody();
 }
 
+void FirmwareFetch::onPaceTick()
+{
+    if (m_done || stalled())
+        return;
+    qint64 want = m_socket.bytesAvailable();
+    if (m_bytesPerSecond > 0) {
+        m_allowance += double(m_bytesPerSecond) * double(m_paceClock.restart()) / 1000.0;
+        // No saving up beyond a fifth of a second: the rate holds over short spans too.
+        m_allowance = qMin(m_allowance, double(m_bytesPerSecond) / 5.0 + PaceBufferBytes);
+        want = qMin(want, qint64(m_allowance));
+    }
+    if (m_stallAfter >= 0 && m_headersDone)
+        want = qMin(want, m_stallAfter - m_received);
+    if (want > 0) {
+        m_allowance -= double(want);
+        take(m_socket.read(want));
+    }
+    if (!m_done && m_remoteClosed && m_socket.bytesAvailable() == 0 && !stalled())
+        onDisconnected();
+}
+
 void FirmwareFetch::onDisconnected()
 {
     if (m_done)
         return;
-    onReadyRead();
+    if (paced()) {
+        // What Qt still holds is read at the pace first.
+        m_remoteClosed = true;
+        if (m_socket.bytesAvailable() > 0 || stalled())
+            return;
+    } else {
+        onReadyRead();
+    }
     if (m_done)
         return;
     if (m_headersDone && !m_chunked && m_contentLength < 0)
@@ -109,6 +163,8 @@ bool FirmwareFetch::parseHeaders()
     }
     if (m_chunked)
         m_contentLength = -1;
+    if (m_stallMidway)
+        m_stallAfter = m_contentLength > 0 ? m_contentLength / 2 : 64 * 1024;
     m_headersDone = true;
     return true;
 }
@@ -197,6 +253,7 @@ void FirmwareFetch::finish(Outcome outcome)
         return;
     m_done = true;
     m_timer.stop();
+    m_paceTimer.stop();
     m_socket.abort();
     emit finished(outcome);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpSocket>
@@ -27,6 +28,11 @@ public:
 
     explicit FirmwareFetch(QObject *parent = nullptr);
 
+    // Reads at most bytesPerSecond (0: as fast as the data comes); stallMidway: stops reading
+    // once half the body has arrived, as a hung AP does: the sender's window fills and only the
+    // idle time-out ends the download. Called before start.
+    void setPace(qint64 bytesPerSecond, bool stallMidway);
+    // timeoutMs: the download fails when no byte arrives for this long.
     void start(const QHostAddress &from, const QHostAddress &server, quint16 port,
                const QString &path, int timeoutMs, qint64 maxBytes);
 
@@ -36,6 +42,13 @@ signals:
 private:
     void onConnected();
     void onReadyRead();
+    void take(const QByteArray &bytes);
+    void onPaceTick();
+    bool paced() const { return m_bytesPerSecond > 0 || m_stallMidway; }
+    bool stalled() const
+    {
+        return m_stallAfter >= 0 && m_headersDone && m_received >= m_stallAfter;
+    }
     void onDisconnected();
     void fail(const QString &error);
     void succeed();
@@ -55,6 +68,13 @@ private:
     qint64 m_received = 0;
     qint64 m_maxBytes = 0;
     bool m_done = false;
+    qint64 m_bytesPerSecond = 0;
+    bool m_stallMidway = false;
+    qint64 m_stallAfter = -1; // set from the answer's length
+    double m_allowance = 0; // bytes the pace allows to read now
+    QTimer m_paceTimer;
+    QElapsedTimer m_paceClock;
+    bool m_remoteClosed = false;
 };
 
 } // namespace norvik::regist::apsim

@@ -89,6 +89,64 @@ const QStringList &recordMembers()
     return members;
 }
 
+namespace {
+
+struct FaultName
+{
+    UpgradeFault fault;
+    const char *text;
+};
+
+constexpr FaultName FaultNames[] = {
+    { UpgradeFault::None, "none" },
+    { UpgradeFault::Md5Mismatch, "md5Mismatch" },
+    { UpgradeFault::Stall, "stall" },
+    { UpgradeFault::NeverBack, "neverBack" },
+    { UpgradeFault::OldRevision, "oldRevision" },
+    { UpgradeFault::RebootTwice, "rebootTwice" },
+};
+
+} // namespace
+
+bool upgradeFaultFromText(const QString &text, UpgradeFault *fault)
+{
+    for (const FaultName &name : FaultNames) {
+        if (text == QLatin1String(name.text)) {
+            *fault = name.fault;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString upgradeFaultText(UpgradeFault fault)
+{
+    for (const FaultName &name : FaultNames) {
+        if (name.fault == fault)
+            return QLatin1String(name.text);
+    }
+    return QString();
+}
+
+QString upgradePhaseText(UpgradePhase phase)
+{
+    switch (phase) {
+    case UpgradePhase::Idle:
+        return QStringLiteral("idle");
+    case UpgradePhase::Downloading:
+        return QStringLiteral("downloading");
+    case UpgradePhase::Flashing:
+        return QStringLiteral("flashing");
+    case UpgradePhase::Rebooting:
+        return QStringLiteral("rebooting");
+    case UpgradePhase::BetweenReboots:
+        return QStringLiteral("betweenReboots");
+    case UpgradePhase::Gone:
+        return QStringLiteral("gone");
+    }
+    return QString();
+}
+
 quint32 SimAp::ipv4() const
 {
     return QHostAddress(ip()).toIPv4Address();
@@ -251,6 +309,7 @@ QJsonObject SimAp::stateObject() const
     state.insert(QStringLiteral("acRegistration"), ac);
     state.insert(QStringLiteral("telnetEnabled"), telnetEnabled);
     state.insert(QStringLiteral("upgrading"), upgrading);
+    state.insert(QStringLiteral("upgradePhase"), upgradePhaseText(upgradePhase));
     state.insert(QStringLiteral("upgradesDone"), upgradesDone);
     state.insert(QStringLiteral("actionsReceived"), actionsReceived);
     state.insert(QStringLiteral("lastDownloadMd5"), lastDownloadMd5);

@@ -10,6 +10,25 @@ namespace norvik::regist::apsim {
 // Outcome codes an AP puts into "Result".
 enum class Result { Success = 0, PasswordError = 1, Failed = 2, IpConflict = 3 };
 
+// How an AP's upgrade goes wrong, if it does.
+enum class UpgradeFault {
+    None,
+    Md5Mismatch, // reports the image as damaged (Result 2) whatever arrived
+    Stall, // stops reading halfway through the download and hangs there
+    NeverBack, // flashes, reboots and never answers again
+    OldRevision, // comes back still on the revision it had
+    RebootTwice, // comes back busy, reboots once more, then comes back upgraded
+};
+bool upgradeFaultFromText(const QString &text, UpgradeFault *fault);
+QString upgradeFaultText(UpgradeFault fault);
+
+// Where an AP's upgrade stands.
+enum class UpgradePhase { Idle, Downloading, Flashing, Rebooting, BetweenReboots, Gone };
+QString upgradePhaseText(UpgradePhase phase);
+
+// A download rate an AP's own small CPU and flash reach over a wired LAN, in bytes per second.
+constexpr qint64 DefaultDownloadRate = 2000000;
+
 // One simulated access point: its record as it would report it, its password and the knobs that
 // make it misbehave. Plain value; the Simulator does the networking.
 struct SimAp
@@ -35,6 +54,9 @@ struct SimAp
     int slowMs = 0; // added to every answer
     int jitterMs = 0; // discovery answers spread over [0, jitterMs]
     int rebootMs = 0; // deaf for this long after a reboot, reset or upgrade
+    qint64 downloadRate = DefaultDownloadRate; // bytes per second; 0: as fast as the data comes
+    int flashMs = 0; // after the answer to an upgrade: writing the image, still answering
+    UpgradeFault upgradeFault = UpgradeFault::None;
     bool mqtt = false; // runs a telnet agent against a broker on its own address
     QString interfaceName; // where its address lives; empty: already local (loopback)
 
@@ -43,7 +65,8 @@ struct SimAp
     QVector<int> behind; // for a relaying AP: the APs it reports
 
     // run-time state
-    bool upgrading = false;
+    bool upgrading = false; // reported as "ApStatus" "0"
+    UpgradePhase upgradePhase = UpgradePhase::Idle;
     qint64 deafUntilMs = 0;
     QString lastDownloadMd5;
     int upgradesDone = 0;

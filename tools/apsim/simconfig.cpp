@@ -32,6 +32,9 @@ const QStringList &knobKeys()
                                     QStringLiteral("slowMs"),
                                     QStringLiteral("jitterMs"),
                                     QStringLiteral("rebootMs"),
+                                    QStringLiteral("downloadRate"),
+                                    QStringLiteral("flashMs"),
+                                    QStringLiteral("upgradeFault"),
                                     QStringLiteral("mqtt"),
                                     QStringLiteral("comment") };
     return keys;
@@ -102,10 +105,19 @@ public:
         ap.slowMs = object.value(QStringLiteral("slowMs")).toInt(0);
         ap.jitterMs = object.value(QStringLiteral("jitterMs")).toInt(0);
         ap.rebootMs = object.value(QStringLiteral("rebootMs")).toInt(0);
+        ap.flashMs = object.value(QStringLiteral("flashMs")).toInt(0);
+        ap.downloadRate = qint64(
+                object.value(QStringLiteral("downloadRate")).toDouble(double(DefaultDownloadRate)));
+        const QJsonValue fault = object.value(QStringLiteral("upgradeFault"));
+        if (!fault.isUndefined() && !upgradeFaultFromText(fault.toString(), &ap.upgradeFault))
+            return fail(QStringLiteral("%1: \"upgradeFault\" must be one of none, md5Mismatch, "
+                                       "stall, neverBack, oldRevision, rebootTwice")
+                                .arg(where));
         ap.mqtt = object.value(QStringLiteral("mqtt")).toBool();
         ap.interfaceName = object.value(QStringLiteral("interface")).toString();
         ap.relay = relay;
-        if (ap.slowMs < 0 || ap.jitterMs < 0 || ap.rebootMs < 0)
+        if (ap.slowMs < 0 || ap.jitterMs < 0 || ap.rebootMs < 0 || ap.flashMs < 0
+            || ap.downloadRate < 0)
             return fail(QStringLiteral("%1: delays cannot be negative").arg(where));
         for (const QString &key : recordMembers()) {
             if (object.contains(key))

@@ -15,6 +15,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -665,6 +666,7 @@ void Simulator::download(int index, const UpgradeOrder &order, std::function<voi
         return;
     }
     ap.upgrading = true;
+    ap.upgradePhase = UpgradePhase::Downloading;
     emit stateChanged();
     logEvent(index,
              QStringLiteral("downloading http://%1:%2%3")
@@ -676,8 +678,8 @@ void Simulator::download(int index, const UpgradeOrder &order, std::function<voi
             [this, index, order, done, fetch](const FirmwareFetch::Outcome &outcome) {
                 fetch->deleteLater();
                 SimAp &fetched = m_config.aps[index];
-                fetched.upgrading = false;
                 Result result = Result::Failed;
+                const QString fileName = order.url.section(QLatin1Char('/'), -1);
                 if (!outcome.ok) {
                     logEvent(index, QStringLiteral("download failed: %1").arg(outcome.error));
                 } else if (fetched.lastDownloadMd5 = outcome.md5; !order.magicid.isEmpty()
@@ -686,27 +688,98 @@ void Simulator::download(int index, const UpgradeOrder &order, std::function<voi
                              QStringLiteral("downloaded %1 bytes, MD5 %2 does not match magicid %3")
                                      .arg(outcome.size)
                                      .arg(outcome.md5, order.magicid));
+                } else if (fetched.upgradeFault == UpgradeFault::Md5Mismatch) {
+                    logEvent(index,
+                             QStringLiteral("downloaded %1 bytes, image check failed (fault %2)")
+                                     .arg(outcome.size)
+                                     .arg(upgradeFaultText(fetched.upgradeFault)));
                 } else {
-                    const QString fileName = order.url.section(QLatin1Char('/'), -1);
-                    if (!fetched.takeFirmwareName(fileName))
-                        logEvent(index,
-                                 QStringLiteral("no revision in the file name %1; revision kept")
-                                         .arg(fileName));
                     ++fetched.upgradesDone;
                     result = Result::Success;
-                    logEvent(
-                            index,
-                            QStringLiteral("downloaded %1 bytes, MD5 %2, now at revision %3")
-                                    .arg(outcome.size)
-                                    .arg(outcome.md5, fetched.fields.value(QStringLiteral("Svn"))));
+                    logEvent(index,
+                             QStringLiteral("downloaded %1 bytes, MD5 %2")
+                                     .arg(outcome.size)
+                                     .arg(outcome.md5));
+                }
+                if (result != Result::Success) {
+                    fetched.upgrading = false;
+                    fetched.upgradePhase = UpgradePhase::Idle;
                 }
                 emit stateChanged();
+                // The answer goes out once the image is checked, before it is written.
                 done(result);
                 if (result == Result::Success)
-                    goDeaf(index);
+                    flash(index, fileName);
             });
+    fetch->setPace(ap.downloadRate, ap.upgradeFault == UpgradeFault::Stall);
     fetch->start(QHostAddress(ap.ip()), order.tool.address, order.port, order.url,
                  m_config.downloadTimeoutMs, m_config.downloadMaxBytes);
+}
+
+void Simulator::flash(int index, const QString &fileName)
+{
+    SimAp &ap = m_config.aps[index];
+    ap.upgradePhase = UpgradePhase::Flashing;
+    emit stateChanged();
+    if (ap.flashMs == 0) {
+        rebootIntoFirmware(index, fileName, true);
+        return;
+    }
+    QTimer::singleShot(ap.flashMs, this,
+                       [this, index, fileName] { rebootIntoFirmware(index, fileName, true); });
+}
+
+void Simulator::rebootIntoFirmware(int index, const QString &fileName, bool first)
+{
+    SimAp &ap = m_config.aps[index];
+    if (first) {
+        if (ap.upgradeFault == UpgradeFault::OldRevision) {
+            logEvent(index,
+                     QStringLiteral("rebooting, keeps revision %1 (fault oldRevision)")
+                             .arg(ap.fields.value(QStringLiteral("Svn"))));
+        } else if (!ap.takeFirmwareName(fileName)) {
+            logEvent(
+                    index,
+                    QStringLiteral("no revision in the file name %1; revision kept").arg(fileName));
+        } else {
+            logEvent(index,
+                     QStringLiteral("rebooting into revision %1")
+                             .arg(ap.fields.value(QStringLiteral("Svn"))));
+        }
+    }
+    const bool again = first && ap.upgradeFault == UpgradeFault::RebootTwice;
+    // Between two boots it answers, still busy with its upgrade.
+    ap.upgrading = again;
+    if (ap.upgradeFault == UpgradeFault::NeverBack) {
+        ap.upgradePhase = UpgradePhase::Gone;
+        ap.deafUntilMs = std::numeric_limits<qint64>::max();
+        logEvent(index, QStringLiteral("never comes back (fault neverBack)"));
+        emit stateChanged();
+        return;
+    }
+    goDeaf(index);
+    ap.upgradePhase = ap.rebootMs > 0 ? UpgradePhase::Rebooting
+                                      : (again ? UpgradePhase::BetweenReboots : UpgradePhase::Idle);
+    emit stateChanged();
+    auto backUp = [this, index, again, fileName] {
+        SimAp &up = m_config.aps[index];
+        up.upgradePhase = again ? UpgradePhase::BetweenReboots : UpgradePhase::Idle;
+        logEvent(index,
+                 QStringLiteral("back at revision %1%2")
+                         .arg(up.fields.value(QStringLiteral("Svn")),
+                              again ? QStringLiteral(", about to reboot once more") : QString()));
+        emit stateChanged();
+        if (again) {
+            // Up for as long as its boot took, then the second boot.
+            QTimer::singleShot(up.rebootMs, this, [this, index, fileName] {
+                rebootIntoFirmware(index, fileName, false);
+            });
+        }
+    };
+    if (ap.rebootMs > 0)
+        QTimer::singleShot(ap.rebootMs, this, backUp);
+    else if (again)
+        backUp();
 }
 
 void Simulator::handleHttp(const QString &local, QTcpSocket *socket, const QByteArray &method,

@@ -102,6 +102,9 @@ private:
                     const QByteArray &path, const QByteArray &body);
 
     void download(int index, const UpgradeOrder &order, std::function<void(Result)> done);
+    // After a good download: the image is written, then the AP reboots into it.
+    void flash(int index, const QString &fileName);
+    void rebootIntoFirmware(int index, const QString &fileName, bool first);
     void answerAction(int index, const QString &action, Result result, const Source &to);
     void answerRecord(int index, const QString &action, const Source &to, int delayMs,
                       const QJsonObject &extra = {});
