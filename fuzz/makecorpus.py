@@ -138,6 +138,27 @@ DATAGRAM = {
     'mixed': sequence((1, V1['discover-reply']), (0, V2['scan-reply']), (0, V2['kind-22'])),
 }
 
+SITE_COMMAND_HEAD = b'{"v":1,"type":"command","id":"ops-1","issued":"2026-12-13T18:20:00.000Z",'
+SITECOMMAND = {
+    'reboot': SITE_COMMAND_HEAD + b'"op":"reboot","targets":["00:1A:2B:3C:4D:5E","00:1A:2B:3C:4D:5F"]}',
+    'upgrade-single': SITE_COMMAND_HEAD
+    + b'"op":"upgrade","scope":"single","targets":["00:1A:2B:3C:4D:5E"]}',
+    'led': SITE_COMMAND_HEAD + b'"op":"led","led":"twinkle","targets":["00:1A:2B:3C:4D:5E"]}',
+    'settings': SITE_COMMAND_HEAD + b'"op":"settings","targets":["00:1A:2B:3C:4D:5E"],'
+    b'"settings":{"APName":"lobby","Channel2g":"6","WlanKey5g":""}}',
+    'password': SITE_COMMAND_HEAD
+    + b'"op":"password","newPassword":"n3w","targets":["00:1A:2B:3C:4D:5E"]}',
+    'reboot-schedule': SITE_COMMAND_HEAD + b'"op":"reboot-schedule","targets":["00:1A:2B:3C:4D:5E"],'
+    b'"schedule":{"mode":"weekly","weekdays":34,"hour":3,"minute":45,"everyHours":""}}',
+    'ac': SITE_COMMAND_HEAD + b'"op":"ac","targets":["00:1A:2B:3C:4D:5E"],"ac":{"server":"cloud",'
+    b'"cancel":false,"host":"ac.example","port":"8443","user":"u","secret":"s"}}',
+    'version-2': b'{"v":2,"type":"command","id":"ops-1"}',
+    'unknown-op': SITE_COMMAND_HEAD + b'"op":"format","targets":["00:1A:2B:3C:4D:5E"]}',
+    'lower-case-mac': SITE_COMMAND_HEAD + b'"op":"reset","targets":["00:1a:2b:3c:4d:5e"]}',
+    'id-with-level': b'{"v":1,"type":"command","id":"a/#","op":"reset"}',
+    'nested-arrays': b'{"v":1,"type":"command","id":"x","targets":[[[[[]]]]]}',
+}
+
 
 def write(target, seeds):
     directory = os.path.join(ROOT, target)
@@ -155,3 +176,4 @@ write('firmwarename', FIRMWARE)
 write('acreply', AC)
 write('telnetanswer', TELNET)
 write('productprofile', PROFILE)
+write('sitecommand', SITECOMMAND)

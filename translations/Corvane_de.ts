@@ -571,6 +571,64 @@
     </message>
 </context>
 <context>
+    <name>SiteProtocol</name>
+    <message>
+        <source>The message is too large.</source>
+        <translation>Die Nachricht ist zu groß.</translation>
+    </message>
+    <message>
+        <source>The message is not a JSON object.</source>
+        <translation>Die Nachricht ist kein JSON-Objekt.</translation>
+    </message>
+    <message>
+        <source>The message has a version this program does not know.</source>
+        <translation>Die Nachricht hat eine Version, die dieses Programm nicht kennt.</translation>
+    </message>
+    <message>
+        <source>A member of the message has the wrong type.</source>
+        <translation>Ein Feld der Nachricht hat den falschen Typ.</translation>
+    </message>
+    <message>
+        <source>The message has a member this program does not know.</source>
+        <translation>Die Nachricht hat ein Feld, das dieses Programm nicht kennt.</translation>
+    </message>
+    <message>
+        <source>The message lacks a member.</source>
+        <translation>Der Nachricht fehlt ein Feld.</translation>
+    </message>
+    <message>
+        <source>A member of the message has an invalid value.</source>
+        <translation>Ein Feld der Nachricht hat einen ungültigen Wert.</translation>
+    </message>
+    <message>
+        <source>The command id is invalid.</source>
+        <translation>Die Befehlskennung ist ungültig.</translation>
+    </message>
+    <message>
+        <source>A MAC address is invalid.</source>
+        <translation>Eine MAC-Adresse ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The site does not know the operation.</source>
+        <translation>Der Standort kennt den Vorgang nicht.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The command names more than %n AP(s).</source>
+        <translation>
+            <numerusform>Der Befehl nennt mehr als %n AP.</numerusform>
+            <numerusform>Der Befehl nennt mehr als %n APs.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The command is too old (or dated in the future) to be run.</source>
+        <translation>Der Befehl ist zu alt (oder in die Zukunft datiert), um ausgeführt zu werden.</translation>
+    </message>
+    <message>
+        <source>The site found no AP to send the request to.</source>
+        <translation>Der Standort fand keinen AP, an den die Anfrage gehen konnte.</translation>
+    </message>
+</context>
+<context>
     <name>TableExport</name>
     <message>
         <source>%1 cannot be written: %2</source>

@@ -571,6 +571,63 @@
     </message>
 </context>
 <context>
+    <name>SiteProtocol</name>
+    <message>
+        <source>The message is too large.</source>
+        <translation>消息过大。</translation>
+    </message>
+    <message>
+        <source>The message is not a JSON object.</source>
+        <translation>消息不是 JSON 对象。</translation>
+    </message>
+    <message>
+        <source>The message has a version this program does not know.</source>
+        <translation>消息的版本本程序无法识别。</translation>
+    </message>
+    <message>
+        <source>A member of the message has the wrong type.</source>
+        <translation>消息的某个字段类型错误。</translation>
+    </message>
+    <message>
+        <source>The message has a member this program does not know.</source>
+        <translation>消息包含本程序无法识别的字段。</translation>
+    </message>
+    <message>
+        <source>The message lacks a member.</source>
+        <translation>消息缺少字段。</translation>
+    </message>
+    <message>
+        <source>A member of the message has an invalid value.</source>
+        <translation>消息的某个字段值无效。</translation>
+    </message>
+    <message>
+        <source>The command id is invalid.</source>
+        <translation>命令 ID 无效。</translation>
+    </message>
+    <message>
+        <source>A MAC address is invalid.</source>
+        <translation>某个 MAC 地址无效。</translation>
+    </message>
+    <message>
+        <source>The site does not know the operation.</source>
+        <translation>站点不支持该操作。</translation>
+    </message>
+    <message numerus="yes">
+        <source>The command names more than %n AP(s).</source>
+        <translation>
+            <numerusform>命令指定的 AP 超过 %n 个。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The command is too old (or dated in the future) to be run.</source>
+        <translation>命令过旧（或日期在未来），无法执行。</translation>
+    </message>
+    <message>
+        <source>The site found no AP to send the request to.</source>
+        <translation>站点没有找到可发送请求的 AP。</translation>
+    </message>
+</context>
+<context>
     <name>TableExport</name>
     <message>
         <source>%1 cannot be written: %2</source>
