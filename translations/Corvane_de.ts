@@ -571,6 +571,40 @@
     </message>
 </context>
 <context>
+    <name>SiteCommandLedger</name>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SiteDatabase</name>
+    <message>
+        <source>The site&apos;s files need Qt&apos;s SQLite driver (Debian: libqt5sql5-sqlite).</source>
+        <translation>Die Dateien des Standorts brauchen den SQLite-Treiber von Qt (Debian: libqt5sql5-sqlite).</translation>
+    </message>
+    <message>
+        <source>The folder of %1 cannot be created.</source>
+        <translation>Der Ordner von %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be made private: %2</source>
+        <translation>%1 kann nicht auf den Eigentümer beschränkt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used: %2</source>
+        <translation>%1 kann nicht verwendet werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>SiteProtocol</name>
     <message>
         <source>The message is too large.</source>
@@ -626,6 +660,13 @@
     <message>
         <source>The site found no AP to send the request to.</source>
         <translation>Der Standort fand keinen AP, an den die Anfrage gehen konnte.</translation>
+    </message>
+</context>
+<context>
+    <name>SiteSpool</name>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
 </context>
 <context>

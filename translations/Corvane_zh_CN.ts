@@ -571,6 +571,40 @@
     </message>
 </context>
 <context>
+    <name>SiteCommandLedger</name>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>SiteDatabase</name>
+    <message>
+        <source>The site&apos;s files need Qt&apos;s SQLite driver (Debian: libqt5sql5-sqlite).</source>
+        <translation>站点文件需要 Qt 的 SQLite 驱动（Debian：libqt5sql5-sqlite）。</translation>
+    </message>
+    <message>
+        <source>The folder of %1 cannot be created.</source>
+        <translation>无法创建 %1 所在的文件夹。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>无法创建 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be made private: %2</source>
+        <translation>无法将 %1 设为仅所有者可访问：%2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used: %2</source>
+        <translation>无法使用 %1：%2</translation>
+    </message>
+</context>
+<context>
     <name>SiteProtocol</name>
     <message>
         <source>The message is too large.</source>
@@ -625,6 +659,13 @@
     <message>
         <source>The site found no AP to send the request to.</source>
         <translation>站点没有找到可发送请求的 AP。</translation>
+    </message>
+</context>
+<context>
+    <name>SiteSpool</name>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>无法读取 %1：%2</translation>
     </message>
 </context>
 <context>
