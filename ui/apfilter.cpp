@@ -6,7 +6,8 @@ namespace norvik::regist {
 
 bool ApFilter::accepts(const AP &ap) const
 {
-    return isInState(ap, m_state) && matchesText(ap.info(), m_text);
+    // info() copies the whole record: only a text needs it.
+    return isInState(ap, m_state) && (m_text.isEmpty() || matchesText(ap.info(), m_text));
 }
 
 bool ApFilter::isInState(const AP &ap, State state)
@@ -45,7 +46,7 @@ bool ApFilter::matchesText(const APInfo &info, const QString &text)
 
 quint32 ApFilter::countedStates(const AP &ap) const
 {
-    if (!matchesText(ap.info(), m_text))
+    if (!m_text.isEmpty() && !matchesText(ap.info(), m_text))
         return 0;
     quint32 mask = 0;
     for (int state = 0; state < StateCount; ++state) {

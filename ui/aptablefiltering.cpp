@@ -107,10 +107,15 @@ int ApTableFiltering::hiddenCheckedCount() const
 void ApTableFiltering::onFilterChanged()
 {
     const ApFilter filter = m_bar->filter();
-    m_view->proxy()->setStatePredicate([filter](const ApTableModel &model, MAC mac) {
-        const QSharedPointer<AP> ap = model.ap(mac);
-        return ap && filter.accepts(*ap);
-    });
+    // A filter that takes every AP asks nothing of a scan's thousands of rows.
+    if (filter.state() == ApFilter::StateAll && filter.text().isEmpty()) {
+        m_view->proxy()->setStatePredicate({});
+    } else {
+        m_view->proxy()->setStatePredicate([filter](const ApTableModel &model, MAC mac) {
+            const QSharedPointer<AP> ap = model.ap(mac);
+            return ap && filter.accepts(*ap);
+        });
+    }
     recount();
 }
 
@@ -150,11 +155,13 @@ void ApTableFiltering::countChanges()
     const ApTableModel *model = m_view->apModel();
     const ApFilter filter = m_bar->filter();
     for (MAC mac : qAsConst(m_changed)) {
-        const QSharedPointer<AP> ap = model->ap(mac);
-        const quint32 now = ap ? filter.countedStates(*ap) : 0;
-        ApFilter::addStates(m_counts, m_countedStates.value(mac), -1);
+        const int row = model->rowOf(mac);
+        if (row < 0 || row >= m_countedStates.size())
+            continue;
+        const quint32 now = filter.countedStates(*model->apAt(row));
+        ApFilter::addStates(m_counts, m_countedStates.at(row), -1);
         ApFilter::addStates(m_counts, now, 1);
-        m_countedStates.insert(mac, now);
+        m_countedStates[row] = now;
     }
     m_changed.clear();
     m_bar->setCounts(m_counts);
@@ -165,16 +172,13 @@ void ApTableFiltering::recount()
     m_recountPending = false;
     m_countAll = false;
     m_changed.clear();
-    m_countedStates.clear();
     m_counts.fill(0, ApFilter::StateCount);
     const ApTableModel *model = m_view->apModel();
     const ApFilter filter = m_bar->filter();
-    m_countedStates.reserve(model->count());
+    m_countedStates.resize(model->count());
     for (int row = 0; row < model->count(); ++row) {
-        const MAC mac = model->macAt(row);
-        const QSharedPointer<AP> ap = model->ap(mac);
-        const quint32 states = ap ? filter.countedStates(*ap) : 0;
-        m_countedStates.insert(mac, states);
+        const quint32 states = filter.countedStates(*model->apAt(row));
+        m_countedStates[row] = states;
         ApFilter::addStates(m_counts, states, 1);
     }
     m_bar->setCounts(m_counts);

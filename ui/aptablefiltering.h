@@ -2,7 +2,6 @@
 
 #include "protocol/mac.h"
 
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -65,8 +64,9 @@ private:
     // Whether the next count walks every AP (the list or the text changed) or only m_changed.
     bool m_countAll = true;
     QSet<MAC> m_changed;
-    // What each AP adds to m_counts, so that a change of one AP costs one AP.
-    QHash<MAC, quint32> m_countedStates;
+    // What each AP adds to m_counts, by the model's row, so that a change of one AP costs one AP.
+    // Rows only join or go with a full count, which sizes it again.
+    QVector<quint32> m_countedStates;
     QVector<int> m_counts;
     bool m_restoring = false;
 };

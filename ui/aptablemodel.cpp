@@ -32,19 +32,19 @@ ApTableModel::~ApTableModel()
 
 void ApTableModel::addAps(const QList<QSharedPointer<AP>> &aps)
 {
-    QList<QSharedPointer<AP>> added;
+    int added = 0;
     QSet<MAC> joining;
     for (const QSharedPointer<AP> &ap : aps) {
         if (ap && !m_index.contains(ap->mac()) && !joining.contains(ap->mac())) {
             joining.insert(ap->mac());
-            added.append(ap);
+            ++added;
         }
     }
-    if (added.isEmpty())
+    if (added == 0)
         return;
     // One insertion for the whole batch: a view lays out and a proxy sorts once.
-    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + added.size() - 1);
-    appendRows(added);
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + added - 1);
+    appendRows(aps);
     endInsertRows();
 }
 
@@ -54,15 +54,7 @@ void ApTableModel::replaceAps(const QList<QSharedPointer<AP>> &aps)
     unwatchAll();
     m_rows.clear();
     m_index.clear();
-    QList<QSharedPointer<AP>> unique;
-    QSet<MAC> seen;
-    for (const QSharedPointer<AP> &ap : aps) {
-        if (ap && !seen.contains(ap->mac())) {
-            seen.insert(ap->mac());
-            unique.append(ap);
-        }
-    }
-    appendRows(unique);
+    appendRows(aps);
     endResetModel();
 }
 
@@ -73,10 +65,17 @@ void ApTableModel::clear()
 
 void ApTableModel::appendRows(const QList<QSharedPointer<AP>> &aps)
 {
+    // The index is the duplicate check too: a scan's list of thousands needs no second set.
     m_rows.reserve(m_rows.size() + aps.size());
     m_index.reserve(m_rows.size() + aps.size());
     for (const QSharedPointer<AP> &ap : aps) {
-        m_index.insert(ap->mac(), m_rows.size());
+        if (!ap)
+            continue;
+        const int at = m_rows.size();
+        int &slot = m_index[ap->mac()];
+        if (m_index.size() == at)
+            continue;
+        slot = at;
         m_rows.append(Row());
         Row &row = m_rows.last();
         row.ap = ap;
@@ -121,6 +120,11 @@ QSharedPointer<AP> ApTableModel::ap(MAC mac) const
     return row >= 0 ? m_rows.at(row).ap : QSharedPointer<AP>();
 }
 
+const AP *ApTableModel::apAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).ap.data() : nullptr;
+}
+
 QList<MAC> ApTableModel::macs() const
 {
     QList<MAC> all;
@@ -135,6 +139,11 @@ bool ApTableModel::isChecked(MAC mac) const
 {
     const int row = rowOf(mac);
     return row >= 0 && m_rows.at(row).checked;
+}
+
+bool ApTableModel::hasChecked() const
+{
+    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row &row) { return row.checked; });
 }
 
 void ApTableModel::setChecked(MAC mac, bool checked)
@@ -333,8 +342,10 @@ QString ApTableModel::deviceInfoText(const APInfo &info)
 {
     if (info.softModel.isEmpty())
         return QString();
-    return info.softModel + QLatin1Char(' ') + info.fmVersion.section(QLatin1Char(' '), 0, 0)
-            + QLatin1Char('.') + QString::number(info.Svn);
+    // The version's first word, as section() would give it, without splitting every record's.
+    return info.softModel + QLatin1Char(' ')
+            + info.fmVersion.leftRef(info.fmVersion.indexOf(QLatin1Char(' '))) + QLatin1Char('.')
+            + QString::number(info.Svn);
 }
 
 QString ApTableModel::resultText(ActionResult result)
@@ -364,7 +375,6 @@ void ApTableModel::fillFromRecord(Row &row, const APInfo &info)
     row.shownAddress = ipv4 && !canonical ? ipv4Text(address) : info.Ipaddr;
     row.ipKey = ipv4 ? address : 0;
     row.link = ipv4;
-    row.macText = macToString(info.mac);
     row.channel = channelText(info);
     row.channelKey = channelKey(info);
     row.clients = info.kind > 22 ? QVariant(info.StaNum2g + info.StaNum5g) : QVariant();
@@ -578,7 +588,7 @@ QString ApTableModel::infoCellText(const Row &row) const
 
 QString ApTableModel::rowDescription(const Row &row) const
 {
-    return tr("%1, %2, %3, %4").arg(row.name, row.address, row.macText, infoCellText(row));
+    return tr("%1, %2, %3, %4").arg(row.name, row.address, macToString(row.mac), infoCellText(row));
 }
 
 QVariant ApTableModel::toolTip(const Row &row, int column) const
@@ -621,7 +631,8 @@ QVariant ApTableModel::data(const QModelIndex &index, int role) const
         case ColumnIp:
             return role == Qt::AccessibleTextRole ? row.address : row.shownAddress;
         case ColumnMac:
-            return row.macText;
+            // Made when drawn: the text of every row is needed only by a text filter.
+            return macToString(row.mac);
         case ColumnChannel:
             return row.channel;
         case ColumnClient:

@@ -102,10 +102,13 @@ public:
     int rowOf(MAC mac) const { return m_index.value(mac, -1); }
     MAC macAt(int row) const;
     QSharedPointer<AP> ap(MAC mac) const;
+    // The row's AP without a look-up, nullptr for no row: for walks over every row.
+    const AP *apAt(int row) const;
     // Every listed AP, in MAC order.
     QList<MAC> macs() const;
 
     bool isChecked(MAC mac) const;
+    bool hasChecked() const;
     // Checks only an idle AP in normal status; unchecks always.
     void setChecked(MAC mac, bool checked);
     // setChecked for every row, with one change report.
@@ -182,7 +185,6 @@ private:
         QString name;
         QString address; // as the AP reports it
         QString shownAddress; // canonical when it is an IPv4 address
-        QString macText;
         QString channel;
         QVariant clients;
         QString deviceInfo;

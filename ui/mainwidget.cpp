@@ -399,6 +399,12 @@ void MainWidget::showScanProgress(bool visible)
 
 void MainWidget::updateCheckAllState()
 {
+    // A new list has no row checked: no walk over its thousands of rows.
+    if (!m_apModel->hasChecked()) {
+        m_ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
+        m_checkAllToggle = false;
+        return;
+    }
     // Over the rows shown: Check All acts on them.
     int checked = 0;
     bool uncheckedAllBusy = true;

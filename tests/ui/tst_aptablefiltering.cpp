@@ -49,6 +49,7 @@ private slots:
     void countsFollowTheAps();
     void countsFollowOneAp_data();
     void countsFollowOneAp();
+    void countsFollowOneApAfterRowsMoved();
     void checkAllActsOnShownRows();
     void hiddenCheckedApsNeedConsent_data();
     void hiddenCheckedApsNeedConsent();
@@ -300,6 +301,27 @@ void TestApTableFiltering::countsFollowOneAp()
     // The counts kept AP by AP agree with a count of every AP.
     const APMap all = m_window->controller()->registry()->apMap();
     QCOMPARE(bar->filter().counts(all), counts);
+}
+
+// A rescan without the first AP moves every other row up: a later change of one AP is counted
+// for that AP, not for the one its row held before.
+void TestApTableFiltering::countsFollowOneApAfterRowsMoved()
+{
+    ApFilterBar *bar = m_window->filterBar();
+    QStringList fewer = Fleet;
+    fewer.removeAll(QStringLiteral("lobby"));
+    loadFleet(fewer);
+    QTRY_COMPARE(bar->counts().at(ApFilter::StateAll), 6);
+    const APMap all = m_window->controller()->registry()->apMap();
+    const QVector<int> before = bar->filter().counts(all);
+    QCOMPARE(bar->counts(), before);
+
+    const QSharedPointer<AP> canteen = ap(QStringLiteral("canteen"));
+    canteen->startAction(canteen->info(), APActionQuickSetting);
+    canteen->onAPReturnAction(APActionQuickSetting, ResultTimeout);
+    QTRY_COMPARE(bar->counts().at(ApFilter::StateNotAnswering),
+                 before.at(ApFilter::StateNotAnswering) + 1);
+    QCOMPARE(bar->counts(), bar->filter().counts(all));
 }
 
 void TestApTableFiltering::checkAllActsOnShownRows()

@@ -98,8 +98,12 @@ class TestApTableModel : public QObject
 private slots:
     void initTestCase();
     void passesTheModelTester();
+    void listsEachApOnce_data();
+    void listsEachApOnce();
     void channelCell_data();
     void channelCell();
+    void deviceInfoCell_data();
+    void deviceInfoCell();
     void clientCellByKind_data();
     void clientCellByKind();
     void bandCells_data();
@@ -176,6 +180,61 @@ void TestApTableModel::passesTheModelTester()
     QCOMPARE(changed.count(), 0);
 }
 
+void TestApTableModel::listsEachApOnce_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QList<int>>("batch"); // of the APs 0 to 3; -1 for a null entry
+    QTest::addColumn<QList<int>>("rows"); // the APs listed after it, in row order
+
+    // The APs 0 and 1 are listed before the batch.
+    QTest::newRow("added, repeated in the batch")
+            << false << QList<int> { 2, 3, 2 } << QList<int> { 0, 1, 2, 3 };
+    QTest::newRow("added, already listed")
+            << false << QList<int> { 1, 3 } << QList<int> { 0, 1, 3 };
+    QTest::newRow("added, a null entry") << false << QList<int> { -1, 2 } << QList<int> { 0, 1, 2 };
+    QTest::newRow("added, nothing new") << false << QList<int> { 0, -1, 1 } << QList<int> { 0, 1 };
+    QTest::newRow("replaced, repeated") << true << QList<int> { 3, 1, 3, 1 } << QList<int> { 3, 1 };
+    QTest::newRow("replaced, a null entry") << true << QList<int> { -1, 2 } << QList<int> { 2 };
+}
+
+// A batch or a new list that names an AP twice (or holds a null entry) lists each AP once, in the
+// order first given, and a batch reports the rows it added, in one insertion.
+void TestApTableModel::listsEachApOnce()
+{
+    QFETCH(bool, replace);
+    QFETCH(QList<int>, batch);
+    QFETCH(QList<int>, rows);
+
+    QList<QSharedPointer<AP>> aps;
+    for (int i = 0; i < 4; ++i)
+        aps.append(makeAp(record(0x0011223344b0 + MAC(i))));
+    ApTableModel model;
+    model.addAps(aps.mid(0, 2));
+    QList<QSharedPointer<AP>> given;
+    for (const int i : batch)
+        given.append(i < 0 ? QSharedPointer<AP>() : aps.at(i));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    if (replace)
+        model.replaceAps(given);
+    else
+        model.addAps(given);
+
+    QList<int> listed;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        listed.append(int(model.macAt(r) & 0xf));
+        QCOMPARE(model.rowOf(model.macAt(r)), r);
+    }
+    QCOMPARE(listed, rows);
+    QCOMPARE(model.count(), rows.size());
+    if (replace || rows.size() == 2) {
+        QCOMPARE(inserted.count(), 0);
+    } else {
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+        QCOMPARE(inserted.at(0).at(2).toInt(), rows.size() - 1);
+    }
+}
+
 void TestApTableModel::channelCell_data()
 {
     QTest::addColumn<Band>("band2g");
@@ -212,6 +271,44 @@ void TestApTableModel::channelCell()
     const OneRow row(info);
     QCOMPARE(row.data(ApTableModel::ColumnChannel).toString(), text);
     QCOMPARE(row.data(ApTableModel::ColumnChannel, ApTableModel::SortRole).toUInt(), key);
+}
+
+void TestApTableModel::deviceInfoCell_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("version with a build") << "NX300"
+                                          << "2.4.1 build 77"
+                                          << "NX300 2.4.1.812";
+    QTest::newRow("version alone") << "NX300"
+                                   << "2.4.1"
+                                   << "NX300 2.4.1.812";
+    QTest::newRow("two blanks") << "NX300"
+                                << "2.4.1  build"
+                                << "NX300 2.4.1.812";
+    QTest::newRow("leading blank") << "NX300"
+                                   << " 2.4.1"
+                                   << "NX300 .812";
+    QTest::newRow("no version") << "NX300" << QString() << "NX300 .812";
+    QTest::newRow("no model") << QString() << "2.4.1" << QString();
+}
+
+// The Device Info of an AP in normal status: its model, the firmware version up to its first
+// blank and the SVN.
+void TestApTableModel::deviceInfoCell()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, version);
+    QFETCH(QString, shown);
+
+    APInfo info = record(0x0011223344a3);
+    info.softModel = model;
+    info.fmVersion = version;
+    const OneRow row(info);
+    QCOMPARE(row.data(ApTableModel::ColumnDeviceInfo).toString(), shown);
+    QCOMPARE(ApTableModel::deviceInfoText(info), shown);
 }
 
 void TestApTableModel::clientCellByKind_data()
@@ -923,6 +1020,9 @@ void TestApTableModel::cellsReadAsTheyShow()
     QCOMPARE(read(ApTableModel::ColumnCheck, Qt::AccessibleTextRole), QStringLiteral("Check hall"));
     QVERIFY(proxy.index(r, ApTableModel::ColumnCheck).flags() & Qt::ItemIsUserCheckable);
     QCOMPARE(read(ApTableModel::ColumnIp, Qt::AccessibleTextRole), QStringLiteral("10.1.2.3"));
+    QCOMPARE(read(ApTableModel::ColumnMac, Qt::DisplayRole), QStringLiteral("00:11:22:33:44:F5"));
+    QCOMPARE(read(ApTableModel::ColumnMac, Qt::AccessibleTextRole),
+             QStringLiteral("00:11:22:33:44:F5"));
     QCOMPARE(read(ApTableModel::ColumnIp, Qt::AccessibleDescriptionRole),
              QStringLiteral("Link to http://10.1.2.3"));
     QCOMPARE(read(ApTableModel::ColumnDeviceInfo, Qt::AccessibleTextRole),
