@@ -2,10 +2,12 @@
 // Times, per fleet size (250, 2000 and 10,000 APs), the AP table of the real main window against a
 // plain QTableView over a minimal model of the same rows, in the same run: the table drawn after
 // the end of a scan (the registry's new list and MainWidget::onEndScan, then a synchronous
-// repaint), a sort by a header click with its paint, one AP's status change with its repaint, a
-// page down with its paint, and the peak memory the table adds per AP. Each measurement runs in a
-// child process of its own, so that the peak memory of one does not hide another's. Also the time
-// from launching the program to its shown main window, against an empty Qt window.
+// repaint of the table), a sort by a header click with its paint, one AP's status change with its
+// repaint, a page down with its paint, and the peak memory the table adds per AP. The plain view
+// takes the window table's size and column widths and shows the same texts in the same place, so
+// that both draw the same cells. Each measurement runs in a child process of its own, so that the
+// peak memory of one does not hide another's. Also the time from launching the program to its
+// shown main window, against an empty Qt window.
 #include "app/application.h"
 #include "core/ap.h"
 #include "core/apregistry.h"
@@ -98,6 +100,9 @@ struct Figures
     double statusMs = 0; // one row's status change with its repaint (median)
     double pageMs = 0; // a page down with its paint (median)
     double bytesPerAp = 0; // peak memory the table adds, per AP
+    // The window table's size and its default columns' widths, for the plain view to take on.
+    QSize tableSize;
+    QVector<int> columnWidths;
 };
 
 // Steps the table a page down at a time and repaints it, the median of a few steps.
@@ -176,10 +181,14 @@ Figures windowTable(int count)
     emit registry->listReset();
     window.onEndScan();
     QCoreApplication::processEvents();
-    window.repaint();
+    // The table, as in the plain run: the rest of the window is no part of the comparison.
+    window.table()->repaint();
     figures.drawnMs = msSince(clock);
 
     ApTableView *table = window.table();
+    figures.tableSize = table->size();
+    for (int column = 0; column < ApTableModel::DefaultColumnCount; ++column)
+        figures.columnWidths.append(table->columnWidth(column));
     figures.sortMs = sorts(table, [table](int column) { table->onHeaderSectionClicked(column); });
     // A reboot confirmed by rows in sight: the status cell, the check box and the update button
     // change.
@@ -222,6 +231,9 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
+        // Placed as the window's cells are.
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
         if (role != Qt::DisplayRole)
             return QVariant();
         return m_rows.at(index.row()).at(static_cast<std::size_t>(index.column()));
@@ -240,14 +252,19 @@ private:
     QVector<Row> m_rows;
 };
 
-Figures plainTable(int count)
+Figures plainTable(int count, QSize size, const QVector<int> &widths)
 {
     QWidget window;
     window.resize(1280, 800);
     auto *table = new QTableView(&window);
     PlainModel model;
     table->setModel(&model);
-    table->resize(1000, 760);
+    // The window's table has no row header (its ID column numbers the rows), and the same number
+    // of rows and the same column widths in sight.
+    table->verticalHeader()->hide();
+    table->resize(size);
+    for (int column = 0; column < widths.size(); ++column)
+        table->setColumnWidth(column, widths.at(column));
     window.show();
     expose(&window);
     const QList<APInfo> records = fleet(count);
@@ -261,13 +278,15 @@ Figures plainTable(int count)
     rows.reserve(count);
     for (int row = 0; row < count; ++row) {
         const APInfo &info = records.at(row);
+        // The texts the window's cells show.
         rows.append({ QString::number(row + 1), QString(), info.APName, info.Ipaddr,
-                      macToString(info.mac), QString::number(info.Channel2g),
-                      QString::number(info.StaNum2g), info.softModel });
+                      macToString(info.mac), ApTableModel::channelText(info),
+                      info.kind > 22 ? QString::number(info.StaNum2g + info.StaNum5g) : QString(),
+                      ApTableModel::deviceInfoText(info) });
     }
     model.setRows(std::move(rows));
     QCoreApplication::processEvents();
-    window.repaint();
+    table->repaint();
     figures.drawnMs = msSince(clock);
 
     bool ascending = true;
@@ -294,14 +313,27 @@ QApplication *styledApplication(int &argc, char **argv)
 }
 
 // Child modes: one table's figures, the program's start-up up to its shown main window, or an
-// empty window.
+// empty window. The plain table's arguments after the count: the window table's width, height
+// and column widths.
 int measureChild(int argc, char **argv, bool plain, int count)
 {
     QScopedPointer<QApplication> app(styledApplication(argc, argv));
-    const Figures figures = plain ? plainTable(count) : windowTable(count);
-    QTextStream(stdout) << "figures " << figures.drawnMs << ' ' << figures.sortMs << ' '
-                        << figures.statusMs << ' ' << figures.pageMs << ' ' << figures.bytesPerAp
-                        << Qt::endl;
+    const QStringList arguments = QCoreApplication::arguments();
+    const auto argument = [&arguments](int at) { return arguments.value(at).toInt(); };
+    QVector<int> widths;
+    for (int at = 5; at < arguments.size(); ++at)
+        widths.append(argument(at));
+    const Figures figures = plain ? plainTable(count, QSize(argument(3), argument(4)), widths)
+                                  : windowTable(count);
+    QTextStream out(stdout);
+    if (!plain) {
+        out << "table " << figures.tableSize.width() << ' ' << figures.tableSize.height();
+        for (const int width : figures.columnWidths)
+            out << ' ' << width;
+        out << '\n';
+    }
+    out << "figures " << figures.drawnMs << ' ' << figures.sortMs << ' ' << figures.statusMs << ' '
+        << figures.pageMs << ' ' << figures.bytesPerAp << Qt::endl;
     return 0;
 }
 
@@ -344,17 +376,31 @@ double launch(const QString &mode, const QString &tmp)
     return ms;
 }
 
-Figures measure(const QString &kind, int count)
+// like: the window table's figures, whose size and column widths the plain table takes on.
+Figures measure(const QString &kind, int count, const Figures &like = Figures())
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), { kind, QString::number(count) });
+    QStringList arguments { kind, QString::number(count) };
+    if (like.tableSize.isValid()) {
+        arguments << QString::number(like.tableSize.width())
+                  << QString::number(like.tableSize.height());
+        for (const int width : like.columnWidths)
+            arguments << QString::number(width);
+    }
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(600000))
         qFatal("the measurement did not finish");
+    Figures figures;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("table ")) {
+            const QList<QByteArray> values = line.mid(6).split(' ');
+            figures.tableSize = QSize(values.value(0).toInt(), values.value(1).toInt());
+            for (int at = 2; at < values.size(); ++at)
+                figures.columnWidths.append(values.at(at).toInt());
+        }
         if (!line.startsWith("figures "))
             continue;
         const QList<QByteArray> values = line.mid(8).split(' ');
-        Figures figures;
         figures.drawnMs = values.value(0).toDouble();
         figures.sortMs = values.value(1).toDouble();
         figures.statusMs = values.value(2).toDouble();
@@ -394,7 +440,7 @@ int main(int argc, char *argv[])
             status.append(window.statusMs);
             page.append(window.pageMs);
             memory.append(window.bytesPerAp);
-            const Figures plain = measure(QStringLiteral("--plain"), count);
+            const Figures plain = measure(QStringLiteral("--plain"), count, window);
             plainDrawn.append(plain.drawnMs);
             plainSort.append(plain.sortMs);
             plainStatus.append(plain.statusMs);
