@@ -166,10 +166,10 @@ bool CommunicationCenter::restartScan(const QHostAddress &localAddress, const QH
 }
 
 void CommunicationCenter::repeatDiscovery(const QHostAddress &localAddress,
-                                          const QHostAddress &netmask)
+                                          const QHostAddress &netmask, Lane lane)
 {
-    sendVersion1Multicast(V1Discover);
-    sendVersion2Binary(localAddress, netmask, V2BinaryScan);
+    sendVersion1Multicast(V1Discover, QString(), lane);
+    sendVersion2Binary(localAddress, netmask, V2BinaryScan, lane);
 }
 
 QUdpSocket *CommunicationCenter::socketFor(Route route) const
@@ -189,15 +189,30 @@ QUdpSocket *CommunicationCenter::socketFor(Route route) const
 
 bool CommunicationCenter::enqueue(Route route, const QByteArray &datagram,
                                   const QHostAddress &address, quint16 port, bool spaced,
-                                  SentHandler sent)
+                                  SentHandler sent, Lane lane)
 {
     if (datagram.isEmpty())
         return refuse(sent);
-    m_queue.enqueue({ route, datagram, address, port, spaced, std::move(sent) });
+    Outgoing outgoing { route, datagram, address, port, spaced, std::move(sent) };
+    if (lane == Lane::Background)
+        m_background.enqueue(std::move(outgoing));
+    else
+        m_queue.enqueue(std::move(outgoing));
     // The first datagram of an idle queue leaves at once, inside the call, as before.
     if (!m_sending && !m_sendTimer->isActive())
         sendQueued();
     return true;
+}
+
+void CommunicationCenter::dropBackground()
+{
+    const QQueue<Outgoing> dropped = std::exchange(m_background, {});
+    for (const Outgoing &outgoing : dropped) {
+        if (outgoing.sent)
+            outgoing.sent(false);
+    }
+    if (queuedDatagrams() == 0 && !dropped.isEmpty())
+        emit queueDrained();
 }
 
 bool CommunicationCenter::refuse(const SentHandler &sent)
@@ -211,7 +226,7 @@ bool CommunicationCenter::refuse(const SentHandler &sent)
 void CommunicationCenter::holdQueue(int ms)
 {
     m_quietUntilNs = qMax(m_quietUntilNs, m_clock.nsecsElapsed() + qint64(ms) * 1000000);
-    if (!m_sending && !m_queue.isEmpty())
+    if (!m_sending && queuedDatagrams() > 0)
         sendQueued();
 }
 
@@ -221,14 +236,15 @@ void CommunicationCenter::sendQueued()
     if (m_sending)
         return;
     m_sending = true;
-    while (!m_queue.isEmpty()) {
+    while (queuedDatagrams() > 0) {
         const qint64 waitNs = m_quietUntilNs - m_clock.nsecsElapsed();
         if (waitNs > 0) {
             // Rounded up: never earlier than the spacing asks.
             m_sendTimer->start(int((waitNs + 999999) / 1000000));
             break;
         }
-        const Outgoing next = m_queue.dequeue();
+        // An operator's request queued while a background one waited still goes first.
+        const Outgoing next = m_queue.isEmpty() ? m_background.dequeue() : m_queue.dequeue();
         QUdpSocket *socket = socketFor(next.route);
         const qint64 written
                 = socket ? socket->writeDatagram(next.datagram, next.address, next.port) : -1;
@@ -239,49 +255,50 @@ void CommunicationCenter::sendQueued()
             m_quietUntilNs = m_clock.nsecsElapsed() + qint64(timings().sendSpacingMs) * 1000000;
         if (next.sent)
             next.sent(written == next.datagram.size());
-        if (m_queue.isEmpty())
+        if (queuedDatagrams() == 0)
             emit queueDrained();
     }
     m_sending = false;
 }
 
-void CommunicationCenter::sendVersion1Multicast(quint16 type, const QString &value)
+void CommunicationCenter::sendVersion1Multicast(quint16 type, const QString &value, Lane lane)
 {
     enqueue(Route::Version1Multicast, buildV1Request(type, value), version1Group(),
-            Version1MulticastPort, true, {});
+            Version1MulticastPort, true, {}, lane);
 }
 
 bool CommunicationCenter::sendVersion1Unicast(const QString &address, quint16 type,
-                                              const QString &value, SentHandler sent)
+                                              const QString &value, SentHandler sent, Lane lane)
 {
     QHostAddress destination;
     if (!destinationOf(address, &destination))
         return refuse(sent);
     return enqueue(Route::Version1Unicast, buildV1Request(type, value), destination,
-                   Version1UnicastPort, true, std::move(sent));
+                   Version1UnicastPort, true, std::move(sent), lane);
 }
 
-bool CommunicationCenter::sendVersion2Multicast(const QJsonObject &object, SentHandler sent)
+bool CommunicationCenter::sendVersion2Multicast(const QJsonObject &object, SentHandler sent,
+                                                Lane lane)
 {
     return enqueue(Route::Version2Multicast, buildV2JsonRequest(object), version2Group(),
-                   Version2MulticastSendPort, true, std::move(sent));
+                   Version2MulticastSendPort, true, std::move(sent), lane);
 }
 
 bool CommunicationCenter::sendVersion2Unicast(const QString &address, const QJsonObject &object,
-                                              SentHandler sent)
+                                              SentHandler sent, Lane lane)
 {
     QHostAddress destination;
     if (!destinationOf(address, &destination))
         return refuse(sent);
     return enqueue(Route::Version2Unicast, buildV2JsonRequest(object), destination,
-                   Version2UnicastSendPort, true, std::move(sent));
+                   Version2UnicastSendPort, true, std::move(sent), lane);
 }
 
 void CommunicationCenter::sendVersion2Binary(const QHostAddress &localAddress,
-                                             const QHostAddress &netmask, quint8 code)
+                                             const QHostAddress &netmask, quint8 code, Lane lane)
 {
     enqueue(Route::Version2Multicast, buildV2BinaryRequest(localAddress, netmask, code),
-            version2Group(), Version2MulticastSendPort, false, {});
+            version2Group(), Version2MulticastSendPort, false, {}, lane);
 }
 
 QMap<MAC, APInfo> CommunicationCenter::version1Answers() const

@@ -45,6 +45,11 @@ public:
     // Receive buffer asked for on every reading socket, so that bursts of replies are not lost.
     static constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 
+    // Which queue a datagram waits in. Background datagrams (the watch's discovery rounds) leave
+    // only while no foreground datagram waits, so that they never delay an operator's request;
+    // the spacing after a datagram holds for both.
+    enum class Lane { Foreground, Background };
+
     // Replaces all four sockets by new ones and binds them; true when every bind and join worked.
     bool resetSockets();
 
@@ -53,7 +58,8 @@ public:
     bool restartScan(const QHostAddress &localAddress, const QHostAddress &netmask);
     // The same discovery pair again (version 1 discovery and binary scan request), on the sockets
     // and collections of the running scan.
-    void repeatDiscovery(const QHostAddress &localAddress, const QHostAddress &netmask);
+    void repeatDiscovery(const QHostAddress &localAddress, const QHostAddress &netmask,
+                         Lane lane = Lane::Foreground);
 
     // Told when a queued datagram has left (written: the socket took all of it), or at once when
     // the datagram cannot be queued.
@@ -62,16 +68,21 @@ public:
     // Datagrams leave in call order through a queue on the event loop, sendSpacingMs apart after
     // each JSON or version 1 datagram and socketRestartSpacingMs after the sockets are re-created;
     // the calls return at once. True when the datagram was queued (a valid destination).
-    void sendVersion1Multicast(quint16 type, const QString &value = QString());
+    void sendVersion1Multicast(quint16 type, const QString &value = QString(),
+                               Lane lane = Lane::Foreground);
     bool sendVersion1Unicast(const QString &address, quint16 type, const QString &value = QString(),
-                             SentHandler sent = {});
-    bool sendVersion2Multicast(const QJsonObject &object, SentHandler sent = {});
+                             SentHandler sent = {}, Lane lane = Lane::Foreground);
+    bool sendVersion2Multicast(const QJsonObject &object, SentHandler sent = {},
+                               Lane lane = Lane::Foreground);
     bool sendVersion2Unicast(const QString &address, const QJsonObject &object,
-                             SentHandler sent = {});
+                             SentHandler sent = {}, Lane lane = Lane::Foreground);
     void sendVersion2Binary(const QHostAddress &localAddress, const QHostAddress &netmask,
-                            quint8 code);
-    // Datagrams still waiting for their turn.
-    int queuedDatagrams() const { return int(m_queue.size()); }
+                            quint8 code, Lane lane = Lane::Foreground);
+    // Datagrams still waiting for their turn, in both lanes.
+    int queuedDatagrams() const { return int(m_queue.size() + m_background.size()); }
+    int queuedBackgroundDatagrams() const { return int(m_background.size()); }
+    // Forgets the background datagrams that have not left; their handlers hear false.
+    void dropBackground();
 
     // Results of the current scan, by value.
     QMap<MAC, APInfo> version1Answers() const;
@@ -123,7 +134,7 @@ private:
         SentHandler sent;
     };
     bool enqueue(Route route, const QByteArray &datagram, const QHostAddress &address, quint16 port,
-                 bool spaced, SentHandler sent);
+                 bool spaced, SentHandler sent, Lane lane);
     void sendQueued();
     bool refuse(const SentHandler &sent);
     void holdQueue(int ms);
@@ -141,6 +152,7 @@ private:
     QMap<MAC, APInfo> m_relayedAnswers;
     int m_grantedReceiveBufferBytes = 0;
     QQueue<Outgoing> m_queue;
+    QQueue<Outgoing> m_background;
     QTimer *m_sendTimer = nullptr;
     QElapsedTimer m_clock;
     qint64 m_quietUntilNs = 0; // nothing leaves before this point of m_clock

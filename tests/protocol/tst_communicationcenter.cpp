@@ -101,6 +101,8 @@ private slots:
     void unicastRequestsReachTheAp();
     void sendQueue_data();
     void sendQueue();
+    void backgroundLane_data();
+    void backgroundLane();
     void restartScanEmptiesTheCollections();
 
 private:
@@ -651,6 +653,85 @@ void TestCommunicationCenter::sendQueue()
     }
     QCOMPARE(version1Values, expected1);
     QCOMPARE(version2Values, expected2);
+}
+
+void TestCommunicationCenter::backgroundLane_data()
+{
+    // f: a foreground request, b: a background one, d: the background lane dropped here.
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QList<int>>("departures"); // call indexes, in the order they left
+    QTest::addColumn<QList<int>>("dropped");
+
+    QTest::newRow("an operation overtakes a waiting round")
+            << QStringLiteral("bbbf") << QList<int> { 0, 3, 1, 2 } << QList<int>();
+    QTest::newRow("background waits while the foreground has any")
+            << QStringLiteral("fbfbf") << QList<int> { 0, 2, 4, 1, 3 } << QList<int>();
+    QTest::newRow("background alone keeps its order")
+            << QStringLiteral("bbb") << QList<int> { 0, 1, 2 } << QList<int>();
+    QTest::newRow("dropping leaves the foreground alone")
+            << QStringLiteral("bbfbd") << QList<int> { 0, 2 } << QList<int> { 1, 3 };
+}
+
+void TestCommunicationCenter::backgroundLane()
+{
+    QFETCH(QString, calls);
+    QFETCH(QList<int>, departures);
+    QFETCH(QList<int>, dropped);
+
+    // The discovery of init() has left and its spacing is over: the first call leaves at once.
+    QTRY_COMPARE(m_center->queuedDatagrams(), 0);
+    QTest::qWait(timings().sendSpacingMs + timings().socketRestartSpacingMs);
+    Timings slow;
+    slow.sendSpacingMs = 30;
+    overrideTimings(slow);
+    ApPeer version2Ap;
+    QVERIFY(version2Ap.bind(apAddress, 41996));
+    const QString to = apAddress.toString();
+
+    QElapsedTimer clock;
+    clock.start();
+    QList<int> left;
+    QList<qint64> leftAtNs;
+    QList<int> refused;
+    int requests = 0;
+    for (int i = 0; i < calls.size(); ++i) {
+        if (calls.at(i) == QLatin1Char('d')) {
+            m_center->dropBackground();
+            continue;
+        }
+        ++requests;
+        const auto lane = calls.at(i) == QLatin1Char('b') ? CommunicationCenter::Lane::Background
+                                                          : CommunicationCenter::Lane::Foreground;
+        const auto sent = [&, i](bool written) {
+            if (!written) {
+                refused << i;
+                return;
+            }
+            left << i;
+            leftAtNs << clock.nsecsElapsed();
+        };
+        QVERIFY(m_center->sendVersion2Unicast(
+                to, QJsonObject { { QStringLiteral("n"), QString::number(i) } }, sent, lane));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(left.size() + refused.size(), requests, 5000);
+    QCOMPARE(left, departures);
+    QCOMPARE(refused, dropped);
+    QCOMPARE(m_center->queuedDatagrams(), 0);
+    // Either lane keeps the spacing after every datagram.
+    for (int i = 1; i < leftAtNs.size(); ++i)
+        QVERIFY(leftAtNs.at(i) - leftAtNs.at(i - 1) >= qint64(slow.sendSpacingMs) * 1000000);
+
+    // The bytes of a request do not depend on its lane: the AP sees the same members, in the
+    // order they left.
+    QVERIFY(version2Ap.waitForReceived(departures.size()));
+    QList<int> arrived;
+    for (const QNetworkDatagram &d : version2Ap.received())
+        arrived << QJsonDocument::fromJson(d.data().mid(10))
+                           .object()
+                           .value(QStringLiteral("n"))
+                           .toString()
+                           .toInt();
+    QCOMPARE(arrived, departures);
 }
 
 void TestCommunicationCenter::restartScanEmptiesTheCollections()
