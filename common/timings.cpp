@@ -36,6 +36,7 @@ constexpr TimingName TimingNames[] = {
     { "webWatchMs", &Timings::webWatchMs },
     { "webCrashWindowMs", &Timings::webCrashWindowMs },
     { "instanceLockWaitMs", &Timings::instanceLockWaitMs },
+    { "watchIntervalMs", &Timings::watchIntervalMs },
 };
 
 } // namespace

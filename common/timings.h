@@ -27,6 +27,10 @@ struct Timings
     int webWatchMs = 2000; // between two looks at a running web server
     int webCrashWindowMs = 30000; // restarts of the web server counted within this window
     int instanceLockWaitMs = 3000; // single-instance lock
+
+    // Watching the fleet: light discovery rounds in the background. A round listens as long as
+    // a scan's phases; the interval is never shorter than that.
+    int watchIntervalMs = 60000; // from the start of one round to the start of the next
 };
 
 // The durations in force.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/presence.h"
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
 #include "protocol/mac.h"
@@ -70,6 +71,10 @@ public:
     // The request of the pending action has left the PC: its answer wait runs from now.
     void onRequestSent();
 
+    // Whether it answers the watch's discovery rounds; the object keeps it across scans.
+    Presence presence() const { return m_presence; }
+    void setPresence(const Presence &presence) { m_presence = presence; }
+
     // Sends an AC registration (or its cancellation) to the AP's CGI program; the outcome comes
     // back through endAction(mac, APActionAcService, ...) and finishedACService.
     void startACService(const AcRegistration &registration);
@@ -122,6 +127,7 @@ private:
     QBasicTimer m_answerTimer;
     QDeadlineTimer m_answerDeadline { QDeadlineTimer::Forever };
     QBasicTimer m_busyTimer;
+    Presence m_presence;
 };
 
 } // namespace norvik::regist

@@ -187,7 +187,7 @@ void ApScanner::stopScanTimer()
     m_phaseDeadline = QDeadlineTimer();
 }
 
-void ApScanner::queryRelayingAps()
+void ApScanner::queryRelayingAps(CommunicationCenter::Lane lane) const
 {
     // One relaying AP per network asks the APs behind it; the map orders the networks.
     QMap<quint32, APInfo> firstPerNetwork;
@@ -201,11 +201,11 @@ void ApScanner::queryRelayingAps()
     for (const APInfo &candidate : qAsConst(firstPerNetwork)) {
         QJsonObject request = relayScanRequest();
         if (m_registry->isSameSegment(candidate)) {
-            center->sendVersion2Unicast(candidate.Ipaddr, request);
+            center->sendVersion2Unicast(candidate.Ipaddr, request, {}, lane);
         } else {
             // Not reachable by unicast from here: the group carries it, addressed by MAC.
             request.insert(EnvelopeKey::ApMac, macToString(candidate.mac));
-            center->sendVersion2Multicast(request);
+            center->sendVersion2Multicast(request, {}, lane);
         }
     }
 }
@@ -281,7 +281,7 @@ void ApScanner::collectVersion1Answers(const QMap<MAC, APInfo> &answers, APMap *
     }
 }
 
-APPointer ApScanner::relayedAp(const APInfo &entry)
+APPointer ApScanner::relayedAp(const APInfo &entry, CommunicationCenter::Lane lane)
 {
     const APPointer ap = m_registry->createAp(entry, true);
     if (const APPointer old = m_history.value(entry.mac)) {
@@ -291,7 +291,7 @@ APPointer ApScanner::relayedAp(const APInfo &entry)
         ap->setPassword(before.password);
     }
     if (m_registry->isSameSegment(entry))
-        m_center->sendVersion2Unicast(entry.Ipaddr, deviceConfigRequest(entry.mac));
+        m_center->sendVersion2Unicast(entry.Ipaddr, deviceConfigRequest(entry.mac), {}, lane);
     return ap;
 }
 

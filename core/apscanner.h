@@ -2,6 +2,7 @@
 
 #include "core/apregistry.h"
 #include "protocol/apinfo.h"
+#include "protocol/communicationcenter.h"
 #include "protocol/mac.h"
 
 #include <QBasicTimer>
@@ -16,7 +17,6 @@ class QTimerEvent;
 
 namespace norvik::regist {
 
-class CommunicationCenter;
 class FirmwareManager;
 
 // The timed two-phase scan that fills the AP registry: direct answers to the discovery requests
@@ -61,6 +61,14 @@ public:
     void onInsertApInfo(const QList<APInfo> &list);
     static constexpr int RelayedSliceSize = 100;
 
+    // Asks one relaying AP per network (from the direct answers collected so far) for the APs
+    // behind it; the watch's rounds ask in the background lane.
+    void queryRelayingAps(CommunicationCenter::Lane lane
+                          = CommunicationCenter::Lane::Foreground) const;
+    // The object for a relayed AP that is not in the list; asks a reachable one for its record.
+    APPointer relayedAp(const APInfo &entry,
+                        CommunicationCenter::Lane lane = CommunicationCenter::Lane::Foreground);
+
 signals:
     // The rated AP list changed: after the listening phase and after each batch of relayed APs.
     void endScan();
@@ -82,15 +90,12 @@ private:
     void reportProgress();
     void repeatDiscovery();
     int laterPhasesMs() const;
-    void queryRelayingAps();
     void collectScanResults();
     void collectVersion2Answers(const QMap<MAC, APInfo> &answers, APMap *list);
     void collectVersion1Answers(const QMap<MAC, APInfo> &answers, APMap *list);
     void takeRelayedSlice();
     void finishScan();
     void dropRelayedBacklog();
-    // The object for a relayed AP that is not in the list; asks a reachable one for its record.
-    APPointer relayedAp(const APInfo &entry);
 
     ApRegistry *m_registry = nullptr;
     CommunicationCenter *m_center = nullptr;

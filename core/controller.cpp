@@ -13,7 +13,8 @@ Controller::Controller(const QString &applicationDir, CommunicationCenter *cente
       m_operations(
               std::make_unique<ConfigurationOperations>(m_registry.get(), center, m_jobs.get())),
       m_upgrade(std::make_unique<FirmwareUpgrade>(m_registry.get(), center, m_firmwareManager.get(),
-                                                  m_jobs.get()))
+                                                  m_jobs.get())),
+      m_watch(std::make_unique<FleetWatch>(m_registry.get(), m_scanner.get(), center, m_jobs.get()))
 {
     m_firmwareManager->load();
 }

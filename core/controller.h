@@ -4,6 +4,7 @@
 #include "core/apscanner.h"
 #include "core/configurationoperations.h"
 #include "core/firmwareupgrade.h"
+#include "core/fleetwatch.h"
 #include "core/jobbook.h"
 #include "protocol/apinfo.h"
 
@@ -20,8 +21,8 @@ class FirmwareManager;
 
 // The engine's parts over one communication center, built in the order they depend on each
 // other: the firmware library, the AP registry, the job book, the scan, the configuration
-// operations and the firmware upgrade. Front ends take the part they need from here and call
-// it directly.
+// operations, the firmware upgrade and the watch. Front ends take the part they need from here
+// and call it directly.
 class Controller final : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ public:
     JobBook *jobs() const { return m_jobs.get(); }
     ConfigurationOperations *operations() const { return m_operations.get(); }
     FirmwareUpgrade *upgrade() const { return m_upgrade.get(); }
+    // The background discovery rounds that keep the list live; off until a front end turns it on.
+    FleetWatch *watch() const { return m_watch.get(); }
     FirmwareManager *firmwareManager() const { return m_firmwareManager.get(); }
     CommunicationCenter *communicationCenter() const { return m_center; }
 
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<ApScanner> m_scanner;
     std::unique_ptr<ConfigurationOperations> m_operations;
     std::unique_ptr<FirmwareUpgrade> m_upgrade;
+    std::unique_ptr<FleetWatch> m_watch;
 };
 
 } // namespace norvik::regist
