@@ -23,6 +23,8 @@ QSettings userSettings()
 }
 
 const QString TableColumnsKey = QStringLiteral("tableColumns");
+const QString WatchKey = QStringLiteral("watch");
+const QString MaintenanceKey = QStringLiteral("maintenance");
 
 // A value with commas comes back from QSettings as a list; a text value is the list joined again.
 QString textValue(const QSettings &settings, const QString &key, const QString &fallback)
@@ -99,6 +101,16 @@ void ProductProfile::loadFile(const QString &path)
         m_acHost = builtInAcHost;
     m_discoveryRepeats = qMax(0, settings.value(QStringLiteral("DiscoveryRepeats"), 0).toInt());
     m_tableColumns = textValue(settings, QStringLiteral("TableColumns"), QString());
+    m_watchIntervalSeconds = qMax(0, settings.value(QStringLiteral("WatchInterval"), 0).toInt());
+    m_watchDownAfter = qMax(1, settings.value(QStringLiteral("WatchDownAfter"), 3).toInt());
+    m_metricsEnabled = settings.value(QStringLiteral("Metrics"), 0).toInt() == 1;
+    m_metricsAddress = textValue(settings, QStringLiteral("MetricsAddress"), QString());
+    if (m_metricsAddress.isEmpty())
+        m_metricsAddress = QStringLiteral("127.0.0.1");
+    bool portOk = false;
+    const int port
+            = settings.value(QStringLiteral("MetricsPort"), DefaultMetricsPort).toInt(&portOk);
+    m_metricsPort = portOk && port > 0 && port <= 65535 ? quint16(port) : DefaultMetricsPort;
 
     setDefaultManagementPassword(m_managementPassword);
     setDefaultAcHost(m_acHost);
@@ -107,6 +119,29 @@ void ProductProfile::loadFile(const QString &path)
 QString ProductProfile::tableColumns() const
 {
     return userSettings().value(TableColumnsKey, m_tableColumns).toString();
+}
+
+bool ProductProfile::isWatchOn() const
+{
+    return userSettings().value(WatchKey, false).toBool();
+}
+
+void ProductProfile::setWatchOn(bool on)
+{
+    userSettings().setValue(WatchKey, on);
+}
+
+QStringList ProductProfile::maintenanceMacs() const
+{
+    return userSettings().value(MaintenanceKey).toStringList();
+}
+
+void ProductProfile::setMaintenanceMacs(const QStringList &macs)
+{
+    if (macs.isEmpty())
+        userSettings().remove(MaintenanceKey);
+    else
+        userSettings().setValue(MaintenanceKey, macs);
 }
 
 void ProductProfile::setTableColumns(const QString &layout)

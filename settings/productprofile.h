@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace norvik::regist {
 
@@ -32,6 +33,24 @@ public:
     // How often a scan's discovery requests are sent (0: the product's usual single round).
     int discoveryRepeats() const { return m_discoveryRepeats; }
 
+    // The watch: seconds from one discovery round to the next (0: the product's interval) and
+    // the rounds in a row an AP may miss before it counts as down.
+    int watchIntervalSeconds() const { return m_watchIntervalSeconds; }
+    int watchDownAfter() const { return m_watchDownAfter; }
+    // The metrics endpoint: off unless the profile turns it on; on the loopback address unless
+    // the profile names another.
+    bool isMetricsEnabled() const { return m_metricsEnabled; }
+    QString metricsAddress() const { return m_metricsAddress; }
+    quint16 metricsPort() const { return m_metricsPort; }
+    static constexpr quint16 DefaultMetricsPort = 9464;
+
+    // Whether the operator left the watch on, and the APs (MAC texts) the operator put under
+    // maintenance; both kept in the user's settings.
+    bool isWatchOn() const;
+    void setWatchOn(bool on);
+    QStringList maintenanceMacs() const;
+    void setMaintenanceMacs(const QStringList &macs);
+
     // The AP table's columns (order, widths, the hidden ones) as the operator left them. They are
     // kept in the user's settings beside the language choice, since info.ini lies beside the
     // program and may be read-only; without a saved choice, the profile's "TableColumns" is the
@@ -53,6 +72,11 @@ private:
     QString m_acHost;
     int m_discoveryRepeats = 0;
     QString m_tableColumns;
+    int m_watchIntervalSeconds = 0;
+    int m_watchDownAfter = 3;
+    bool m_metricsEnabled = false;
+    QString m_metricsAddress;
+    quint16 m_metricsPort = DefaultMetricsPort;
 };
 
 } // namespace norvik::regist

@@ -17,6 +17,9 @@ private slots:
     void deviceDefaults();
     void tableColumnsKeptForTheUser_data();
     void tableColumnsKeptForTheUser();
+    void watchAndMetrics_data();
+    void watchAndMetrics();
+    void watchStateKeptForTheUser();
 
 private:
     QString writeProfile(const QByteArray &contents);
@@ -173,6 +176,69 @@ void TestProductProfile::tableColumnsKeptForTheUser()
         QSettings fresh(QStringLiteral("Pellwick"), QStringLiteral("Halvard"));
         QCOMPARE(fresh.value(QStringLiteral("tableColumns")).toString(), saved);
     }
+}
+
+void TestProductProfile::watchAndMetrics_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("downAfter");
+    QTest::addColumn<bool>("metrics");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("defaults: metrics off, on loopback")
+            << QByteArray("Language=0\n") << 0 << 3 << false << QStringLiteral("127.0.0.1") << 9464;
+    QTest::newRow("product values")
+            << QByteArray("WatchInterval=120\nWatchDownAfter=5\nMetrics=1\nMetricsPort=9100\n")
+            << 120 << 5 << true << QStringLiteral("127.0.0.1") << 9100;
+    QTest::newRow("another address only when named")
+            << QByteArray("Metrics=1\nMetricsAddress=0.0.0.0\n") << 0 << 3 << true
+            << QStringLiteral("0.0.0.0") << 9464;
+    QTest::newRow("values out of range")
+            << QByteArray("WatchInterval=-5\nWatchDownAfter=0\nMetricsPort=70000\nMetrics=2\n") << 0
+            << 1 << false << QStringLiteral("127.0.0.1") << 9464;
+}
+
+void TestProductProfile::watchAndMetrics()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, interval);
+    QFETCH(int, downAfter);
+    QFETCH(bool, metrics);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+
+    ProductProfile &profile = ProductProfile::instance();
+    profile.loadFile(writeProfile(ini));
+    QCOMPARE(profile.watchIntervalSeconds(), interval);
+    QCOMPARE(profile.watchDownAfter(), downAfter);
+    QCOMPARE(profile.isMetricsEnabled(), metrics);
+    QCOMPARE(profile.metricsAddress(), address);
+    QCOMPARE(int(profile.metricsPort()), port);
+}
+
+void TestProductProfile::watchStateKeptForTheUser()
+{
+    QTemporaryDir userDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userDir.path());
+    ProductProfile &profile = ProductProfile::instance();
+    QVERIFY(!profile.isWatchOn());
+    QVERIFY(profile.maintenanceMacs().isEmpty());
+    const QStringList macs { QStringLiteral("00:1A:2B:3C:4D:5E"),
+                             QStringLiteral("00:1A:2B:3C:4D:5F") };
+    profile.setWatchOn(true);
+    profile.setMaintenanceMacs(macs);
+    profile.loadFile(writeProfile(QByteArray("WatchInterval=90\n")));
+    QVERIFY(profile.isWatchOn());
+    QCOMPARE(profile.maintenanceMacs(), macs);
+    QSettings fresh(QStringLiteral("Pellwick"), QStringLiteral("Halvard"));
+    QCOMPARE(fresh.value(QStringLiteral("maintenance")).toStringList(), macs);
+
+    profile.setWatchOn(false);
+    profile.setMaintenanceMacs({});
+    QVERIFY(!profile.isWatchOn());
+    QVERIFY(profile.maintenanceMacs().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProductProfile)
