@@ -78,15 +78,17 @@ bool BrokerFixture::startOn(quint16 port, QString *error)
     // The log goes to a file: the broker's stdout is block-buffered on a pipe. "user root" keeps
     // a broker started by root from dropping to an account that cannot write the log.
     m_logPath = m_dir.filePath(QStringLiteral("mosquitto-%1.log").arg(port));
-    config.write(QStringLiteral("listener %1 127.0.0.1\n"
-                                "allow_anonymous %2\n"
+    const QString listener = m_configuration.isEmpty()
+            ? QStringLiteral("listener %1 127.0.0.1\nallow_anonymous %2\n")
+                      .arg(port)
+                      .arg(m_refuseAnonymous ? QStringLiteral("false") : QStringLiteral("true"))
+            : QString(m_configuration).replace(QLatin1String("%PORT%"), QString::number(port));
+    config.write(QStringLiteral("%1\n"
                                 "persistence false\n"
                                 "user root\n"
-                                "log_dest file %3\n"
+                                "log_dest file %2\n"
                                 "log_type all\n")
-                         .arg(port)
-                         .arg(m_refuseAnonymous ? QStringLiteral("false") : QStringLiteral("true"),
-                              m_logPath)
+                         .arg(listener, m_logPath)
                          .toUtf8());
     config.close();
 

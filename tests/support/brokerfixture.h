@@ -20,6 +20,9 @@ public:
 
     // Before start(): a broker that refuses every client (none has a user name).
     void setRefuseAnonymous(bool refuse) { m_refuseAnonymous = refuse; }
+    // Before start(): listeners and rights of the test's own, in place of the plain loopback
+    // listener; "%PORT%" stands for the port tried. Persistence and the log stay the fixture's.
+    void setConfiguration(const QString &text) { m_configuration = text; }
 
     // Tries firstPort and the next few ports until one is free; false with a reason otherwise.
     bool start(quint16 firstPort, QString *error);
@@ -49,6 +52,7 @@ private:
     QByteArray m_output;
     QString m_logPath;
     bool m_refuseAnonymous = false;
+    QString m_configuration;
 };
 
 } // namespace norvik::regist::test
