@@ -45,6 +45,11 @@ public:
     ActionResult lastResult() const { return m_lastResult; }
     void clearLastResult() { m_lastResult = ResultSuccess; }
 
+    // A read of the AP's configuration found a change that no operation of the tool explains;
+    // it stands until a later change comes from one of the tool's operations.
+    bool changedOutsideTool() const { return m_changedOutsideTool; }
+    void setChangedOutsideTool(bool changed) { m_changedOutsideTool = changed; }
+
     APAction pendingAction() const { return m_pendingAction; }
     APInfo pendingInfo() const { return m_pendingInfo; }
     // True while the answer timer or the busy period runs.
@@ -119,6 +124,7 @@ private:
     APInfo m_pendingInfo;
     APAction m_pendingAction = APActionNone;
     ActionResult m_lastResult = ResultSuccess;
+    bool m_changedOutsideTool = false;
     QSharedPointer<HttpService> m_acService;
     bool m_idle = true;
     bool m_awaitingDeparture = false;

@@ -1,6 +1,7 @@
 #include "core/historystore.h"
 
 #include "core/corelog.h"
+#include "protocol/configrecord.h"
 
 #include <QSqlError>
 #include <QVariant>
@@ -67,7 +68,9 @@ bool isFinal(Job::ApState state)
 } // namespace
 
 HistoryStore::HistoryStore(const QString &connection)
-    : m_db(QSqlDatabase::database(connection)), m_insertTarget(m_db), m_state(m_db), m_end(m_db)
+    : m_db(QSqlDatabase::database(connection)), m_insertTarget(m_db), m_state(m_db), m_end(m_db),
+      m_lastSnapshot(m_db), m_lastOperation(m_db), m_lastRead(m_db), m_markRead(m_db),
+      m_insertSnapshot(m_db)
 {
     m_insertTarget.prepare(
             QStringLiteral("INSERT INTO outcomes (operation_id, position, mac, address, "
@@ -77,6 +80,18 @@ HistoryStore::HistoryStore(const QString &connection)
             "UPDATE outcomes SET state = ?, outcome = ?, finished_at = ? WHERE operation_id = ? "
             "AND mac = ? AND (state IS NULL OR state IN (?, ?)) AND outcome = ?"));
     m_end.prepare(QStringLiteral("UPDATE operations SET run = ?, ended_at = ? WHERE id = ?"));
+    // A scan compares thousands of APs: one lookup each, by index.
+    m_lastSnapshot.prepare(QStringLiteral("SELECT record, outside FROM config_snapshots "
+                                          "WHERE mac = ? ORDER BY id DESC LIMIT 1"));
+    m_lastOperation.prepare(QStringLiteral(
+            "SELECT o.id, o.kind, o.run FROM outcomes t JOIN operations o ON o.id = t.operation_id "
+            "WHERE t.mac = ? AND t.outcome != ? ORDER BY o.id DESC LIMIT 1"));
+    m_lastRead.prepare(QStringLiteral("SELECT operation_id FROM config_reads WHERE mac = ?"));
+    m_markRead.prepare(QStringLiteral(
+            "INSERT OR REPLACE INTO config_reads (mac, operation_id) VALUES (?, ?)"));
+    m_insertSnapshot.prepare(QStringLiteral(
+            "INSERT INTO config_snapshots (mac, taken_at, cause, operation_id, operation_kind, "
+            "outside, kind, record) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
 }
 
 HistoryStore::~HistoryStore() = default;
@@ -243,6 +258,110 @@ QList<HistoryEntry> HistoryStore::entries(const HistoryFilter &filter)
         entry.reason = Job::NotSentReason(query.value(9).toInt());
         entry.run = HistoryRun(query.value(10).toInt());
         list.append(entry);
+    }
+    return list;
+}
+
+bool HistoryStore::keepSnapshot(const SnapshotCandidate &candidate, const QDateTime &at,
+                                SnapshotResult *result)
+{
+    const QString mac = macToString(candidate.mac);
+    *result = SnapshotResult();
+    result->mac = candidate.mac;
+
+    SnapshotCause cause = candidate.cause;
+    qint64 operationId = candidate.operationId;
+    APAction operationKind = candidate.operationKind;
+    if (cause == SnapshotCause::Scan) {
+        m_lastOperation.addBindValue(mac);
+        m_lastOperation.addBindValue(int(HistoryOutcome::NotSent));
+        if (!m_lastOperation.exec())
+            return fail(m_lastOperation, "snapshot");
+        if (m_lastOperation.next()) {
+            const qint64 lastOperation = m_lastOperation.value(0).toLongLong();
+            const APAction lastKind = APAction(m_lastOperation.value(1).toInt());
+            const bool ended = m_lastOperation.value(2).toInt() != int(HistoryRun::Running);
+            m_lastOperation.finish();
+            m_lastRead.addBindValue(mac);
+            if (!m_lastRead.exec())
+                return fail(m_lastRead, "snapshot");
+            const qint64 lastRead = m_lastRead.next() ? m_lastRead.value(0).toLongLong() : 0;
+            m_lastRead.finish();
+            if (lastOperation > lastRead) {
+                cause = SnapshotCause::AfterJob;
+                operationId = lastOperation;
+                operationKind = lastKind;
+                // A read while the operation still runs may come before its effect: the next
+                // read still belongs to it.
+                if (ended) {
+                    m_markRead.addBindValue(mac);
+                    m_markRead.addBindValue(lastOperation);
+                    if (!m_markRead.exec())
+                        return fail(m_markRead, "snapshot");
+                }
+            }
+        } else {
+            m_lastOperation.finish();
+        }
+    }
+
+    const QByteArray text = ConfigRecord::canonicalText(candidate.record);
+    m_lastSnapshot.addBindValue(mac);
+    if (!m_lastSnapshot.exec())
+        return fail(m_lastSnapshot, "snapshot");
+    const bool hasLast = m_lastSnapshot.next();
+    const bool same = hasLast && m_lastSnapshot.value(0).toByteArray() == text;
+    const bool lastOutside = hasLast && m_lastSnapshot.value(1).toBool();
+    m_lastSnapshot.finish();
+    if (same) {
+        result->changedOutsideTool = lastOutside;
+        return true;
+    }
+
+    const bool outside = cause == SnapshotCause::Scan && hasLast;
+    m_insertSnapshot.addBindValue(mac);
+    m_insertSnapshot.addBindValue(timeText(at));
+    m_insertSnapshot.addBindValue(int(cause));
+    m_insertSnapshot.addBindValue(operationId != 0 ? QVariant(operationId)
+                                                   : QVariant(QVariant::LongLong));
+    m_insertSnapshot.addBindValue(operationId != 0 ? QVariant(int(operationKind))
+                                                   : QVariant(QVariant::Int));
+    m_insertSnapshot.addBindValue(outside ? 1 : 0);
+    m_insertSnapshot.addBindValue(candidate.kind);
+    m_insertSnapshot.addBindValue(QString::fromUtf8(text));
+    if (!m_insertSnapshot.exec())
+        return fail(m_insertSnapshot, "snapshot");
+    result->stored = true;
+    result->changedOutsideTool = outside;
+    return true;
+}
+
+QList<ConfigSnapshot> HistoryStore::snapshots(MAC mac)
+{
+    QList<ConfigSnapshot> list;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT id, taken_at, cause, operation_id, operation_kind, "
+                                 "outside, kind, record FROM config_snapshots WHERE mac = ? "
+                                 "ORDER BY id DESC"));
+    query.addBindValue(macToString(mac));
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        qCWarning(lcCore) << "history: snapshots cannot be read:" << m_lastError;
+        return list;
+    }
+    while (query.next()) {
+        ConfigSnapshot snapshot;
+        snapshot.id = query.value(0).toLongLong();
+        snapshot.mac = mac;
+        snapshot.takenAt = timeFromText(query.value(1));
+        snapshot.cause = SnapshotCause(query.value(2).toInt());
+        snapshot.operationId = query.value(3).toLongLong();
+        snapshot.operationKind = APAction(query.value(4).toInt());
+        snapshot.changedOutsideTool = query.value(5).toBool();
+        snapshot.kind = query.value(6).toInt();
+        snapshot.record = ConfigRecord::fromCanonicalText(query.value(7).toString().toUtf8());
+        list.append(snapshot);
     }
     return list;
 }

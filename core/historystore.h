@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/historytypes.h"
+#include "core/snapshottypes.h"
 
 #include <QDateTime>
 #include <QList>
@@ -43,6 +44,15 @@ public:
     // Newest operation first; within an operation in the order its targets were given.
     QList<HistoryEntry> entries(const HistoryFilter &filter);
 
+    // Keeps candidate as the AP's newest snapshot when it differs from the AP's last one. A read
+    // is the first after the last operation the tool sent to the AP, or not: only such a read
+    // may explain a change by an operation; a later one finds a change from outside the tool.
+    // candidate.operationId must be the file's. False on failure.
+    bool keepSnapshot(const SnapshotCandidate &candidate, const QDateTime &at,
+                      SnapshotResult *result);
+    // The AP's snapshots, newest first.
+    QList<ConfigSnapshot> snapshots(MAC mac);
+
 private:
     bool fail(const QSqlQuery &query, const char *what);
 
@@ -51,6 +61,11 @@ private:
     QSqlQuery m_insertTarget;
     QSqlQuery m_state;
     QSqlQuery m_end;
+    QSqlQuery m_lastSnapshot;
+    QSqlQuery m_lastOperation;
+    QSqlQuery m_lastRead;
+    QSqlQuery m_markRead;
+    QSqlQuery m_insertSnapshot;
     QString m_lastError;
 };
 

@@ -91,6 +91,19 @@ void JournalWriter::queueEnd(qint64 operationId, const QDateTime &at)
     record(std::move(item));
 }
 
+void JournalWriter::queueSnapshots(const QList<SnapshotCandidate> &candidates, const QDateTime &at,
+                                   SnapshotsDone done)
+{
+    if (candidates.isEmpty())
+        return;
+    Item item;
+    item.kind = Item::Snapshots;
+    item.candidates = candidates;
+    item.at = at;
+    item.done = std::move(done);
+    record(std::move(item));
+}
+
 void JournalWriter::record(Item item)
 {
     m_turn.append(std::move(item));
@@ -179,6 +192,16 @@ QList<HistoryEntry> JournalWriter::entries(const HistoryFilter &filter)
     return list;
 }
 
+QList<ConfigSnapshot> JournalWriter::snapshots(MAC mac)
+{
+    QList<ConfigSnapshot> list;
+    call([&] {
+        if (m_store)
+            list = m_store->snapshots(mac);
+    });
+    return list;
+}
+
 void JournalWriter::run()
 {
     QList<Item> items;
@@ -239,6 +262,10 @@ void JournalWriter::write(const QList<Item> &items)
 
 void JournalWriter::apply(const Item &item)
 {
+    if (item.kind == Item::Snapshots) {
+        keepSnapshots(item);
+        return;
+    }
     if (item.kind == Item::Begin) {
         const qint64 id = m_store->insertOperation(item.origin, item.action, m_writerPid, item.at);
         m_fileIds.insert(item.operationId, id);
@@ -263,9 +290,27 @@ void JournalWriter::apply(const Item &item)
         m_transactionOk = m_store->endOperation(id, item.at);
         break;
     case Item::Begin:
+    case Item::Snapshots:
     case Item::Task:
         break;
     }
+}
+
+void JournalWriter::keepSnapshots(const Item &item)
+{
+    QList<SnapshotResult> results;
+    results.reserve(item.candidates.size());
+    for (SnapshotCandidate candidate : item.candidates) {
+        candidate.operationId = resolve(candidate.operationId);
+        SnapshotResult result;
+        if (!m_store->keepSnapshot(candidate, item.at, &result)) {
+            m_transactionOk = false;
+            return;
+        }
+        results.append(result);
+    }
+    if (item.done)
+        m_snapshotsDone.append({ item.done, results });
 }
 
 void JournalWriter::endTransaction()
@@ -289,6 +334,12 @@ void JournalWriter::endTransaction()
     m_inTransaction = false;
     m_transactionOk = true;
     m_begunInTransaction.clear();
+    const auto snapshotsDone = std::move(m_snapshotsDone);
+    m_snapshotsDone.clear();
+    if (committed) {
+        for (const auto &done : snapshotsDone)
+            done.first(done.second);
+    }
     m_sinceCommit.start();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/historytypes.h"
+#include "core/snapshottypes.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QString>
 #include <QWaitCondition>
 
@@ -50,6 +52,12 @@ public:
     void queueState(qint64 operationId, MAC mac, Job::ApState state, ActionResult result,
                     const QDateTime &at);
     void queueEnd(qint64 operationId, const QDateTime &at);
+    // Configurations to keep where they differ from each AP's last snapshot (a BeforeJob takes a
+    // queued operation id). done, when given, runs on the writer's thread once they are
+    // committed, with what became of each; not at all when they could not be.
+    using SnapshotsDone = std::function<void(const QList<SnapshotResult> &)>;
+    void queueSnapshots(const QList<SnapshotCandidate> &candidates, const QDateTime &at,
+                        SnapshotsDone done);
     // Recorded and not yet committed.
     int unwritten() const { return m_turn.size() + m_handedOver.loadAcquire(); }
 
@@ -61,11 +69,12 @@ public:
     bool flush();
     bool recordOutcome(qint64 operationId, MAC mac, HistoryOutcome outcome, const QDateTime &at);
     QList<HistoryEntry> entries(const HistoryFilter &filter);
+    QList<ConfigSnapshot> snapshots(MAC mac);
 
 private:
     struct Item
     {
-        enum Kind { Begin, Targets, State, End, Task };
+        enum Kind { Begin, Targets, State, End, Snapshots, Task };
         Kind kind = State;
         qint64 operationId = 0;
         QString origin;
@@ -76,6 +85,8 @@ private:
         ActionResult result = ResultSuccess;
         QDateTime at;
         std::function<void()> task; // of Task: runs on the writer's thread
+        QList<SnapshotCandidate> candidates;
+        SnapshotsDone done; // of Snapshots
     };
 
     void record(Item item);
@@ -87,6 +98,7 @@ private:
     void run();
     void write(const QList<Item> &items);
     void apply(const Item &item);
+    void keepSnapshots(const Item &item);
     void endTransaction();
     qint64 resolve(qint64 operationId) const;
 
@@ -115,6 +127,8 @@ private:
     bool m_transactionOk = true;
     int m_transactionItems = 0;
     QList<qint64> m_begunInTransaction;
+    // Told once the transaction holding their snapshots is committed.
+    QList<QPair<SnapshotsDone, QList<SnapshotResult>>> m_snapshotsDone;
     bool m_allCommitted = true; // since the last flush
 
     std::unique_ptr<QThread> m_thread;

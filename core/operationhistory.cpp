@@ -163,6 +163,18 @@ void OperationHistory::endOperation(qint64 operationId, const QDateTime &at)
         m_writer->queueEnd(operationId, at);
 }
 
+void OperationHistory::keepSnapshots(const QList<SnapshotCandidate> &candidates,
+                                     JournalWriter::SnapshotsDone done, const QDateTime &at)
+{
+    if (m_writer)
+        m_writer->queueSnapshots(candidates, at, std::move(done));
+}
+
+QList<ConfigSnapshot> OperationHistory::snapshots(MAC mac) const
+{
+    return m_writer ? m_writer->snapshots(mac) : QList<ConfigSnapshot>();
+}
+
 bool OperationHistory::flush()
 {
     return !m_writer || m_writer->flush();
@@ -321,6 +333,32 @@ QString OperationHistory::originText(const QString &origin)
     if (origin == QLatin1String("cli"))
         return tr("command line");
     return origin;
+}
+
+QString OperationHistory::causeKey(SnapshotCause cause)
+{
+    switch (cause) {
+    case SnapshotCause::Scan:
+        return QStringLiteral("scan");
+    case SnapshotCause::BeforeJob:
+        return QStringLiteral("before-job");
+    case SnapshotCause::AfterJob:
+        return QStringLiteral("after-job");
+    }
+    return QString::number(int(cause));
+}
+
+QString OperationHistory::causeText(SnapshotCause cause)
+{
+    switch (cause) {
+    case SnapshotCause::Scan:
+        return tr("scan");
+    case SnapshotCause::BeforeJob:
+        return tr("before operation");
+    case SnapshotCause::AfterJob:
+        return tr("after operation");
+    }
+    return QString::number(int(cause));
 }
 
 ExportTable OperationHistory::exportTable(const QList<HistoryEntry> &entries, bool forMachines)

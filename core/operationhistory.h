@@ -70,6 +70,13 @@ public:
                      const QDateTime &at = QDateTime::currentDateTimeUtc());
     // The operation ended. Written with the next batch.
     void endOperation(qint64 operationId, const QDateTime &at = QDateTime::currentDateTimeUtc());
+    // Configurations to keep, each where it differs from its AP's last snapshot. Written with
+    // the next batch; done (on the writer's thread) tells what became of each once committed.
+    void keepSnapshots(const QList<SnapshotCandidate> &candidates,
+                       JournalWriter::SnapshotsDone done = {},
+                       const QDateTime &at = QDateTime::currentDateTimeUtc());
+    // The AP's snapshots, newest first. Waits until everything recorded before is written.
+    QList<ConfigSnapshot> snapshots(MAC mac) const;
     // Commits everything recorded and waits for it; false when some of it since the last flush
     // could not be.
     bool flush();
@@ -99,6 +106,9 @@ public:
     static QString kindText(APAction kind);
     // "window" and "cli" in the user's language.
     static QString originText(const QString &origin);
+    // "scan", "before-job", "after-job" and their texts.
+    static QString causeKey(SnapshotCause cause);
+    static QString causeText(SnapshotCause cause);
 
     // The entries as a table to export: stable keys and UTC times for machines (JSON), translated
     // texts and local times for people (CSV and the screen).

@@ -3,6 +3,7 @@
 #include "core/ap.h"
 #include "core/controller.h"
 #include "core/operationhistory.h"
+#include "core/snapshotrecorder.h"
 
 #include <QTimer>
 
@@ -55,6 +56,7 @@ void OperationRecorder::onJobStarted(const JobPointer &job)
     m_lastOperationId = id;
     if (id == 0)
         return;
+    keepBefore(id, job->kind(), targets);
 
     ++m_openJobs[id];
     Job *j = job.data();
@@ -64,6 +66,25 @@ void OperationRecorder::onJobStarted(const JobPointer &job)
     connect(j, &Job::finished, this, [this, id] { onJobFinished(id); });
     // A job that ends without ever finishing (its controller went first) stays open in the
     // history; the next start shows it as interrupted.
+}
+
+void OperationRecorder::keepBefore(qint64 operationId, APAction kind,
+                                   const QList<HistoryTarget> &targets)
+{
+    // What each AP it went to held when the operation started, where that differs from its last
+    // snapshot (a confirmed change of an earlier operation not read back yet).
+    QList<SnapshotCandidate> before;
+    for (const HistoryTarget &target : targets) {
+        const APPointer ap = m_controller->registry()->ap(target.mac);
+        SnapshotCandidate candidate;
+        if (target.state == Job::NotSent || !ap || !SnapshotRecorder::candidateOf(*ap, &candidate))
+            continue;
+        candidate.cause = SnapshotCause::BeforeJob;
+        candidate.operationId = operationId;
+        candidate.operationKind = kind;
+        before.append(candidate);
+    }
+    m_history->keepSnapshots(before);
 }
 
 void OperationRecorder::onJobFinished(qint64 operationId)

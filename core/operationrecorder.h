@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/historytypes.h"
 #include "core/job.h"
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
@@ -16,7 +17,9 @@ class Controller;
 class OperationHistory;
 
 // Journals every job a controller starts: the job with each AP's state when it starts, every state
-// change and the job's end as they happen. A front end creates one beside its controller:
+// change and the job's end as they happen, and the configuration of each AP it goes to as it
+// starts (kept where it differs from the AP's last snapshot). A front end creates one beside its
+// controller:
 //     new OperationRecorder(controller, history, QStringLiteral("window"), this);
 // Jobs that one command starts for several APs one after another (all in the same turn of the
 // event loop, the same kind) are recorded as one operation, which ends with the last of them.
@@ -37,6 +40,7 @@ public:
 
 private:
     void onJobStarted(const JobPointer &job);
+    void keepBefore(qint64 operationId, APAction kind, const QList<HistoryTarget> &targets);
     void onJobFinished(qint64 operationId);
     void closeTurn();
 

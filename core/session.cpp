@@ -4,6 +4,7 @@
 #include "core/controller.h"
 #include "core/operationhistory.h"
 #include "core/operationrecorder.h"
+#include "core/snapshotrecorder.h"
 #include "firmware/webprocess.h"
 #include "protocol/communicationcenter.h"
 
@@ -66,6 +67,7 @@ void Session::stopWebServer()
 
 bool Session::openHistory(const QString &path, QString *error, QString *notice)
 {
+    m_snapshots.reset();
     m_recorder.reset();
     m_history = std::make_unique<OperationHistory>(path);
     if (!m_history->open(error, notice)) {
@@ -81,6 +83,7 @@ bool Session::recordOperations(const QString &path, const QString &origin, QStri
     if (!openHistory(path, error, notice))
         return false;
     m_recorder = std::make_unique<OperationRecorder>(m_controller.get(), m_history.get(), origin);
+    m_snapshots = std::make_unique<SnapshotRecorder>(m_controller.get(), m_history.get());
     return true;
 }
 

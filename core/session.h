@@ -13,6 +13,7 @@ class CommunicationCenter;
 class Controller;
 class OperationHistory;
 class OperationRecorder;
+class SnapshotRecorder;
 class WebProcess;
 
 // What a session is built on. The product uses the defaults; tests replace the network side.
@@ -50,9 +51,10 @@ public:
     NetworkInterfacesManager *interfaces() const { return m_interfaces.get(); }
 
     // Records every operation the controller starts in the history file at path, as started by
-    // origin ("window", "cli"). False with the reason in *error when the file cannot be used; the
-    // session then records nothing. *notice: what the operator should know even so (an older
-    // file was carried forward); empty when nothing.
+    // origin ("window", "cli"), and keeps the configuration of every version 2 AP the tool reads
+    // or sends an operation to, where it changed. False with the reason in *error when the file
+    // cannot be used; the session then records nothing. *notice: what the operator should know even
+    // so (an older file was carried forward); empty when nothing.
     bool recordOperations(const QString &path, const QString &origin, QString *error,
                           QString *notice);
     // Opens the history file at path to list what was recorded, recording nothing. False with the
@@ -60,6 +62,8 @@ public:
     bool openHistory(const QString &path, QString *error, QString *notice);
     // The history opened last; null unless recordOperations or openHistory succeeded.
     OperationHistory *history() const { return m_history.get(); }
+    // What keeps the APs' configurations; null unless recordOperations succeeded.
+    SnapshotRecorder *snapshots() const { return m_snapshots.get(); }
 
     // The firmware web server the APs download from (webserver/ below applicationDir()).
     WebProcess *webProcess() const { return m_webProcess.get(); }
@@ -89,6 +93,7 @@ private:
     bool m_webServerStarted = false;
     std::unique_ptr<OperationHistory> m_history;
     std::unique_ptr<OperationRecorder> m_recorder;
+    std::unique_ptr<SnapshotRecorder> m_snapshots;
 };
 
 } // namespace norvik::regist

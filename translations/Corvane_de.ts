@@ -362,6 +362,18 @@
         <source>The operation history %1 is readable by others and cannot be made private: %2</source>
         <translation>Der Vorgangsverlauf %1 ist für andere lesbar und lässt sich nicht auf den Eigentümer beschränken: %2</translation>
     </message>
+    <message>
+        <source>scan</source>
+        <translation>Suche</translation>
+    </message>
+    <message>
+        <source>before operation</source>
+        <translation>vor dem Vorgang</translation>
+    </message>
+    <message>
+        <source>after operation</source>
+        <translation>nach dem Vorgang</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1764,6 +1776,10 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>The operation is not recorded in the history: %1</source>
         <translation>Der Vorgang wird nicht im Verlauf aufgezeichnet: %1</translation>
+    </message>
+    <message>
+        <source>The configurations read are not kept in the history: %1</source>
+        <translation>Die gelesenen Konfigurationen werden nicht im Verlauf aufbewahrt: %1</translation>
     </message>
 </context>
 <context>

@@ -362,6 +362,18 @@
         <source>The operation history %1 is readable by others and cannot be made private: %2</source>
         <translation>操作记录 %1 可被他人读取，且无法设为仅本人可读：%2</translation>
     </message>
+    <message>
+        <source>scan</source>
+        <translation>扫描</translation>
+    </message>
+    <message>
+        <source>before operation</source>
+        <translation>操作前</translation>
+    </message>
+    <message>
+        <source>after operation</source>
+        <translation>操作后</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1762,6 +1774,10 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>sent; no answer (not awaited for this kind of AP)</source>
         <translation>已发送；无应答（此类AP不等待应答）</translation>
+    </message>
+    <message>
+        <source>The configurations read are not kept in the history: %1</source>
+        <translation>读取到的配置未保存到操作记录中：%1</translation>
     </message>
 </context>
 <context>

@@ -69,8 +69,8 @@ void CliSession::startScan()
     if (!m_options.quiet && isatty(STDERR_FILENO))
         connect(m_controller->scanner(), &ApScanner::scanProgress, this,
                 &CliSession::onScanProgress);
-    if (m_options.command != Command::Scan)
-        startRecording();
+    // A scan keeps the configurations it reads, an operation the operation too.
+    startRecording();
     if (!m_controller->scanner()->scan())
         fail(tr("The network card initialization failed, please check!"), ExitUsage);
 }
@@ -81,7 +81,10 @@ void CliSession::startRecording()
     QString notice;
     if (!m_session->recordOperations(OperationHistory::defaultPath(), QStringLiteral("cli"), &error,
                                      &notice)) {
-        m_err << tr("The operation is not recorded in the history: %1").arg(error)
+        m_err << (m_options.command == Command::Scan
+                          ? tr("The configurations read are not kept in the history: %1")
+                          : tr("The operation is not recorded in the history: %1"))
+                         .arg(error)
               << QLatin1Char('\n');
         return;
     }
