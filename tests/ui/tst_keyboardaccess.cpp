@@ -178,38 +178,35 @@ void TestKeyboardAccess::tabOrder_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("order");
 
-    QTest::newRow("message") << "message" << test::objectNames({ "pushButton_ok" });
+    QTest::newRow("message") << "message" << test::names({ "pushButton_ok" });
     QTest::newRow("confirmation") << "confirmation"
-                                  << test::objectNames({ "pushButton_ok", "pushButton_cancel" });
+                                  << test::names({ "pushButton_ok", "pushButton_cancel" });
     QTest::newRow("change password") << "change password"
-                                     << test::objectNames({ "lineEdit_old", "lineEdit_new",
-                                                            "pushButton_ok", "pushButton_cancel" });
+                                     << test::names({ "lineEdit_old", "lineEdit_new",
+                                                      "pushButton_ok", "pushButton_cancel" });
     QTest::newRow("reboot schedule")
             << "reboot schedule"
-            << test::objectNames({ "radioButton_disable", "pushButton_cancel", "pushButton_ok" });
+            << test::names({ "radioButton_disable", "pushButton_cancel", "pushButton_ok" });
     QTest::newRow("reboot schedule, weekly")
             << "reboot schedule, weekly"
-            << test::objectNames({ "radioButton_schedule", "comboBox_week", "comboBox_hour",
-                                   "comboBox_minute", "pushButton_cancel", "pushButton_ok" });
+            << test::names({ "radioButton_schedule", "comboBox_week", "comboBox_hour",
+                             "comboBox_minute", "pushButton_cancel", "pushButton_ok" });
     QTest::newRow("light controller")
             << "light controller"
-            << test::objectNames({ "pushButton_on", "pushButton_off", "pushButton_extinguish" });
+            << test::names({ "pushButton_on", "pushButton_off", "pushButton_extinguish" });
     QTest::newRow("telnet") << "telnet"
-                            << test::objectNames({ "comboBoxIp", "pushButtonQueryTelnet",
-                                                   "pushButtonOpenTelnet",
-                                                   "pushButtonCloseTelnet" });
-    QTest::newRow("query") << "query"
-                           << test::objectNames({ "lineEditQuery", "pushButton_findNext" });
+                            << test::names({ "comboBoxIp", "pushButtonQueryTelnet",
+                                             "pushButtonOpenTelnet", "pushButtonCloseTelnet" });
+    QTest::newRow("query") << "query" << test::names({ "lineEditQuery", "pushButton_findNext" });
     QTest::newRow("panel") << "panel"
-                           << test::objectNames({ "lineEditIp", "lineEditGateway", "lineEditDns1",
-                                                  "lineEditAPName", "lineEditManagePassword",
-                                                  "pushButtonModify", "comboBoxFrequency",
-                                                  "lineEditSSID5g", "lineEditSSIDPassword5g",
-                                                  "comboBoxChannel5g", "comboBoxTxPower5G",
-                                                  "lineEditACIp", "lineEditACPort",
-                                                  "lineEditACUser", "lineEditACPassword",
-                                                  "pushButton_register", "pushButton_cancellation",
-                                                  "pushButton_apply" });
+                           << test::names({ "lineEditIp", "lineEditGateway", "lineEditDns1",
+                                            "lineEditAPName", "lineEditManagePassword",
+                                            "pushButtonModify", "comboBoxFrequency",
+                                            "lineEditSSID5g", "lineEditSSIDPassword5g",
+                                            "comboBoxChannel5g", "comboBoxTxPower5G",
+                                            "lineEditACIp", "lineEditACPort", "lineEditACUser",
+                                            "lineEditACPassword", "pushButton_register",
+                                            "pushButton_cancellation", "pushButton_apply" });
 }
 
 // Tab from the first control visits the controls in reading order and comes back round.

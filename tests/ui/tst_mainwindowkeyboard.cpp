@@ -134,7 +134,7 @@ void TestMainWindowKeyboard::commandKeys()
 // arrows move between the chips) and the table in reading order and comes back round.
 void TestMainWindowKeyboard::tabOrder()
 {
-    const QStringList order = test::objectNames(
+    const QStringList order = test::names(
             { "comboBox_language", "pushButton_about", "pushButton_min", "pushButton_max",
               "pushButton_close", "checkBox_checkAll", "pushButton_scan", "pushButton_light",
               "pushButton_reboot", "pushButton_schedule", "pushButton_reset", "pushButton_upload",

@@ -38,11 +38,11 @@ APInfo listedAp(MAC mac, const QString &name, const QString &password, bool vers
     return info;
 }
 
-QStringList objectNames(std::initializer_list<const char *> names)
+QStringList names(std::initializer_list<const char *> items)
 {
     QStringList result;
-    for (const char *name : names)
-        result << QString::fromLatin1(name);
+    for (const char *item : items)
+        result << QString::fromLatin1(item);
     return result;
 }
 

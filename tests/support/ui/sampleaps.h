@@ -19,7 +19,7 @@ APInfo dualBandAp();
 APInfo listedAp(MAC mac, const QString &name, const QString &password = QString(),
                 bool version2 = true);
 
-// Widget object names written as plain literals.
-QStringList objectNames(std::initializer_list<const char *> names);
+// Names written as plain literals: of widget objects, APs, columns.
+QStringList names(std::initializer_list<const char *> items);
 
 } // namespace norvik::regist::test
