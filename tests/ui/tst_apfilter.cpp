@@ -1,9 +1,12 @@
 #include "core/ap.h"
 #include "ui/apfilter.h"
 
+#include "support/ui/sampleaps.h"
+
 #include <QtTest>
 
 using namespace norvik::regist;
+using test::names;
 
 Q_DECLARE_METATYPE(ApFilter::State)
 
@@ -39,14 +42,6 @@ QSharedPointer<AP> makeAp(const QString &name, int index, const QString &version
     auto ap = QSharedPointer<AP>::create(info);
     ap->setCondition(OperateNormal);
     return ap;
-}
-
-QStringList names(std::initializer_list<const char *> items)
-{
-    QStringList list;
-    for (const char *item : items)
-        list << QString::fromLatin1(item);
-    return list;
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <memory>
 
 using namespace norvik::regist;
+using test::names;
 
 Q_DECLARE_METATYPE(ApFilter::State)
 
@@ -83,14 +84,6 @@ const QStringList Fleet { QStringLiteral("lobby"),       QStringLiteral("office-
                           QStringLiteral("office-west"), QStringLiteral("meeting"),
                           QStringLiteral("warehouse"),   QStringLiteral("canteen"),
                           QStringLiteral("roof") };
-
-QStringList names(std::initializer_list<const char *> items)
-{
-    QStringList list;
-    for (const char *item : items)
-        list << QString::fromLatin1(item);
-    return list;
-}
 
 // Answers the window's dialogs in turn and keeps their texts.
 struct Answers

@@ -1,11 +1,14 @@
 #include "ui/columnlayout.h"
 
+#include "support/ui/sampleaps.h"
+
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
 
 using namespace norvik::regist;
+using test::names;
 
 // A table's column layout as text: what is saved, and what a saved text does to a fresh header.
 class TestColumnLayout : public QObject
@@ -56,14 +59,6 @@ struct Table
     QStandardItemModel model;
     QTableView view;
 };
-
-QStringList names(std::initializer_list<const char *> items)
-{
-    QStringList list;
-    for (const char *item : items)
-        list << QString::fromLatin1(item);
-    return list;
-}
 
 } // namespace
 
