@@ -37,6 +37,7 @@ constexpr TimingName TimingNames[] = {
     { "webCrashWindowMs", &Timings::webCrashWindowMs },
     { "instanceLockWaitMs", &Timings::instanceLockWaitMs },
     { "watchIntervalMs", &Timings::watchIntervalMs },
+    { "metricsRequestMs", &Timings::metricsRequestMs },
 };
 
 } // namespace

@@ -31,6 +31,7 @@ struct Timings
     // Watching the fleet: light discovery rounds in the background. A round listens as long as
     // a scan's phases; the interval is never shorter than that.
     int watchIntervalMs = 60000; // from the start of one round to the start of the next
+    int metricsRequestMs = 5000; // a metrics client's request, from its connection to its end
 };
 
 // The durations in force.
