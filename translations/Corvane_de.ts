@@ -1070,6 +1070,53 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
         <source>Unknown setting, or a number setting without a number: %1</source>
         <translation>Unbekannte Einstellung, oder eine Zahleneinstellung ohne Zahl: %1</translation>
     </message>
+    <message>
+        <source>%1 needs a whole number above 0: %2</source>
+        <translation>%1 braucht eine ganze Zahl über 0: %2</translation>
+    </message>
+    <message>
+        <source>Not an address and port: %1 (PORT or ADDRESS:PORT)</source>
+        <translation>Keine Adresse mit Port: %1 (PORT oder ADRESSE:PORT)</translation>
+    </message>
+    <message>
+        <source>
+Watching:
+  watch                 discovery rounds until interrupted; one line for each AP
+                        that goes down, comes back or appears (--json: one JSON
+                        object per line)
+  --interval SECONDS    from one round to the next (default 60, at least 35)
+  --down-after N        rounds an AP may miss before it is down (default 3)
+  --metrics [ADDRESS:]PORT  Prometheus metrics at /metrics (127.0.0.1 unless an
+                        address is given)
+</source>
+        <translation>
+Überwachen:
+  watch                 Suchrunden bis zum Abbruch; eine Zeile für jeden AP, der
+                        ausfällt, zurückkommt oder neu auftaucht (--json: ein
+                        JSON-Objekt pro Zeile)
+  --interval SEKUNDEN   von einer Runde zur nächsten (Vorgabe 60, mindestens 35)
+  --down-after N        Runden, die ein AP verpassen darf, bevor er als ausgefallen
+                        gilt (Vorgabe 3)
+  --metrics [ADRESSE:]PORT  Prometheus-Metriken unter /metrics (127.0.0.1, sofern
+                        keine Adresse angegeben ist)
+</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>ausgefallen</translation>
+    </message>
+    <message>
+        <source>back after %1 s</source>
+        <translation>nach %1 s zurück</translation>
+    </message>
+    <message>
+        <source>new</source>
+        <translation>neu</translation>
+    </message>
+    <message>
+        <source>(under maintenance)</source>
+        <translation>(in Wartung)</translation>
+    </message>
 </context>
 <context>
     <name>historyDialog</name>
@@ -1579,6 +1626,13 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     </message>
 </context>
 <context>
+    <name>norvik::regist::FleetMetrics</name>
+    <message>
+        <source>The metrics cannot listen on %1 port %2: %3</source>
+        <translation>Die Metriken können nicht auf %1 Port %2 lauschen: %3</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::HistoryDialog</name>
     <message>
         <source>History file: %1</source>
@@ -1780,6 +1834,21 @@ Rückgabewert: 0, wenn jeder AP erfolgreich war, 1 bei Fehler oder Zeitüberschr
     <message>
         <source>The configurations read are not kept in the history: %1</source>
         <translation>Die gelesenen Konfigurationen werden nicht im Verlauf aufbewahrt: %1</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::cli::WatchCommand</name>
+    <message>
+        <source>The network card initialization failed, please check!</source>
+        <translation>Die Netzwerkkarte ließ sich nicht einrichten, bitte prüfen!</translation>
+    </message>
+    <message>
+        <source>Watching: a discovery round every %1 s; an AP is down after %2 rounds without an answer. Ctrl+C ends it.</source>
+        <translation>Überwachung: alle %1 s eine Suchrunde; ein AP gilt nach %2 Runden ohne Antwort als ausgefallen. Strg+C beendet sie.</translation>
+    </message>
+    <message>
+        <source>Round %1: %2 AP(s) answered, %3 new</source>
+        <translation>Runde %1: %2 AP(s) haben geantwortet, %3 neu</translation>
     </message>
 </context>
 <context>

@@ -1068,6 +1068,51 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
         <source>Unknown setting, or a number setting without a number: %1</source>
         <translation>未知的设置，或数字设置的值不是数字：%1</translation>
     </message>
+    <message>
+        <source>%1 needs a whole number above 0: %2</source>
+        <translation>%1 需要大于 0 的整数：%2</translation>
+    </message>
+    <message>
+        <source>Not an address and port: %1 (PORT or ADDRESS:PORT)</source>
+        <translation>不是地址和端口：%1（PORT 或 ADDRESS:PORT）</translation>
+    </message>
+    <message>
+        <source>
+Watching:
+  watch                 discovery rounds until interrupted; one line for each AP
+                        that goes down, comes back or appears (--json: one JSON
+                        object per line)
+  --interval SECONDS    from one round to the next (default 60, at least 35)
+  --down-after N        rounds an AP may miss before it is down (default 3)
+  --metrics [ADDRESS:]PORT  Prometheus metrics at /metrics (127.0.0.1 unless an
+                        address is given)
+</source>
+        <translation>
+监视：
+  watch                 持续进行发现轮次直到中断；每个掉线、恢复或新出现的 AP
+                        输出一行（--json：每行一个 JSON 对象）
+  --interval SECONDS    两轮之间的间隔（默认 60，至少 35）
+  --down-after N        AP 连续错过多少轮后视为掉线（默认 3）
+  --metrics [ADDRESS:]PORT  在 /metrics 提供 Prometheus 指标（未指定地址时为
+                        127.0.0.1）
+</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>掉线</translation>
+    </message>
+    <message>
+        <source>back after %1 s</source>
+        <translation>%1 秒后恢复</translation>
+    </message>
+    <message>
+        <source>new</source>
+        <translation>新出现</translation>
+    </message>
+    <message>
+        <source>(under maintenance)</source>
+        <translation>（维护中）</translation>
+    </message>
 </context>
 <context>
     <name>historyDialog</name>
@@ -1577,6 +1622,13 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     </message>
 </context>
 <context>
+    <name>norvik::regist::FleetMetrics</name>
+    <message>
+        <source>The metrics cannot listen on %1 port %2: %3</source>
+        <translation>指标服务无法在 %1 端口 %2 上监听：%3</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::HistoryDialog</name>
     <message>
         <source>History file: %1</source>
@@ -1778,6 +1830,21 @@ Exit status: 0 when every AP succeeded, 1 when any failed or timed out,
     <message>
         <source>The configurations read are not kept in the history: %1</source>
         <translation>读取到的配置未保存到操作记录中：%1</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::cli::WatchCommand</name>
+    <message>
+        <source>The network card initialization failed, please check!</source>
+        <translation>网卡初始化失败，请检查！</translation>
+    </message>
+    <message>
+        <source>Watching: a discovery round every %1 s; an AP is down after %2 rounds without an answer. Ctrl+C ends it.</source>
+        <translation>监视中：每 %1 秒一轮发现；AP 连续 %2 轮无应答即视为掉线。按 Ctrl+C 结束。</translation>
+    </message>
+    <message>
+        <source>Round %1: %2 AP(s) answered, %3 new</source>
+        <translation>第 %1 轮：%2 个 AP 应答，%3 个新出现</translation>
     </message>
 </context>
 <context>

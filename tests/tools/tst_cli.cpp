@@ -2,6 +2,7 @@
 #include "core/controller.h"
 #include "tools/halvard-cli/apreport.h"
 #include "tools/halvard-cli/clioptions.h"
+#include "tools/halvard-cli/watchcommand.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,8 @@ private slots:
     void refused_data();
     void refused();
     void reports();
+    void watchLines_data();
+    void watchLines();
     void translations();
 };
 
@@ -72,6 +75,15 @@ void TestCli::parse_data()
     QTest::newRow("history, no filter")
             << words("history") << int(Command::History) << QStringList() << QStringLiteral("   ");
     QTest::newRow("paths") << words("paths") << int(Command::Paths) << QStringList() << QString();
+    QTest::newRow("watch with the profile's values")
+            << words("watch") << int(Command::Watch) << QStringList()
+            << QStringLiteral("0 0  table");
+    QTest::newRow("watch, every option")
+            << words("watch --json --interval 90 --down-after 4 --metrics 9464")
+            << int(Command::Watch) << QStringList() << QStringLiteral("90 4 9464 json");
+    QTest::newRow("watch, metrics on a named address")
+            << words("--metrics 0.0.0.0:9100 watch") << int(Command::Watch) << QStringList()
+            << QStringLiteral("0 0 0.0.0.0:9100 table");
 }
 
 void TestCli::parse()
@@ -114,6 +126,15 @@ void TestCli::parse()
         QCOMPARE(QStringLiteral("%1@%2:%3").arg(o.telnetAction, o.telnetHost).arg(o.brokerPort),
                  detail);
         break;
+    case Command::Watch:
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                         .arg(o.watchIntervalSeconds)
+                         .arg(o.watchDownAfter)
+                         .arg(o.metricsListen,
+                              o.format == OutputFormat::Json ? QStringLiteral("json")
+                                                             : QStringLiteral("table")),
+                 detail);
+        break;
     case Command::History:
         QCOMPARE(QStringLiteral("%1 %2 %3 %4")
                          .arg(o.historyMac == InvalidMac ? QString() : macToString(o.historyMac),
@@ -151,6 +172,12 @@ void TestCli::refused_data()
     QTest::newRow("output without a file") << words("scan -o");
     QTest::newRow("negative discovery repeats") << words("--discovery-repeats -1 scan");
     QTest::newRow("discovery repeats not a number") << words("--discovery-repeats twice scan");
+    QTest::newRow("watch with an argument") << words("watch 02:77:00:01:00:24");
+    QTest::newRow("watch, interval zero") << words("--interval 0 watch");
+    QTest::newRow("watch, down-after not a number") << words("--down-after few watch");
+    QTest::newRow("watch, metrics port out of range") << words("--metrics 70000 watch");
+    QTest::newRow("watch, metrics on no address") << words("--metrics nowhere:9464 watch");
+    QTest::newRow("watch, metrics without a port") << words("--metrics 127.0.0.1: watch");
 }
 
 void TestCli::refused()
@@ -205,6 +232,64 @@ void TestCli::reports()
     for (const QString &report :
          { csv, formatJson({ plain, awkward }), formatTable({ plain, awkward }) })
         QVERIFY2(!report.contains(plain.info.password), qPrintable(report));
+}
+
+void TestCli::watchLines_data()
+{
+    QTest::addColumn<PresenceChange>("change");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("json");
+
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1765650000, Qt::UTC);
+    PresenceChange down;
+    down.kind = PresenceChange::WentDown;
+    down.mac = 0x027700010024ULL;
+    down.address = QStringLiteral("10.77.1.24");
+    down.name = QStringLiteral("lobby \"east\"");
+    down.at = at;
+    down.leftAt = at.addSecs(-185);
+    QTest::newRow("down")
+            << down << QStringLiteral("2025-12-13T18:20:00Z  02:77:00:01:00:24  10.77.1.24  down")
+            << QStringLiteral(
+                       "{\"at\":\"2025-12-13T18:20:00Z\",\"event\":\"down\",\"ip\":\"10.77.1.24\","
+                       "\"leftAt\":\"2025-12-13T18:16:55Z\",\"mac\":\"02:77:00:01:00:24\","
+                       "\"maintenance\":false,\"name\":\"lobby \\\"east\\\"\"}");
+    PresenceChange back = down;
+    back.kind = PresenceChange::CameBack;
+    back.goneMs = 301400;
+    back.maintenance = true;
+    QTest::newRow("back, under maintenance")
+            << back
+            << QStringLiteral(
+                       "2025-12-13T18:20:00Z  02:77:00:01:00:24  10.77.1.24  back after 301 s"
+                       "  (under maintenance)")
+            << QStringLiteral(
+                       "{\"at\":\"2025-12-13T18:20:00Z\",\"event\":\"back\",\"goneSeconds\":301,"
+                       "\"ip\":\"10.77.1.24\",\"leftAt\":\"2025-12-13T18:16:55Z\","
+                       "\"mac\":\"02:77:00:01:00:24\",\"maintenance\":true,"
+                       "\"name\":\"lobby \\\"east\\\"\"}");
+    PresenceChange appeared = down;
+    appeared.kind = PresenceChange::Appeared;
+    appeared.name.clear();
+    appeared.leftAt = QDateTime();
+    QTest::newRow("new")
+            << appeared
+            << QStringLiteral("2025-12-13T18:20:00Z  02:77:00:01:00:24  10.77.1.24  new")
+            << QStringLiteral(
+                       "{\"at\":\"2025-12-13T18:20:00Z\",\"event\":\"new\",\"ip\":\"10.77.1.24\","
+                       "\"mac\":\"02:77:00:01:00:24\",\"maintenance\":false,\"name\":\"\"}");
+}
+
+void TestCli::watchLines()
+{
+    QFETCH(PresenceChange, change);
+    QFETCH(QString, line);
+    QFETCH(QString, json);
+
+    QCOMPARE(watchLine(change), line);
+    const QByteArray jsonLine = watchJsonLine(change);
+    QVERIFY(!jsonLine.contains('\n'));
+    QCOMPARE(QString::fromUtf8(jsonLine), json);
 }
 
 void TestCli::translations()

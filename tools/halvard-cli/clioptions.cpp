@@ -1,5 +1,6 @@
 #include "tools/halvard-cli/clioptions.h"
 
+#include "core/fleetmetrics.h"
 #include "core/operationhistory.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ const QHash<QString, Command> &commandNames()
         { QStringLiteral("telnet"), Command::Telnet },
         { QStringLiteral("paths"), Command::Paths },
         { QStringLiteral("history"), Command::History },
+        { QStringLiteral("watch"), Command::Watch },
     };
     return names;
 }
@@ -72,6 +74,7 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
     case Command::Scan:
     case Command::Paths:
     case Command::History:
+    case Command::Watch:
         if (!args.isEmpty()) {
             *error = QCoreApplication::translate("halvard-cli", "Unexpected argument: %1")
                              .arg(args.first());
@@ -263,6 +266,32 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
                                  .arg(text);
                 return false;
             }
+        } else if (arg == QLatin1String("--interval") || arg == QLatin1String("--down-after")) {
+            QString text;
+            if (!value(&text))
+                return false;
+            bool ok = false;
+            const int number = text.toInt(&ok);
+            if (!ok || number < 1) {
+                *error = QCoreApplication::translate("halvard-cli",
+                                                     "%1 needs a whole number above 0: %2")
+                                 .arg(arg, text);
+                return false;
+            }
+            (arg == QLatin1String("--interval") ? o.watchIntervalSeconds : o.watchDownAfter)
+                    = number;
+        } else if (arg == QLatin1String("--metrics")) {
+            if (!value(&o.metricsListen))
+                return false;
+            QHostAddress address;
+            quint16 port = 0;
+            if (!FleetMetrics::parseListenAddress(o.metricsListen, &address, &port)) {
+                *error = QCoreApplication::translate(
+                                 "halvard-cli",
+                                 "Not an address and port: %1 (PORT or ADDRESS:PORT)")
+                                 .arg(o.metricsListen);
+                return false;
+            }
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             o.command = Command::Help;
             haveCommand = true;
@@ -298,39 +327,58 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 QString usageText()
 {
     return QCoreApplication::translate(
-            "halvard-cli",
-            "Usage: halvard-cli [options] COMMAND [arguments]\n"
-            "\n"
-            "Commands (all but telnet run the two-phase scan first, about 35 s):\n"
-            "  scan                         list the APs found, rated\n"
-            "  reboot MAC...                reboot APs\n"
-            "  reset MAC...                 restore factory settings\n"
-            "  led normal|twinkle|off MAC...  set the LED state\n"
-            "  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,\n"
-            "                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, Ssid5g, ...)\n"
-            "  password NEW MAC...          change the management password\n"
-            "  ip MAC ADDRESS               change an AP's IP address\n"
-            "  upgrade MAC...               upgrade firmware from the local web server\n"
-            "  telnet query|open|close ADDRESS  the AP's telnet service, over MQTT\n"
-            "  history                      operations done so far, newest first, with each\n"
-            "                               AP's outcome (filters: --mac, --kind, --outcome)\n"
-            "  paths                        where the programs find their files and keep yours\n"
-            "\n"
-            "Options:\n"
-            "  -p, --password TEXT   management password (default: the device default)\n"
-            "  --json, --csv         scan and history output format (default: a table)\n"
-            "  -o, --output FILE     scan, history: write FILE (CSV in UTF-8 with a byte order\n"
-            "                        mark, or JSON for a .json name or --json)\n"
-            "  --mac MAC, --kind KIND, --outcome OUTCOME   history filters\n"
-            "  --app-dir DIR         where webserver/ (firmware library) lives\n"
-            "  --broker-port PORT    MQTT port for telnet (default 1883)\n"
-            "  --discovery-repeats N send the scan's discovery requests N more times\n"
-            "                        while listening, for LANs that lose datagrams (0-10)\n"
-            "  -q, --quiet           no progress line\n"
-            "  -v, --verbose         the tool's debug log on standard error\n"
-            "\n"
-            "Exit status: 0 when every AP succeeded, 1 when any failed or timed out,\n"
-            "2 for bad usage or an unusable network.\n");
+                   "halvard-cli",
+                   "Usage: halvard-cli [options] COMMAND [arguments]\n"
+                   "\n"
+                   "Commands (all but telnet run the two-phase scan first, about 35 s):\n"
+                   "  scan                         list the APs found, rated\n"
+                   "  reboot MAC...                reboot APs\n"
+                   "  reset MAC...                 restore factory settings\n"
+                   "  led normal|twinkle|off MAC...  set the LED state\n"
+                   "  set MAC... KEY=VALUE...      quick settings (Ipaddr, Gateway, Dns1, APName,\n"
+                   "                               Ssid2g, WlanKey2g, Channel2g, TxPower2g, "
+                   "Ssid5g, ...)\n"
+                   "  password NEW MAC...          change the management password\n"
+                   "  ip MAC ADDRESS               change an AP's IP address\n"
+                   "  upgrade MAC...               upgrade firmware from the local web server\n"
+                   "  telnet query|open|close ADDRESS  the AP's telnet service, over MQTT\n"
+                   "  history                      operations done so far, newest first, with "
+                   "each\n"
+                   "                               AP's outcome (filters: --mac, --kind, "
+                   "--outcome)\n"
+                   "  paths                        where the programs find their files and keep "
+                   "yours\n"
+                   "\n"
+                   "Options:\n"
+                   "  -p, --password TEXT   management password (default: the device default)\n"
+                   "  --json, --csv         scan and history output format (default: a table)\n"
+                   "  -o, --output FILE     scan, history: write FILE (CSV in UTF-8 with a byte "
+                   "order\n"
+                   "                        mark, or JSON for a .json name or --json)\n"
+                   "  --mac MAC, --kind KIND, --outcome OUTCOME   history filters\n"
+                   "  --app-dir DIR         where webserver/ (firmware library) lives\n"
+                   "  --broker-port PORT    MQTT port for telnet (default 1883)\n"
+                   "  --discovery-repeats N send the scan's discovery requests N more times\n"
+                   "                        while listening, for LANs that lose datagrams (0-10)\n"
+                   "  -q, --quiet           no progress line\n"
+                   "  -v, --verbose         the tool's debug log on standard error\n"
+                   "\n"
+                   "Exit status: 0 when every AP succeeded, 1 when any failed or timed out,\n"
+                   "2 for bad usage or an unusable network.\n")
+            + QCoreApplication::translate(
+                    "halvard-cli",
+                    "\n"
+                    "Watching:\n"
+                    "  watch                 discovery rounds until interrupted; one line for each "
+                    "AP\n"
+                    "                        that goes down, comes back or appears (--json: one "
+                    "JSON\n"
+                    "                        object per line)\n"
+                    "  --interval SECONDS    from one round to the next (default 60, at least 35)\n"
+                    "  --down-after N        rounds an AP may miss before it is down (default 3)\n"
+                    "  --metrics [ADDRESS:]PORT  Prometheus metrics at /metrics (127.0.0.1 unless "
+                    "an\n"
+                    "                        address is given)\n");
 }
 
 } // namespace norvik::regist::cli

@@ -24,6 +24,7 @@ enum class Command {
     Telnet,
     Paths,
     History,
+    Watch,
 };
 
 enum class OutputFormat { Table, Json, Csv };
@@ -51,6 +52,9 @@ struct Options
     APAction historyKind = APActionNone;
     QString historyOutcome;
     int discoveryRepeats = 0; // the discovery pair sent this many more times while listening
+    int watchIntervalSeconds = 0; // watch: seconds between rounds; 0: the profile's
+    int watchDownAfter = 0; // watch: rounds missed before down; 0: the profile's
+    QString metricsListen; // watch: "[ADDRESS:]PORT" of the metrics endpoint; empty: none
     bool quiet = false; // no progress line
     bool verbose = false; // the tool's debug log on stderr
 };

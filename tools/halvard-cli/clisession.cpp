@@ -354,6 +354,7 @@ bool CliSession::dispatchOperation(QString *error)
     case Command::Telnet:
     case Command::Paths:
     case Command::History:
+    case Command::Watch:
         break;
     }
     m_following = false;

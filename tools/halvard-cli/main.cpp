@@ -6,6 +6,7 @@
 #include "tools/halvard-cli/clisession.h"
 #include "tools/halvard-cli/historyreport.h"
 #include "tools/halvard-cli/installpaths.h"
+#include "tools/halvard-cli/watchcommand.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -71,6 +72,13 @@ int main(int argc, char *argv[])
     // The debug log speaks of every datagram; a terminal user wants the results.
     if (!options.verbose && qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("halvard.*.debug=false"));
+
+    if (options.command == cli::Command::Watch) {
+        cli::WatchCommand watch(options, &out, &err);
+        QObject::connect(&watch, &cli::WatchCommand::finished, &app, &QCoreApplication::exit);
+        watch.start();
+        return app.exec();
+    }
 
     cli::CliSession session(options, &out, &err);
     QObject::connect(&session, &cli::CliSession::finished, &app, &QCoreApplication::exit);
