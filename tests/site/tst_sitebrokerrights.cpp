@@ -1,11 +1,11 @@
 #include "site/siteprotocol.h"
 #include "site/sitetopics.h"
 
-#include "sitebrokerclient.h"
 #include "support/brokerfixture.h"
+#include "support/sitebrokerclient.h"
+#include "support/testcertificates.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,7 +83,6 @@ private slots:
     void consoleReadsEverySiteAndTheWill();
 
 private:
-    bool run(const QString &program, const QStringList &arguments);
     // A client of user connected over TLS (already waited for), or null with a failed check.
     std::unique_ptr<SiteBrokerClient> connected(const User &user, const QString &willTopic = {},
                                                 const QByteArray &willPayload = {});
@@ -92,20 +91,6 @@ private:
     QTemporaryDir m_dir;
     BrokerFixture m_broker;
 };
-
-bool TestSiteBrokerRights::run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(QLatin1Char(' '))
-                             << "failed:" << process.readAll();
-        return false;
-    }
-    return true;
-}
 
 void TestSiteBrokerRights::initTestCase()
 {
@@ -117,38 +102,9 @@ void TestSiteBrokerRights::initTestCase()
 
     // A CA of the installation, the broker's certificate for the address the clients dial, and
     // a CA nobody configured.
-    const QStringList ecKey { QStringLiteral("-newkey"), QStringLiteral("ec"),
-                              QStringLiteral("-pkeyopt"),
-                              QStringLiteral("ec_paramgen_curve:prime256v1"),
-                              QStringLiteral("-nodes") };
-    for (const char *ca : { "ca", "other-ca" }) {
-        QVERIFY(run(
-                openssl,
-                QStringList { QStringLiteral("req"), QStringLiteral("-x509") }
-                        << ecKey
-                        << QStringList { QStringLiteral("-keyout"),
-                                         file(ca) + QStringLiteral(".key"), QStringLiteral("-out"),
-                                         file(ca) + QStringLiteral(".crt"), QStringLiteral("-days"),
-                                         QStringLiteral("2"), QStringLiteral("-subj"),
-                                         QStringLiteral("/CN=") + QLatin1String(ca) }));
-    }
-    QVERIFY(run(openssl,
-                QStringList { QStringLiteral("req") }
-                        << ecKey
-                        << QStringList { QStringLiteral("-keyout"), file("server.key"),
-                                         QStringLiteral("-out"), file("server.csr"),
-                                         QStringLiteral("-subj"), QStringLiteral("/CN=broker") }));
-    {
-        QFile extensions(file("server.ext"));
-        QVERIFY(extensions.open(QIODevice::WriteOnly));
-        extensions.write("subjectAltName = IP:127.0.0.1\n");
-    }
-    QVERIFY(run(openssl,
-                { QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                  file("server.csr"), QStringLiteral("-CA"), file("ca.crt"),
-                  QStringLiteral("-CAkey"), file("ca.key"), QStringLiteral("-CAcreateserial"),
-                  QStringLiteral("-out"), file("server.crt"), QStringLiteral("-days"),
-                  QStringLiteral("2"), QStringLiteral("-extfile"), file("server.ext") }));
+    QString error;
+    QVERIFY2(TestCertificates(m_dir.path()).create({ QStringLiteral("IP:127.0.0.1") }, &error),
+             qPrintable(error));
 
     // Passwords as mosquitto_passwd stores them, in a file only its owner reads.
     bool first = true;
@@ -158,7 +114,7 @@ void TestSiteBrokerRights::initTestCase()
             arguments << QStringLiteral("-c");
         first = false;
         arguments << file("passwords") << QLatin1String(user.name) << QLatin1String(user.password);
-        QVERIFY(run(passwd, arguments));
+        QVERIFY2(TestCertificates::run(passwd, arguments, &error), qPrintable(error));
     }
     QVERIFY(QFile::setPermissions(file("passwords"),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -176,7 +132,6 @@ void TestSiteBrokerRights::initTestCase()
     configuration.replace(shippedFolder, m_dir.path() + QLatin1Char('/'));
     configuration.replace(shippedListener, QStringLiteral("\nlistener %PORT% 127.0.0.1\n"));
     m_broker.setConfiguration(configuration);
-    QString error;
     QVERIFY2(m_broker.start(FirstBrokerPort, &error), qPrintable(error));
 }
 
