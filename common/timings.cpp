@@ -38,6 +38,14 @@ constexpr TimingName TimingNames[] = {
     { "instanceLockWaitMs", &Timings::instanceLockWaitMs },
     { "watchIntervalMs", &Timings::watchIntervalMs },
     { "metricsRequestMs", &Timings::metricsRequestMs },
+    { "upgradeDownloadPollMs", &Timings::upgradeDownloadPollMs },
+    { "upgradeProbeMs", &Timings::upgradeProbeMs },
+    { "upgradeStartMs", &Timings::upgradeStartMs },
+    { "upgradeStallMs", &Timings::upgradeStallMs },
+    { "upgradeDownloadMs", &Timings::upgradeDownloadMs },
+    { "upgradeFlashMs", &Timings::upgradeFlashMs },
+    { "upgradeRebootMs", &Timings::upgradeRebootMs },
+    { "upgradeVerifyMs", &Timings::upgradeVerifyMs },
 };
 
 } // namespace

@@ -32,12 +32,25 @@ struct Timings
     // a scan's phases; the interval is never shorter than that.
     int watchIntervalMs = 60000; // from the start of one round to the start of the next
     int metricsRequestMs = 5000; // a metrics client's request, from its connection to its end
+
+    // The phases of one AP's firmware upgrade and how long each may take. A real AP takes in a
+    // 16-32 MB image at about 2 MB/s, writes it for 30-60 s and boots in 40-90 s; each deadline
+    // leaves room for the slow end of that. The product profile may set them (Upgrade* keys).
+    int upgradeDownloadPollMs = 1000; // between two reads of the web server's download status
+    int upgradeProbeMs = 5000; // between two probes of an AP whose upgrade is followed
+    int upgradeStartMs = 30000; // request sent until the AP's download begins
+    int upgradeStallMs = 30000; // a running download whose byte count does not move
+    int upgradeDownloadMs = 600000; // a whole download
+    int upgradeFlashMs = 240000; // downloaded until the AP goes away to reboot
+    int upgradeRebootMs = 300000; // gone until the AP answers again
+    int upgradeVerifyMs = 180000; // answering again until it reports the new revision, at rest
 };
 
 // The durations in force.
 const Timings &timings();
 
-// Replaces the durations in force (tests only); resetTimings() restores the product values.
+// Replaces the durations in force (tests, and the product profile's upgrade deadlines at start-up);
+// resetTimings() restores the product values.
 void overrideTimings(const Timings &timings);
 void resetTimings();
 

@@ -43,6 +43,12 @@ const QString &WebProcess::identifier()
     return id;
 }
 
+const QString &WebProcess::statusPortVariable()
+{
+    static const QString name = QStringLiteral("HALVARD_STATUS_PORT");
+    return name;
+}
+
 QString WebProcess::downloadPath(const QString &fileName)
 {
     return QStringLiteral("/firmwares/self/") + fileName;
@@ -113,6 +119,7 @@ QProcessEnvironment WebProcess::serverEnvironment(const QString &webDir) const
     env.insert(QStringLiteral("NODE_ENV"), QStringLiteral("production"));
     // forever keeps its pid and log files there instead of the user's home.
     env.insert(QStringLiteral("FOREVER_ROOT"), foreverRoot(webDir));
+    env.insert(statusPortVariable(), QString::number(StatusPort));
     return env;
 }
 

@@ -28,6 +28,10 @@ public:
     Q_ENUM(Failure)
 
     static constexpr quint16 Port = 9001;
+    // The server's download status (bytes per download), listened for on 127.0.0.1 only; handed
+    // to the server in its environment.
+    static constexpr quint16 StatusPort = 9002;
+    static const QString &statusPortVariable();
     // forever's restart policy: a server that ends within MinUptimeMs of its start is restarted
     // only after SpinSleepMs (without the pause forever gives it up for good).
     static constexpr int MinUptimeMs = 1000;

@@ -8,12 +8,13 @@ const firmwares = require('./routes/firmwares');
 // The directory the tool's firmware library lives in.
 const FIRMWARE_DIR = path.join(__dirname, 'routes', 'build_firmwares');
 
-function createApp(firmwareDir) {
+// register (optional): a DownloadRegister for the status listener.
+function createApp(firmwareDir, register) {
   const app = express();
   app.disable('x-powered-by');
   app.disable('etag');
 
-  app.use(firmwares.createRouter(firmwareDir));
+  app.use(firmwares.createRouter(firmwareDir, register));
 
   // Everything else, including every other method on the download path.
   app.use((req, res) => {

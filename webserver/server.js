@@ -27,4 +27,16 @@ function createServer(app, limits = LIMITS) {
   return server;
 }
 
-module.exports = { createServer, LIMITS };
+// The download status for the tool, on this machine only: bound to the loopback address, never to
+// the LAN the APs download from.
+const STATUS_HOST = '127.0.0.1';
+
+function createStatusServer(register) {
+  const { statusHandler } = require('./downloads');
+  const server = http.createServer(statusHandler(register));
+  server.setTimeout(LIMITS.idleSocketMs, (socket) => socket.destroy());
+  server.keepAliveTimeout = LIMITS.keepAliveMs;
+  return server;
+}
+
+module.exports = { createServer, createStatusServer, LIMITS, STATUS_HOST };

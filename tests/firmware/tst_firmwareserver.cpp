@@ -1,8 +1,10 @@
 #include "common/timings.h"
+#include "firmware/downloadmonitor.h"
 #include "firmware/webprocess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -15,6 +17,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace norvik::regist;
 
@@ -149,6 +153,7 @@ private slots:
     void cleanupTestCase();
 
     void downloadIsTheWholeFile();
+    void downloadStatusOnLoopback();
     void headAnnouncesLengthWithoutBody();
     void ranges_data();
     void ranges();
@@ -222,6 +227,29 @@ void TestFirmwareServer::downloadIsTheWholeFile()
     QCOMPARE(reply.body.size(), m_image.size());
     QCOMPARE(md5(reply.body), md5(m_image));
     QCOMPARE(reply.headers.value("accept-ranges"), QByteArrayLiteral("bytes"));
+}
+
+// The server the tool starts tells its downloads on the status port of 127.0.0.1, and the
+// monitor reads them.
+void TestFirmwareServer::downloadStatusOnLoopback()
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(request("GET", "/firmwares/self/" + m_name).body.size(), m_image.size());
+    DownloadMonitor monitor(WebProcess::StatusPort);
+    QSignalSpy read(&monitor, &DownloadMonitor::downloadsRead);
+    monitor.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!read.isEmpty(), answerMs);
+    monitor.stop();
+    const auto downloads = read.first().first().value<QList<DownloadProgress>>();
+    const auto ours
+            = std::find_if(downloads.cbegin(), downloads.cend(), [&](const DownloadProgress &d) {
+                  return d.file == QString::fromLatin1(m_name) && d.startedMs >= before - 1000;
+              });
+    QVERIFY(ours != downloads.cend());
+    QCOMPARE(ours->address, QStringLiteral("127.0.0.1"));
+    QCOMPARE(ours->state, DownloadProgress::Finished);
+    QCOMPARE(ours->sent, qint64(m_image.size()));
+    QCOMPARE(ours->total, qint64(m_image.size()));
 }
 
 void TestFirmwareServer::headAnnouncesLengthWithoutBody()

@@ -58,7 +58,7 @@ function requestedRange(req, size) {
 // Sends bytes start..end of the open file, then ends the response. The file is closed once the
 // response is over, whether it completed, failed or the client went away (a stalled client is cut
 // off by the server's idle time-out, which closes the response too).
-function sendRange(handle, start, end, name, res) {
+function sendRange(handle, start, end, name, res, record, register) {
   const buffer = Buffer.allocUnsafeSlow(Math.min(CHUNK_BYTES, end - start + 1));
   let position = start;
   let reading = false;
@@ -73,6 +73,9 @@ function sendRange(handle, start, end, name, res) {
   };
   res.once('close', () => {
     over = true;
+    if (record) {
+      register.end(record, res.writableFinished);
+    }
     release();
   });
   if (res.destroyed) {
@@ -106,6 +109,9 @@ function sendRange(handle, start, end, name, res) {
       // The next read reuses the buffer only once the socket has taken this chunk.
       res.write(n === buffer.length ? buffer : buffer.subarray(0, n), (writeErr) => {
         if (!writeErr) {
+          if (record) {
+            record.sent += n;
+          }
           step();
         }
       });
@@ -114,7 +120,7 @@ function sendRange(handle, start, end, name, res) {
   step();
 }
 
-async function serveFile(dir, name, req, res, next) {
+async function serveFile(dir, name, req, res, next, register) {
   let handle;
   try {
     handle = await fs.promises.open(path.join(dir, name), 'r');
@@ -147,7 +153,8 @@ async function serveFile(dir, name, req, res, next) {
     }
     const owned = handle;
     handle = undefined; // closed by sendRange from here on
-    sendRange(owned, start, end, name, res);
+    const record = register ? register.begin(req.socket.remoteAddress, name, start, end, stat.size) : null;
+    sendRange(owned, start, end, name, res, record, register);
   } catch (err) {
     if (handle) {
       await handle.close().catch(() => {});
@@ -160,7 +167,8 @@ async function serveFile(dir, name, req, res, next) {
   }
 }
 
-function createRouter(dir) {
+// register (optional): a DownloadRegister that follows every download's bytes.
+function createRouter(dir, register) {
   const router = express.Router();
   // Express answers HEAD through the GET route.
   router.get(/^\/firmwares\/self\//, (req, res, next) => {
@@ -170,7 +178,7 @@ function createRouter(dir) {
       return;
     }
     isListedFile(dir, name)
-      .then((listed) => (listed ? serveFile(dir, name, req, res, next) : next()))
+      .then((listed) => (listed ? serveFile(dir, name, req, res, next, register) : next()))
       .catch(next);
   });
   return router;
