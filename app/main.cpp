@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "common/timings.h"
+#include "settings/productprofile.h"
 #include "ui/resources.h"
 
 #include <cstdio>
@@ -8,6 +9,13 @@ int main(int argc, char *argv[])
 {
     norvik::regist::Resources::enableHighDpiScaling();
     norvik::regist::Application application(argc, argv);
+    {
+        norvik::regist::Timings profiled = norvik::regist::timings();
+        norvik::regist::ProductProfile::readUpgradeTimings(
+                norvik::regist::ProductProfile::resourceDirectory() + QStringLiteral("/info.ini"),
+                &profiled);
+        norvik::regist::overrideTimings(profiled);
+    }
     // The system tests shorten the waits through this, as for the command-line front end; nothing
     // else sets it.
     const QString testTimings = qEnvironmentVariable("HALVARD_TEST_TIMINGS");

@@ -3,6 +3,8 @@
 #include "core/apregistry.h"
 #include "core/coretypes.h"
 #include "core/jobbook.h"
+#include "core/upgradetracker.h"
+#include "firmware/downloadmonitor.h"
 #include "firmware/firmwaremanager.h"
 #include "firmware/webprocess.h"
 #include "protocol/actionnames.h"
@@ -10,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -24,6 +27,8 @@ const QLatin1String ApIpKey("APIP");
 
 // A proxy forwards the command to itself and at most seven others.
 constexpr int ProxyChunkSize = 8;
+// Trackers of ended upgrades kept for front ends that look them up late.
+constexpr int KeptTrackers = 8;
 
 QString upgradeUrl(const FirmwareInfo &file)
 {
@@ -49,6 +54,8 @@ FirmwareUpgrade::FirmwareUpgrade(ApRegistry *registry, CommunicationCenter *cent
     : QObject(parent), m_registry(registry), m_center(center), m_firmwareManager(firmware),
       m_jobs(jobs)
 {
+    qRegisterMetaType<JobPointer>();
+    qRegisterMetaType<UpgradeTracker *>();
 }
 
 FirmwareUpgrade::~FirmwareUpgrade() = default;
@@ -185,6 +192,14 @@ bool FirmwareUpgrade::upgradeAll(const QList<MAC> &macs, const QString &password
             job->addNotSent(mac, notSent.value(mac));
     }
     m_jobs->startJob(job, started);
+    if (m_monitor) {
+        QList<APInfo> before;
+        for (const APInfo &info : version1 + multicast + proxied) {
+            if (started.contains(info.mac))
+                before << info;
+        }
+        startTracker(job, before);
+    }
     m_jobs->endGroup();
     return true;
 }
@@ -305,6 +320,8 @@ bool FirmwareUpgrade::upgradeOne(const APInfo &info, const QString &password)
         ap->startAction(newInfo, APActionUpgrade, true);
     JobBook::addStarted(job.data(), info.mac, ap.data(), hadPending);
     m_jobs->startJob(job, { info.mac });
+    if (m_monitor)
+        startTracker(job, { info });
 
     CommunicationCenter *center = m_center;
     if (info.kind == KindVersion1) {
@@ -334,6 +351,70 @@ QMap<MAC, QList<MAC>> FirmwareUpgrade::upgradeGroups() const
 bool FirmwareUpgrade::importFirmware(const QString &source, QString *error)
 {
     return m_firmwareManager->importFile(source, error);
+}
+
+void FirmwareUpgrade::followPhases(quint16 statusPort)
+{
+    if (!m_monitor)
+        m_monitor = new DownloadMonitor(statusPort, this);
+}
+
+UpgradeTracker *FirmwareUpgrade::trackerOf(quint64 jobId) const
+{
+    for (const auto &kept : m_trackers) {
+        if (kept.first == jobId)
+            return kept.second;
+    }
+    return nullptr;
+}
+
+void FirmwareUpgrade::startTracker(const JobPointer &job, const QList<APInfo> &before)
+{
+    QSet<MAC> relayed;
+    const QMap<MAC, QList<MAC>> groups = m_registry->relayGroups();
+    for (const QList<MAC> &members : groups) {
+        for (MAC member : members)
+            relayed.insert(member);
+    }
+    QList<UpgradeTarget> targets;
+    for (const APInfo &info : before) {
+        bool found = false;
+        const FirmwareInfo file = m_firmwareManager->lookup(info.YPID, info.Svn, &found);
+        if (!found)
+            continue;
+        UpgradeTarget target;
+        target.mac = info.mac;
+        target.address = info.Ipaddr;
+        target.version1 = !info.isVersion2;
+        target.relayed = relayed.contains(info.mac);
+        target.file = file.fileName;
+        target.svn = file.svn;
+        targets << target;
+    }
+    auto *tracker = new UpgradeTracker(m_center, this);
+    connect(m_monitor, &DownloadMonitor::downloadsRead, tracker, &UpgradeTracker::onDownloads);
+    connect(tracker, &UpgradeTracker::finished, this, &FirmwareUpgrade::onTrackerFinished);
+    m_trackers.append({ job->id(), tracker });
+    // Ended trackers beyond the last few go; running ones stay whatever their age.
+    for (int i = 0; i < m_trackers.size() && m_trackers.size() > KeptTrackers;) {
+        if (m_trackers.at(i).second->hasEnded())
+            delete m_trackers.takeAt(i).second;
+        else
+            ++i;
+    }
+    tracker->follow(job, targets);
+    emit upgradeFollowed(job, tracker);
+    if (!tracker->hasEnded())
+        m_monitor->start();
+}
+
+void FirmwareUpgrade::onTrackerFinished()
+{
+    for (const auto &kept : qAsConst(m_trackers)) {
+        if (!kept.second->hasEnded())
+            return;
+    }
+    m_monitor->stop();
 }
 
 } // namespace norvik::regist

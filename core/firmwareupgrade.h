@@ -8,14 +8,17 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 namespace norvik::regist {
 
 class ApRegistry;
 class CommunicationCenter;
+class DownloadMonitor;
 class FirmwareManager;
 class JobBook;
+class UpgradeTracker;
 
 // Firmware upgrades of the APs of the registry from the firmware library: version 1 text
 // commands, one multicast request per file, proxies relaying up to 8 APs. Each call makes a job
@@ -46,6 +49,16 @@ public:
     // Adds an uploaded firmware file to the library.
     bool importFirmware(const QString &source, QString *error);
 
+    // From now on every upgrade job gets an UpgradeTracker (announced by upgradeFollowed) that
+    // reads the web server's download status on statusPort of 127.0.0.1 while it runs.
+    void followPhases(quint16 statusPort);
+    // The tracker of an upgrade job, while it is kept (the latest ones are).
+    UpgradeTracker *trackerOf(quint64 jobId) const;
+
+signals:
+    // After jobStarted of an upgrade job, when phases are followed.
+    void upgradeFollowed(norvik::regist::JobPointer job, norvik::regist::UpgradeTracker *tracker);
+
 private:
     QList<APInfo> upgradeCandidates(const QList<MAC> &macs, bool (*accepts)(const APInfo &)) const;
     bool firmwareFor(const APInfo &info, QString *url, QString *md5) const;
@@ -67,10 +80,16 @@ private:
     void sendProxyChunk(QJsonObject &request, const QList<APInfo> &chunk, const QString &password,
                         const JobPointer &job);
 
+    // What each AP of macs should come back as, from their records before the upgrade.
+    void startTracker(const JobPointer &job, const QList<APInfo> &before);
+    void onTrackerFinished();
+
     ApRegistry *m_registry = nullptr;
     CommunicationCenter *m_center = nullptr;
     FirmwareManager *m_firmwareManager = nullptr;
     JobBook *m_jobs = nullptr;
+    DownloadMonitor *m_monitor = nullptr; // set once phases are followed
+    QList<QPair<quint64, UpgradeTracker *>> m_trackers; // by job id, oldest first
 };
 
 } // namespace norvik::regist

@@ -25,6 +25,9 @@ Session::Session(const SessionSetup &setup, QObject *parent)
       m_webProcess(std::make_unique<WebProcess>(m_applicationDir))
 {
     m_controller->registry()->setNetworkInterface(m_interfaces->currentInterface());
+    // Upgrades are followed to the AP's new revision, the download through the server it runs.
+    if (m_webServerWanted)
+        m_controller->upgrade()->followPhases(WebProcess::StatusPort);
     connect(m_interfaces.get(), &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,
             &Session::onInterfaceChanged);
     connect(m_webProcess.get(), &WebProcess::serverFailed, this,

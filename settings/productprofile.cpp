@@ -1,6 +1,7 @@
 #include "settings/productprofile.h"
 
 #include "common/devicedefaults.h"
+#include "common/timings.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -74,6 +75,33 @@ QString ProductProfile::resourceDirectory()
 void ProductProfile::load()
 {
     loadFile(resourceDirectory() + QStringLiteral("/info.ini"));
+}
+
+void ProductProfile::readUpgradeTimings(const QString &path, Timings *timings)
+{
+    static const struct
+    {
+        const char *key;
+        int Timings::*member;
+    } keys[] = {
+        { "UpgradeStartSeconds", &Timings::upgradeStartMs },
+        { "UpgradeStallSeconds", &Timings::upgradeStallMs },
+        { "UpgradeDownloadSeconds", &Timings::upgradeDownloadMs },
+        { "UpgradeFlashSeconds", &Timings::upgradeFlashMs },
+        { "UpgradeRebootSeconds", &Timings::upgradeRebootMs },
+        { "UpgradeVerifySeconds", &Timings::upgradeVerifyMs },
+        { "UpgradeProbeSeconds", &Timings::upgradeProbeMs },
+    };
+    // A day at most, so that the milliseconds fit.
+    constexpr int MaxSeconds = 24 * 3600;
+    const QSettings settings(path.isEmpty() ? QStringLiteral("/nonexistent/info.ini") : path,
+                             QSettings::IniFormat);
+    for (const auto &entry : keys) {
+        bool ok = false;
+        const int seconds = settings.value(QLatin1String(entry.key)).toString().toInt(&ok);
+        if (ok && seconds > 0 && seconds <= MaxSeconds)
+            timings->*(entry.member) = seconds * 1000;
+    }
 }
 
 void ProductProfile::loadFile(const QString &path)

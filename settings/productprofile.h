@@ -6,6 +6,8 @@
 
 namespace norvik::regist {
 
+struct Timings;
+
 // The product profile "info.ini" in the "resource" folder beside the executable: channels offered,
 // AC service mode, English-only edition, about-box texts and the device defaults a product may
 // change. One object per process, loaded once at start-up and read-only afterwards.
@@ -50,6 +52,11 @@ public:
     void setWatchOn(bool on);
     QStringList maintenanceMacs() const;
     void setMaintenanceMacs(const QStringList &macs);
+    // The upgrade phase deadlines a profile file sets (keys UpgradeStartSeconds,
+    // UpgradeStallSeconds, UpgradeDownloadSeconds, UpgradeFlashSeconds, UpgradeRebootSeconds,
+    // UpgradeVerifySeconds, UpgradeProbeSeconds; whole seconds above 0) written over *timings;
+    // keys left out or not such a number leave the value as it is.
+    static void readUpgradeTimings(const QString &path, Timings *timings);
 
     // The AP table's columns (order, widths, the hidden ones) as the operator left them. They are
     // kept in the user's settings beside the language choice, since info.ini lies beside the

@@ -1,3 +1,4 @@
+#include "common/timings.h"
 #include "protocol/apinfo.h"
 #include "settings/productprofile.h"
 
@@ -20,6 +21,8 @@ private slots:
     void watchAndMetrics_data();
     void watchAndMetrics();
     void watchStateKeptForTheUser();
+    void upgradeDeadlines_data();
+    void upgradeDeadlines();
 
 private:
     QString writeProfile(const QByteArray &contents);
@@ -239,6 +242,43 @@ void TestProductProfile::watchStateKeptForTheUser()
     profile.setMaintenanceMacs({});
     QVERIFY(!profile.isWatchOn());
     QVERIFY(profile.maintenanceMacs().isEmpty());
+}
+
+void TestProductProfile::upgradeDeadlines_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("startMs");
+    QTest::addColumn<int>("rebootMs");
+    QTest::addColumn<int>("probeMs");
+
+    const Timings product;
+    QTest::newRow("no keys") << QByteArray("Language=0\n") << product.upgradeStartMs
+                             << product.upgradeRebootMs << product.upgradeProbeMs;
+    QTest::newRow("seconds become milliseconds") << QByteArray(
+            "UpgradeStartSeconds=45\nUpgradeRebootSeconds=600\nUpgradeProbeSeconds=2\n")
+                                                 << 45000 << 600000 << 2000;
+    QTest::newRow("zero, negative, text and too long are ignored")
+            << QByteArray(
+                       "UpgradeStartSeconds=0\nUpgradeRebootSeconds=-5\nUpgradeProbeSeconds=soon\n"
+                       "UpgradeVerifySeconds=999999999\n")
+            << product.upgradeStartMs << product.upgradeRebootMs << product.upgradeProbeMs;
+}
+
+void TestProductProfile::upgradeDeadlines()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, startMs);
+    QFETCH(int, rebootMs);
+    QFETCH(int, probeMs);
+
+    Timings read;
+    ProductProfile::readUpgradeTimings(writeProfile(ini), &read);
+    QCOMPARE(read.upgradeStartMs, startMs);
+    QCOMPARE(read.upgradeRebootMs, rebootMs);
+    QCOMPARE(read.upgradeProbeMs, probeMs);
+    // A key it does not name keeps its value; other durations are never touched.
+    QCOMPARE(read.upgradeVerifyMs, Timings().upgradeVerifyMs);
+    QCOMPARE(read.apUpgradeAnswerMs, Timings().apUpgradeAnswerMs);
 }
 
 QTEST_GUILESS_MAIN(TestProductProfile)

@@ -2,6 +2,7 @@
 #include "common/timings.h"
 #include "core/coretypes.h"
 #include "core/session.h"
+#include "settings/productprofile.h"
 #include "tools/halvard-cli/clioptions.h"
 #include "tools/halvard-cli/clisession.h"
 #include "tools/halvard-cli/historyreport.h"
@@ -57,6 +58,12 @@ int main(int argc, char *argv[])
                               [](const cli::InstallPath &p) { return p.found || !p.required; });
         return complete ? cli::CliSession::ExitOk : cli::CliSession::ExitFailed;
     }
+
+    // The product's upgrade deadlines, as the window runs them.
+    Timings profiled = timings();
+    ProductProfile::readUpgradeTimings(
+            ProductProfile::resourceDirectory() + QStringLiteral("/info.ini"), &profiled);
+    overrideTimings(profiled);
 
     // The system tests shorten the waits through this; nothing else sets it.
     const QString testTimings = qEnvironmentVariable("HALVARD_TEST_TIMINGS");

@@ -321,4 +321,20 @@ void Fleet::reply(const QString &name, const QString &action, const QString &res
                    QHostAddress(QLatin1String(ToolAddress)), ToolVersion2UnicastPort);
 }
 
+void Fleet::replyRecord(const QString &name, uint svn, bool busy)
+{
+    const PlayedAp &ap = byName(name);
+    const QJsonObject object { { QStringLiteral("Action"), QStringLiteral("getDeviceCfg") },
+                               { QStringLiteral("Ipaddr"), ap.ip },
+                               { QStringLiteral("YPID"), ap.ypid },
+                               { QStringLiteral("Svn"), QString::number(svn) },
+                               { QStringLiteral("ApStatus"),
+                                 busy ? QStringLiteral("0") : QStringLiteral("1") } };
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    peer(ap.ip, ApVersion2Port)
+            ->send(ApPeer::v2Reply(macBytes(ap.mac), ipv4Bytes(ap.ip),
+                                   quint8(ap.kind == KindVersion1 ? 23 : ap.kind), json),
+                   QHostAddress(QLatin1String(ToolAddress)), ToolVersion2UnicastPort);
+}
+
 } // namespace norvik::regist::test

@@ -89,6 +89,8 @@ public:
 
     // The AP answers an action as its firmware would, from its own address to the tool.
     void reply(const QString &name, const QString &action, const QString &result);
+    // The AP answers a "getDeviceCfg" with its record: this revision, busy or at rest.
+    void replyRecord(const QString &name, uint svn, bool busy);
 
 private:
     ApPeer *peer(const QString &ip, quint16 port);
