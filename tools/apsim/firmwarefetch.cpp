@@ -46,7 +46,8 @@ void FirmwareFetch::start(const QHostAddress &from, const QHostAddress &server, 
                         .arg(port);
     m_timer.start(timeoutMs);
     if (paced()) {
-        m_socket.setReadBufferSize(PaceBufferBytes);
+        // Room for two steps at the rate, so that the buffer never caps the rate.
+        m_socket.setReadBufferSize(qMax(PaceBufferBytes, m_bytesPerSecond * 2 * PaceTickMs / 1000));
         m_paceClock.start();
         m_paceTimer.start(PaceTickMs);
     }
@@ -65,9 +66,15 @@ void FirmwareFetch::onConnected()
 
 void FirmwareFetch::onReadyRead()
 {
-    // A paced download takes its bytes on the pace timer.
-    if (!paced())
+    // A download at a rate takes its bytes on the pace timer.
+    if (!paced()) {
         take(m_socket.readAll());
+    } else if (m_bytesPerSecond == 0 && !stalled()) {
+        qint64 want = m_socket.bytesAvailable();
+        if (m_stallAfter >= 0 && m_headersDone)
+            want = qMin(want, m_stallAfter - m_received);
+        take(m_socket.read(want));
+    }
 }
 
 void FirmwareFetch::take(const QByteArray &bytes)
