@@ -83,4 +83,67 @@ QString ApTexts::action(APAction action)
     return QCoreApplication::translate("ApTexts", "action %1").arg(int(action));
 }
 
+QString ApTexts::upgradePhase(UpgradeTracker::Phase phase, int percent)
+{
+    switch (phase) {
+    case UpgradeTracker::Queued:
+        return QCoreApplication::translate("ApTexts", "queued");
+    case UpgradeTracker::RequestSent:
+        return QCoreApplication::translate("ApTexts", "request sent");
+    case UpgradeTracker::DownloadStarted:
+        return QCoreApplication::translate("ApTexts", "download started");
+    case UpgradeTracker::Downloading:
+        return percent < 0 ? QCoreApplication::translate("ApTexts", "downloading")
+                           : QCoreApplication::translate("ApTexts", "downloading %1%").arg(percent);
+    case UpgradeTracker::Downloaded:
+        return QCoreApplication::translate("ApTexts", "downloaded");
+    case UpgradeTracker::Flashing:
+        return QCoreApplication::translate("ApTexts", "flashing");
+    case UpgradeTracker::Rebooting:
+        return QCoreApplication::translate("ApTexts", "rebooting");
+    case UpgradeTracker::Back:
+        return QCoreApplication::translate("ApTexts", "back");
+    case UpgradeTracker::Verified:
+        return QCoreApplication::translate("ApTexts", "verified");
+    case UpgradeTracker::Failed:
+        return QCoreApplication::translate("ApTexts", "failed");
+    }
+    return QString::number(int(phase));
+}
+
+QString ApTexts::upgradeReason(UpgradeTracker::Reason reason)
+{
+    switch (reason) {
+    case UpgradeTracker::NoReason:
+        return QString();
+    case UpgradeTracker::Refused:
+        return QCoreApplication::translate("ApTexts", "refused");
+    case UpgradeTracker::NoDownload:
+        return QCoreApplication::translate("ApTexts", "no download began");
+    case UpgradeTracker::DownloadStalled:
+        return QCoreApplication::translate("ApTexts", "download stalled");
+    case UpgradeTracker::DownloadFailed:
+        return QCoreApplication::translate("ApTexts", "download failed");
+    case UpgradeTracker::DownloadTooSlow:
+        return QCoreApplication::translate("ApTexts", "download too slow");
+    case UpgradeTracker::ImageRejected:
+        return QCoreApplication::translate("ApTexts", "MD5 mismatch reported");
+    case UpgradeTracker::NoRestart:
+        return QCoreApplication::translate("ApTexts", "did not restart");
+    case UpgradeTracker::NeverCameBack:
+        return QCoreApplication::translate("ApTexts", "never came back");
+    case UpgradeTracker::OldRevision:
+        return QCoreApplication::translate("ApTexts", "came back with the old revision");
+    case UpgradeTracker::NotVerified:
+        return QCoreApplication::translate("ApTexts", "new revision not confirmed in time");
+    }
+    return QString::number(int(reason));
+}
+
+QString ApTexts::upgradeFailure(UpgradeTracker::Phase failedIn, UpgradeTracker::Reason reason)
+{
+    return QCoreApplication::translate("ApTexts", "failed (%1): %2")
+            .arg(upgradePhase(failedIn), upgradeReason(reason));
+}
+
 } // namespace norvik::regist

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/upgradetracker.h"
 #include "protocol/apenums.h"
 
 #include <QString>
@@ -15,6 +16,11 @@ public:
     static QString status(APStatus status);
     static QString result(ActionResult result);
     static QString action(APAction action);
+    // An upgrade phase; percent (0-100) is shown while downloading.
+    static QString upgradePhase(UpgradeTracker::Phase phase, int percent = -1);
+    static QString upgradeReason(UpgradeTracker::Reason reason);
+    // "failed (<phase>): <reason>"
+    static QString upgradeFailure(UpgradeTracker::Phase failedIn, UpgradeTracker::Reason reason);
 };
 
 } // namespace norvik::regist

@@ -134,6 +134,94 @@
         <source>action %1</source>
         <translation>Aktion %1</translation>
     </message>
+    <message>
+        <source>queued</source>
+        <translation>in der Warteschlange</translation>
+    </message>
+    <message>
+        <source>request sent</source>
+        <translation>Anfrage gesendet</translation>
+    </message>
+    <message>
+        <source>download started</source>
+        <translation>Download begonnen</translation>
+    </message>
+    <message>
+        <source>downloading</source>
+        <translation>wird heruntergeladen</translation>
+    </message>
+    <message>
+        <source>downloading %1%</source>
+        <translation>wird heruntergeladen, %1 %</translation>
+    </message>
+    <message>
+        <source>downloaded</source>
+        <translation>heruntergeladen</translation>
+    </message>
+    <message>
+        <source>flashing</source>
+        <translation>wird geschrieben</translation>
+    </message>
+    <message>
+        <source>rebooting</source>
+        <translation>startet neu</translation>
+    </message>
+    <message>
+        <source>back</source>
+        <translation>wieder erreichbar</translation>
+    </message>
+    <message>
+        <source>verified</source>
+        <translation>bestätigt</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>no download began</source>
+        <translation>kein Download begonnen</translation>
+    </message>
+    <message>
+        <source>download stalled</source>
+        <translation>Download hängt</translation>
+    </message>
+    <message>
+        <source>download failed</source>
+        <translation>Download fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>download too slow</source>
+        <translation>Download zu langsam</translation>
+    </message>
+    <message>
+        <source>MD5 mismatch reported</source>
+        <translation>MD5-Abweichung gemeldet</translation>
+    </message>
+    <message>
+        <source>did not restart</source>
+        <translation>nicht neu gestartet</translation>
+    </message>
+    <message>
+        <source>never came back</source>
+        <translation>nicht wieder erreichbar</translation>
+    </message>
+    <message>
+        <source>came back with the old revision</source>
+        <translation>mit der alten Revision zurück</translation>
+    </message>
+    <message>
+        <source>new revision not confirmed in time</source>
+        <translation>neue Revision nicht rechtzeitig bestätigt</translation>
+    </message>
+    <message>
+        <source>failed (%1): %2</source>
+        <translation>fehlgeschlagen (%1): %2</translation>
+    </message>
 </context>
 <context>
     <name>ChangePwdDialog</name>

@@ -134,6 +134,94 @@
         <source>action %1</source>
         <translation>操作 %1</translation>
     </message>
+    <message>
+        <source>queued</source>
+        <translation>排队中</translation>
+    </message>
+    <message>
+        <source>request sent</source>
+        <translation>已发送请求</translation>
+    </message>
+    <message>
+        <source>download started</source>
+        <translation>开始下载</translation>
+    </message>
+    <message>
+        <source>downloading</source>
+        <translation>下载中</translation>
+    </message>
+    <message>
+        <source>downloading %1%</source>
+        <translation>下载中 %1%</translation>
+    </message>
+    <message>
+        <source>downloaded</source>
+        <translation>已下载</translation>
+    </message>
+    <message>
+        <source>flashing</source>
+        <translation>正在写入固件</translation>
+    </message>
+    <message>
+        <source>rebooting</source>
+        <translation>正在重启</translation>
+    </message>
+    <message>
+        <source>back</source>
+        <translation>已重新上线</translation>
+    </message>
+    <message>
+        <source>verified</source>
+        <translation>已确认</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>被拒绝</translation>
+    </message>
+    <message>
+        <source>no download began</source>
+        <translation>未开始下载</translation>
+    </message>
+    <message>
+        <source>download stalled</source>
+        <translation>下载停滞</translation>
+    </message>
+    <message>
+        <source>download failed</source>
+        <translation>下载失败</translation>
+    </message>
+    <message>
+        <source>download too slow</source>
+        <translation>下载过慢</translation>
+    </message>
+    <message>
+        <source>MD5 mismatch reported</source>
+        <translation>报告 MD5 不匹配</translation>
+    </message>
+    <message>
+        <source>did not restart</source>
+        <translation>未重启</translation>
+    </message>
+    <message>
+        <source>never came back</source>
+        <translation>未重新上线</translation>
+    </message>
+    <message>
+        <source>came back with the old revision</source>
+        <translation>重新上线但仍为旧版本</translation>
+    </message>
+    <message>
+        <source>new revision not confirmed in time</source>
+        <translation>未能及时确认新版本</translation>
+    </message>
+    <message>
+        <source>failed (%1): %2</source>
+        <translation>失败（%1）：%2</translation>
+    </message>
 </context>
 <context>
     <name>ChangePwdDialog</name>

@@ -2,6 +2,7 @@
 #include "core/controller.h"
 #include "tools/halvard-cli/apreport.h"
 #include "tools/halvard-cli/clioptions.h"
+#include "tools/halvard-cli/upgradereport.h"
 #include "tools/halvard-cli/watchcommand.h"
 
 #include <QJsonArray>
@@ -33,6 +34,8 @@ private slots:
     void watchLines_data();
     void watchLines();
     void translations();
+    void upgradeLines_data();
+    void upgradeLines();
 };
 
 void TestCli::parse_data()
@@ -310,6 +313,50 @@ void TestCli::translations()
     QVERIFY2(header.contains(QStringLiteral("Zustand")), qPrintable(header));
     QCOMPARE(refusal, QString::fromUtf8("Kein bearbeitbarer AP ausgewählt!"));
     QCOMPARE(error, QStringLiteral("Unbekannter Befehl: explode"));
+}
+
+void TestCli::upgradeLines_data()
+{
+    QTest::addColumn<UpgradeState>("state");
+    QTest::addColumn<QString>("human");
+    QTest::addColumn<QByteArray>("json");
+
+    using T = UpgradeTracker;
+    QTest::newRow("request sent")
+            << UpgradeState { T::RequestSent, -1, T::Queued, T::NoReason } << "request sent"
+            << QByteArray(
+                       R"({"address":"10.0.0.5","mac":"02:77:00:00:00:0A","phase":"requestSent"})");
+    QTest::newRow("downloading shows its percent")
+            << UpgradeState { T::Downloading, 42, T::Queued, T::NoReason } << "downloading 42%"
+            << QByteArray(
+                       R"({"address":"10.0.0.5","mac":"02:77:00:00:00:0A","percent":42,"phase":"downloading"})");
+    QTest::newRow("a percent left from the download is not shown later")
+            << UpgradeState { T::Rebooting, 100, T::Queued, T::NoReason } << "rebooting"
+            << QByteArray(
+                       R"({"address":"10.0.0.5","mac":"02:77:00:00:00:0A","phase":"rebooting"})");
+    QTest::newRow("failed: phase and reason")
+            << UpgradeState { T::Failed, 100, T::Rebooting, T::NeverCameBack }
+            << "failed (rebooting): never came back"
+            << QByteArray(
+                       R"({"address":"10.0.0.5","failedIn":"rebooting","mac":"02:77:00:00:00:0A","phase":"failed","reason":"neverCameBack"})");
+    QTest::newRow("image rejected")
+            << UpgradeState { T::Failed, 100, T::Downloaded, T::ImageRejected }
+            << "failed (downloaded): MD5 mismatch reported"
+            << QByteArray(
+                       R"({"address":"10.0.0.5","failedIn":"downloaded","mac":"02:77:00:00:00:0A","phase":"failed","reason":"imageRejected"})");
+}
+
+void TestCli::upgradeLines()
+{
+    QFETCH(UpgradeState, state);
+    QFETCH(QString, human);
+    QFETCH(QByteArray, json);
+
+    const MAC mac = 0x02770000000AULL;
+    const QString address = QStringLiteral("10.0.0.5");
+    QCOMPARE(upgradePhaseLine(mac, address, state, false),
+             QStringLiteral("02:77:00:00:00:0A  10.0.0.5  ") + human);
+    QCOMPARE(upgradePhaseLine(mac, address, state, true).toUtf8(), json);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -4,6 +4,7 @@
 #include "core/ap.h"
 #include "core/aptexts.h"
 #include "core/controller.h"
+#include "core/firmwareupgrade.h"
 #include "core/neighbourtable.h"
 #include "core/operationhistory.h"
 #include "core/session.h"
@@ -11,6 +12,7 @@
 #include "firmware/webprocess.h"
 #include "protocol/apinfo.h"
 #include "tools/halvard-cli/apreport.h"
+#include "tools/halvard-cli/upgradereport.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -66,6 +68,8 @@ void CliSession::startScan()
             });
     connect(m_controller->scanner(), &ApScanner::scanFinished, this, &CliSession::onScanFinished);
     connect(m_controller->jobs(), &JobBook::jobStarted, this, &CliSession::followJob);
+    connect(m_controller->upgrade(), &FirmwareUpgrade::upgradeFollowed, this,
+            &CliSession::followUpgrade);
     if (!m_options.quiet && isatty(STDERR_FILENO))
         connect(m_controller->scanner(), &ApScanner::scanProgress, this,
                 &CliSession::onScanProgress);
@@ -193,8 +197,11 @@ void CliSession::runOperation()
         if (m_controller->registry()->contains(mac)) {
             known.append(mac);
         } else {
-            m_out << macToString(mac) << QLatin1String("  ") << tr("not found")
-                  << QLatin1Char('\n');
+            if (jsonUpgrade())
+                m_out << upgradeResultJson(mac, QString(), QStringLiteral("notFound"));
+            else
+                m_out << macToString(mac) << QLatin1String("  ") << tr("not found");
+            m_out << QLatin1Char('\n');
             m_anyFailed = true;
         }
     }
@@ -230,15 +237,18 @@ void CliSession::awaitResults()
                 break;
             }
         }
-        if (state == Job::NotSent)
-            m_out << macToString(mac) << QLatin1String("  ")
-                  << tr("skipped (busy, or not in a condition for this operation)")
-                  << QLatin1Char('\n');
-        else
-            m_waiting.insert(mac);
         const auto ap = m_controller->registry()->ap(mac);
         if (ap)
             m_addresses.insert(mac, ap->info().Ipaddr);
+        if (state != Job::NotSent)
+            m_waiting.insert(mac);
+        else if (jsonUpgrade())
+            m_out << upgradeResultJson(mac, m_addresses.value(mac), QStringLiteral("skipped"))
+                  << QLatin1Char('\n');
+        else
+            m_out << macToString(mac) << QLatin1String("  ")
+                  << tr("skipped (busy, or not in a condition for this operation)")
+                  << QLatin1Char('\n');
     }
     m_out.flush();
     m_resultsAwaited = true;
@@ -291,18 +301,56 @@ void CliSession::printResult(const Job *job, MAC mac, ActionResult res)
     if (!m_waiting.contains(mac))
         return;
     m_waiting.remove(mac);
-    m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
-          << QLatin1String("  ") << ApTexts::action(job->kind()) << QLatin1String("  ")
-          << ApTexts::result(res) << QLatin1Char('\n');
+    if (jsonUpgrade())
+        m_out << upgradeResultJson(mac, m_addresses.value(mac), resultName(res));
+    else
+        m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
+              << QLatin1String("  ") << ApTexts::action(job->kind()) << QLatin1String("  ")
+              << ApTexts::result(res);
+    m_out << QLatin1Char('\n');
     m_out.flush();
-    if (res != ResultSuccess)
+    // An upgrade's answer is one step of it (and may never come); its phases tell the outcome.
+    const bool phasesTell = job->kind() == APActionUpgrade && !m_trackers.isEmpty();
+    if (res != ResultSuccess && !phasesTell)
         m_anyFailed = true;
+}
+
+bool CliSession::jsonUpgrade() const
+{
+    return m_options.command == Command::Upgrade && m_options.format == OutputFormat::Json;
+}
+
+void CliSession::followUpgrade(const JobPointer &, UpgradeTracker *tracker)
+{
+    if (!m_following)
+        return;
+    m_trackers.append(tracker);
+    const auto print = [this, tracker](MAC mac) {
+        if (tracker->phase(mac) == UpgradeTracker::Failed)
+            m_anyFailed = true;
+        m_out << upgradePhaseLine(mac, m_addresses.value(mac, tracker->target(mac).address),
+                                  upgradeState(*tracker, mac), jsonUpgrade())
+              << QLatin1Char('\n');
+        m_out.flush();
+    };
+    // Where each AP stands now (its request may have left already), then every change.
+    const QList<MAC> targets = tracker->targets();
+    for (const MAC mac : targets)
+        print(mac);
+    connect(tracker, &UpgradeTracker::phaseChanged, this,
+            [print](MAC mac, UpgradeTracker::Phase) { print(mac); });
+    connect(tracker, &UpgradeTracker::finished, this, &CliSession::onJobFinished);
 }
 
 bool CliSession::allJobsEnded() const
 {
     return std::all_of(m_jobs.cbegin(), m_jobs.cend(),
-                       [](const JobPointer &job) { return job->hasEnded(); });
+                       [](const JobPointer &job) { return job->hasEnded(); })
+            && std::all_of(m_trackers.cbegin(), m_trackers.cend(),
+                           [](const QPointer<UpgradeTracker> &tracker) {
+                               return !tracker || tracker->hasEnded()
+                                       || tracker->targets().isEmpty();
+                           });
 }
 
 void CliSession::onJobFinished()
@@ -422,9 +470,14 @@ void CliSession::onDeadline()
             if (job->state(mac) != Job::NotAwaited || !m_waiting.contains(mac))
                 continue;
             m_waiting.remove(mac);
-            m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
-                  << QLatin1String("  ") << tr("sent; no answer (not awaited for this kind of AP)")
-                  << QLatin1Char('\n');
+            if (jsonUpgrade())
+                m_out << upgradeResultJson(mac, m_addresses.value(mac),
+                                           QStringLiteral("notAwaited"));
+            else
+                m_out << macToString(mac) << QLatin1String("  ") << m_addresses.value(mac)
+                      << QLatin1String("  ")
+                      << tr("sent; no answer (not awaited for this kind of AP)");
+            m_out << QLatin1Char('\n');
         }
     }
     m_out.flush();

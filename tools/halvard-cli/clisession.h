@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTextStream>
 
@@ -53,6 +54,8 @@ private:
     void onWebServerReady();
     void awaitResults();
     void followJob(const JobPointer &job);
+    void followUpgrade(const JobPointer &job, UpgradeTracker *tracker);
+    bool jsonUpgrade() const;
     void onApStateChanged(const Job *job, MAC mac, Job::ApState state);
     void printResult(const Job *job, MAC mac, ActionResult res);
     void onJobFinished();
@@ -78,6 +81,9 @@ private:
     bool m_following = false; // jobs started now are this command's
     bool m_resultsAwaited = false;
     QList<JobPointer> m_jobs; // the command's jobs, in the order they started
+    // An upgrade's outcome is its APs' phases: the command ends when every AP is verified or
+    // failed.
+    QList<QPointer<UpgradeTracker>> m_trackers;
     QSet<MAC> m_waiting; // targets whose result has not been printed
     QMap<MAC, QString> m_addresses;
     bool m_anyFailed = false;
