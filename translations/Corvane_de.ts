@@ -31,6 +31,14 @@
         <source>Not answering</source>
         <translation>Antwortet nicht</translation>
     </message>
+    <message>
+        <source>Down</source>
+        <translation>Ausgefallen</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
 </context>
 <context>
     <name>ApTexts</name>
@@ -1543,6 +1551,18 @@ Watching:
         <source>Gateway</source>
         <translation>Gateway</translation>
     </message>
+    <message>
+        <source>gone since %1</source>
+        <translation>weg seit %1</translation>
+    </message>
+    <message>
+        <source>Last seen</source>
+        <translation>Zuletzt gesehen</translation>
+    </message>
+    <message>
+        <source>Up since</source>
+        <translation>Erreichbar seit</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::Application</name>
@@ -1868,6 +1888,17 @@ Watching:
     <message>
         <source>No valid IP was selected</source>
         <translation>Keine gültige IP ausgewählt</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::WatchControl</name>
+    <message>
+        <source>Watch</source>
+        <translation>Überwachen</translation>
+    </message>
+    <message>
+        <source>Looks for the APs in the background and marks those that stop answering</source>
+        <translation>Sucht im Hintergrund nach den APs und markiert die, die nicht mehr antworten</translation>
     </message>
 </context>
 <context>

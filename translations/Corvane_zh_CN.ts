@@ -31,6 +31,14 @@
         <source>Not answering</source>
         <translation>无应答</translation>
     </message>
+    <message>
+        <source>Down</source>
+        <translation>掉线</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>已恢复</translation>
+    </message>
 </context>
 <context>
     <name>ApTexts</name>
@@ -1539,6 +1547,18 @@ Watching:
         <source>Gateway</source>
         <translation>网关</translation>
     </message>
+    <message>
+        <source>gone since %1</source>
+        <translation>自 %1 起离线</translation>
+    </message>
+    <message>
+        <source>Last seen</source>
+        <translation>最后在线</translation>
+    </message>
+    <message>
+        <source>Up since</source>
+        <translation>在线起始</translation>
+    </message>
 </context>
 <context>
     <name>norvik::regist::Application</name>
@@ -1864,6 +1884,17 @@ Watching:
     <message>
         <source>No valid IP was selected</source>
         <translation>未选择有效的IP</translation>
+    </message>
+</context>
+<context>
+    <name>norvik::regist::WatchControl</name>
+    <message>
+        <source>Watch</source>
+        <translation>监视</translation>
+    </message>
+    <message>
+        <source>Looks for the APs in the background and marks those that stop answering</source>
+        <translation>在后台持续查找 AP，并标记不再应答的 AP</translation>
     </message>
 </context>
 <context>

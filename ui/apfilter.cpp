@@ -28,6 +28,10 @@ bool ApFilter::isInState(const AP &ap, State state)
         return ap.condition() == OperateDifferentSegment;
     case StateNotAnswering:
         return ap.lastResult() == ResultTimeout;
+    case StateDown:
+        return ap.presence().state == Presence::Down;
+    case StateBack:
+        return ap.presence().state == Presence::Back;
     case StateCount:
         break;
     }
@@ -81,6 +85,10 @@ QString ApFilter::stateText(State state)
         return tr("Other segment");
     case StateNotAnswering:
         return tr("Not answering");
+    case StateDown:
+        return tr("Down");
+    case StateBack:
+        return tr("Back");
     case StateCount:
         break;
     }

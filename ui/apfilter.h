@@ -27,6 +27,9 @@ public:
         StateOtherSegment,
         // The AP let its last request go unanswered.
         StateNotAnswering,
+        // The watch: missed its last rounds, or answers again after that.
+        StateDown,
+        StateBack,
         StateCount,
     };
 

@@ -11,10 +11,11 @@ namespace norvik::regist {
 namespace {
 
 const char *const ChipNames[ApFilter::StateCount]
-        = { "toolButton_filterAll",         "toolButton_filterUpdateOffered",
-            "toolButton_filterBusy",        "toolButton_filterFailed",
-            "toolButton_filterIpRepeated",  "toolButton_filterOtherSegment",
-            "toolButton_filterNotAnswering" };
+        = { "toolButton_filterAll",          "toolButton_filterUpdateOffered",
+            "toolButton_filterBusy",         "toolButton_filterFailed",
+            "toolButton_filterIpRepeated",   "toolButton_filterOtherSegment",
+            "toolButton_filterNotAnswering", "toolButton_filterDown",
+            "toolButton_filterBack" };
 
 } // namespace
 

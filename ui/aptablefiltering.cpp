@@ -52,7 +52,7 @@ QStringList ApTableFiltering::columnNames()
              QStringLiteral("hardware"),  QStringLiteral("model"),     QStringLiteral("ssid2g"),
              QStringLiteral("ssid5g"),    QStringLiteral("channel2g"), QStringLiteral("channel5g"),
              QStringLiteral("clients2g"), QStringLiteral("clients5g"), QStringLiteral("mask"),
-             QStringLiteral("gateway") };
+             QStringLiteral("gateway"),   QStringLiteral("lastseen"),  QStringLiteral("upsince") };
 }
 
 QSet<int> ApTableFiltering::hiddenAtFirst()

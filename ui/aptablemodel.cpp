@@ -380,6 +380,23 @@ void ApTableModel::fillFromRecord(Row &row, const APInfo &info)
     row.clients = info.kind > 22 ? QVariant(info.StaNum2g + info.StaNum5g) : QVariant();
     row.deviceInfo = deviceInfoText(info);
     row.details = detailValues(info);
+    // What the watch knows, in local time; a down AP's Up since is when it was last heard.
+    const Presence presence = row.ap ? row.ap->presence() : Presence();
+    row.down = presence.state == Presence::Down;
+    row.details << presence.lastSeen.toLocalTime()
+                << (row.down ? presence.leftAt : presence.upSince).toLocalTime();
+}
+
+QString ApTableModel::watchTimeText(const Row &row, int column)
+{
+    const QDateTime when = row.details.value(column - ColumnFirmware).toDateTime();
+    if (!when.isValid())
+        return QString();
+    // Today's times alone; the date for older ones.
+    const QString text = when.date() == QDate::currentDate()
+            ? when.toString(QStringLiteral("HH:mm:ss"))
+            : when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return column == ColumnUpSince && row.down ? tr("gone since %1").arg(text) : text;
 }
 
 QVector<QVariant> ApTableModel::detailValues(const APInfo &info)
@@ -496,7 +513,8 @@ void ApTableModel::reportChanges(int r, const Row &before)
     // Only the cells that show something new: a change reported for the sort column moves the
     // row in a sorted view.
     const Row &row = m_rows.at(r);
-    const bool result = row.shownResult != before.shownResult;
+    // Going down or coming back changes what the row says as a whole, as an outcome does.
+    const bool result = row.shownResult != before.shownResult || row.down != before.down;
     const bool changed[DefaultColumnCount] = {
         row.ledOn != before.ledOn || row.enabled != before.enabled,
         row.checked != before.checked || row.enabled != before.enabled || row.name != before.name,
@@ -639,6 +657,9 @@ QVariant ApTableModel::data(const QModelIndex &index, int role) const
             return role == Qt::AccessibleTextRole ? QVariant(row.clients.toString()) : row.clients;
         case ColumnDeviceInfo:
             return infoCellText(row);
+        case ColumnLastSeen:
+        case ColumnUpSince:
+            return watchTimeText(row, column);
         default: {
             const QVariant value = row.details.value(column - ColumnFirmware);
             if ((column == ColumnChannel2g || column == ColumnChannel5g) && value.isValid())
@@ -680,6 +701,10 @@ QVariant ApTableModel::data(const QModelIndex &index, int role) const
         case ColumnClients2g:
         case ColumnClients5g:
             return row.details.value(column - ColumnFirmware);
+        case ColumnLastSeen:
+        case ColumnUpSince:
+            // ISO text sorts in time order; unknown first.
+            return row.details.value(column - ColumnFirmware).toDateTime().toString(Qt::ISODate);
         default:
             return data(index, Qt::DisplayRole);
         }
@@ -768,6 +793,10 @@ QVariant ApTableModel::headerData(int section, Qt::Orientation orientation, int 
         return tr("Mask");
     case ColumnGateway:
         return tr("Gateway");
+    case ColumnLastSeen:
+        return tr("Last seen");
+    case ColumnUpSince:
+        return tr("Up since");
     default:
         break;
     }

@@ -48,6 +48,9 @@ public:
         ColumnClients5g,
         ColumnMask,
         ColumnGateway,
+        // From the watch: when the AP last answered, and since when it answers.
+        ColumnLastSeen,
+        ColumnUpSince,
         ColumnCount,
         // The columns a table shows until the operator chooses others.
         DefaultColumnCount = ColumnFirmware,
@@ -197,6 +200,7 @@ private:
         bool checked = false;
         bool enabled = true;
         bool ledOn = false;
+        bool down = false; // the watch misses it: its Up since cell says since when it is gone
         DisplayState display = DisplayNone;
         ActionResult shownResult = ResultSuccess;
         InfoText infoText = InfoText::Status;
@@ -218,6 +222,7 @@ private:
     void reportChanges(int r, const Row &before);
     QString infoCellText(const Row &row) const;
     QString rowDescription(const Row &row) const;
+    static QString watchTimeText(const Row &row, int column);
     QVariant toolTip(const Row &row, int column) const;
 
     QVector<Row> m_rows;

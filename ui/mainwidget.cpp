@@ -22,6 +22,7 @@
 #include "ui/resources.h"
 #include "ui/switchlanguagecombobox.h"
 #include "ui/telnetsetting.h"
+#include "ui/watchcontrol.h"
 
 #include "ui_mainwidget.h"
 
@@ -158,6 +159,7 @@ void MainWidget::setUp()
     connect(m_ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
 
     connect(m_ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
+    new WatchControl(m_controller, m_ui->pushButton_scan, this);
     connect(m_ui->pushButton_reboot, &QPushButton::clicked, m_commands,
             &BatchCommands::rebootChecked);
     connect(m_ui->pushButton_reset, &QPushButton::clicked, m_commands,

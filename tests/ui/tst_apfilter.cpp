@@ -46,7 +46,8 @@ QSharedPointer<AP> makeAp(const QString &name, int index, const QString &version
 
 } // namespace
 
-// One AP per state, and two that are in none but All: a fleet as a scan and a few operations
+// One AP per state of an operation, two of them also in a state of the watch, and one in none
+// but All: a fleet as a scan, a few operations and some rounds of the watch
 // leave it.
 void TestApFilter::init()
 {
@@ -70,6 +71,13 @@ void TestApFilter::init()
     // Answered: no longer busy, nothing failed.
     m_aps.last()->startAction(m_aps.last()->info(), APActionQuickSetting);
     m_aps.last()->onAPReturnAction(APActionQuickSetting, ResultSuccess);
+    // The watch's view of two of them: one missed its last rounds, one answers again since.
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1765600000, Qt::UTC);
+    Presence down = stepPresence(Presence(), true, t0, 3).presence;
+    for (int round = 1; round <= 3; ++round)
+        down = stepPresence(down, false, t0.addSecs(60 * round), 3).presence;
+    m_aps.at(0)->setPresence(down); // Lobby
+    m_aps.at(4)->setPresence(stepPresence(down, true, t0.addSecs(600), 3).presence); // Warehouse
 }
 
 QStringList TestApFilter::shownNames(const ApFilter &filter) const
@@ -95,6 +103,8 @@ void TestApFilter::stateShowsItsAps_data()
     QTest::newRow("ip repeated") << ApFilter::StateIpRepeated << names({ "Warehouse" });
     QTest::newRow("other segment") << ApFilter::StateOtherSegment << names({ "Canteen" });
     QTest::newRow("not answering") << ApFilter::StateNotAnswering << names({ "Roof" });
+    QTest::newRow("down") << ApFilter::StateDown << names({ "Lobby" });
+    QTest::newRow("back") << ApFilter::StateBack << names({ "Warehouse" });
 }
 
 void TestApFilter::stateShowsItsAps()
@@ -138,11 +148,16 @@ void TestApFilter::countsFollowTextAndStates_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVector<int>>("counts");
 
-    // All, update offered, busy, failed, IP repeated, other segment, not answering.
-    QTest::newRow("no text") << QString() << QVector<int> { 8, 1, 1, 1, 1, 1, 1 };
-    QTest::newRow("version 3.0") << QStringLiteral("V3.0") << QVector<int> { 4, 1, 0, 1, 0, 1, 0 };
-    QTest::newRow("offices") << QStringLiteral("office") << QVector<int> { 2, 1, 1, 0, 0, 0, 0 };
-    QTest::newRow("nothing") << QStringLiteral("kitchen") << QVector<int> { 0, 0, 0, 0, 0, 0, 0 };
+    // All, update offered, busy, failed, IP repeated, other segment, not answering, down, back.
+    QTest::newRow("no text") << QString() << QVector<int> { 8, 1, 1, 1, 1, 1, 1, 1, 1 };
+    QTest::newRow("version 3.0") << QStringLiteral("V3.0")
+                                 << QVector<int> { 4, 1, 0, 1, 0, 1, 0, 1, 0 };
+    QTest::newRow("offices") << QStringLiteral("office")
+                             << QVector<int> { 2, 1, 1, 0, 0, 0, 0, 0, 0 };
+    QTest::newRow("nothing") << QStringLiteral("kitchen")
+                             << QVector<int> { 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    QTest::newRow("warehouse") << QStringLiteral("warehouse")
+                               << QVector<int> { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
 }
 
 void TestApFilter::countsFollowTextAndStates()

@@ -58,6 +58,7 @@ private slots:
     void columnsKeptInTheProfile();
     void optionalColumns_data();
     void optionalColumns();
+    void watchTimesReadAsTheyMatter();
     void sortByOptionalColumnAfterReorder();
     void optionalColumnsKeptInTheProfile();
 
@@ -198,7 +199,7 @@ void TestApTableFiltering::chipShowsItsRows()
     QFETCH(QStringList, shown);
 
     ApFilterBar *bar = m_window->filterBar();
-    QCOMPARE(bar->counts(), (QVector<int> { 7, 1, 1, 1, 1, 1, 1 }));
+    QCOMPARE(bar->counts(), (QVector<int> { 7, 1, 1, 1, 1, 1, 1, 0, 0 }));
     QTest::mouseClick(bar->chip(state), Qt::LeftButton);
     QCOMPARE(shownNames(), shown);
     QCOMPARE(m_window->table()->rowCount(), shown.size());
@@ -209,7 +210,7 @@ void TestApTableFiltering::chipShowsItsRows()
         if (name.startsWith(QLatin1String("office")))
             both << name;
     QCOMPARE(shownNames(), both);
-    QCOMPARE(bar->counts(), (QVector<int> { 2, 1, 1, 0, 0, 0, 0 }));
+    QCOMPARE(bar->counts(), (QVector<int> { 2, 1, 1, 0, 0, 0, 0, 0, 0 }));
 }
 
 void TestApTableFiltering::countsFollowTheAps()
@@ -239,26 +240,32 @@ void TestApTableFiltering::countsFollowOneAp_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QVector<int>>("counts");
 
-    // From { all, update offered, busy, failed, IP repeated, other segment, not answering } =
-    // { 7, 1, 1, 1, 1, 1, 1 }, or { 2, 1, 1, 0, 0, 0, 0 } for the text "office".
+    // From { all, update offered, busy, failed, IP repeated, other segment, not answering, down,
+    // back } = { 7, 1, 1, 1, 1, 1, 1, 0, 0 }, or { 2, 1, 1, 0, 0, 0, 0, 0, 0 } for the text
+    // "office".
     QTest::newRow("made pending, no cell shows it")
             << QString() << "lobby"
-            << "pending" << QVector<int> { 7, 1, 2, 1, 1, 1, 1 };
+            << "pending" << QVector<int> { 7, 1, 2, 1, 1, 1, 1, 0, 0 };
     QTest::newRow("failed AP succeeds") << QString() << "meeting"
-                                        << "success" << QVector<int> { 7, 1, 1, 0, 1, 1, 1 };
+                                        << "success" << QVector<int> { 7, 1, 1, 0, 1, 1, 1, 0, 0 };
     QTest::newRow("AP stops answering") << QString() << "lobby"
-                                        << "timeout" << QVector<int> { 7, 1, 1, 1, 1, 1, 2 };
+                                        << "timeout" << QVector<int> { 7, 1, 1, 1, 1, 1, 2, 0, 0 };
     QTest::newRow("other segment becomes normal")
             << QString() << "canteen"
-            << "normal" << QVector<int> { 7, 1, 1, 1, 1, 0, 1 };
+            << "normal" << QVector<int> { 7, 1, 1, 1, 1, 0, 1, 0, 0 };
     QTest::newRow("under a text, a matching AP")
             << "office"
             << "office-east"
-            << "timeout" << QVector<int> { 2, 1, 1, 0, 0, 0, 1 };
+            << "timeout" << QVector<int> { 2, 1, 1, 0, 0, 0, 1, 0, 0 };
     QTest::newRow("under a text, an AP it hides")
             << "office"
             << "lobby"
-            << "timeout" << QVector<int> { 2, 1, 1, 0, 0, 0, 0 };
+            << "timeout" << QVector<int> { 2, 1, 1, 0, 0, 0, 0, 0, 0 };
+    QTest::newRow("the watch misses an AP") << QString() << "lobby"
+                                            << "down" << QVector<int> { 7, 1, 1, 1, 1, 1, 1, 1, 0 };
+    QTest::newRow("the watch hears it again")
+            << QString() << "lobby"
+            << "back" << QVector<int> { 7, 1, 1, 1, 1, 1, 1, 0, 1 };
 }
 
 void TestApTableFiltering::countsFollowOneAp()
@@ -284,6 +291,16 @@ void TestApTableFiltering::countsFollowOneAp()
         changed->startAction(changed->info(), APActionQuickSetting);
         QCOMPARE(changed->pendingAction(), APActionQuickSetting);
         emit m_window->controller()->registry()->apChanged(changed->info().mac);
+    } else if (change == QLatin1String("down") || change == QLatin1String("back")) {
+        // Three rounds without it, and for "back" one with it; the watch tells the list.
+        const QDateTime t0 = QDateTime::currentDateTimeUtc();
+        Presence presence = changed->presence();
+        for (int round = 1; round <= 3; ++round)
+            presence = stepPresence(presence, false, t0.addSecs(60 * round), 3).presence;
+        if (change == QLatin1String("back"))
+            presence = stepPresence(presence, true, t0.addSecs(240), 3).presence;
+        changed->setPresence(presence);
+        m_window->controller()->registry()->notifyChanged(changed->info().mac);
     } else {
         changed->startAction(changed->info(), APActionQuickSetting);
         changed->onAPReturnAction(APActionQuickSetting,
@@ -528,6 +545,45 @@ void TestApTableFiltering::optionalColumns_data()
     QTest::newRow("gateway") << int(ApTableModel::ColumnGateway) << "gateway"
                              << "Gateway"
                              << "10.1.0.1";
+    QTest::newRow("last seen") << int(ApTableModel::ColumnLastSeen) << "lastseen"
+                               << "Last seen"
+                               << "2025-06-01 18:05";
+    QTest::newRow("up since") << int(ApTableModel::ColumnUpSince) << "upsince"
+                              << "Up since"
+                              << "2025-05-30 09:30";
+}
+
+void TestApTableFiltering::watchTimesReadAsTheyMatter()
+{
+    const ApTableModel *model = m_window->apModel();
+    const auto cell = [&](const QString &name, int column) {
+        return model->index(model->rowOf(m_macs.value(name)), column).data().toString();
+    };
+    const QDateTime today(QDate::currentDate(), QTime(7, 5, 9));
+    const QDateTime earlier(QDate(2025, 6, 1), QTime(18, 5));
+
+    // Today's times without the date.
+    Presence up;
+    up.lastSeen = today;
+    up.upSince = earlier;
+    ap(QStringLiteral("lobby"))->setPresence(up);
+    m_window->controller()->registry()->notifyChanged(m_macs.value(QStringLiteral("lobby")));
+    QCOMPARE(cell(QStringLiteral("lobby"), ApTableModel::ColumnLastSeen),
+             QStringLiteral("07:05:09"));
+    QCOMPARE(cell(QStringLiteral("lobby"), ApTableModel::ColumnUpSince),
+             QStringLiteral("2025-06-01 18:05"));
+
+    // Once down, Up since says since when it is gone, and sorts by that time.
+    Presence down = stepPresence(stepPresence(Presence(), true, earlier, 1).presence, false,
+                                 earlier.addSecs(60), 1)
+                            .presence;
+    ap(QStringLiteral("roof"))->setPresence(down);
+    m_window->controller()->registry()->notifyChanged(m_macs.value(QStringLiteral("roof")));
+    QCOMPARE(cell(QStringLiteral("roof"), ApTableModel::ColumnUpSince),
+             QStringLiteral("gone since 2025-06-01 18:05"));
+    const QModelIndex roofUp = model->index(model->rowOf(m_macs.value(QStringLiteral("roof"))),
+                                            ApTableModel::ColumnUpSince);
+    QCOMPARE(roofUp.data(ApTableModel::SortRole).toString(), earlier.toString(Qt::ISODate));
 }
 
 void TestApTableFiltering::optionalColumns()
@@ -552,6 +608,12 @@ void TestApTableFiltering::optionalColumns()
     record.Mask = QStringLiteral("255.255.0.0");
     record.Gateway = QStringLiteral("10.1.0.1");
     m_window->controller()->setApList({ record });
+    // What the watch knows of it, in local time.
+    Presence presence;
+    presence.lastSeen = QDateTime(QDate(2025, 6, 1), QTime(18, 5));
+    presence.upSince = QDateTime(QDate(2025, 5, 30), QTime(9, 30));
+    m_window->controller()->registry()->ap(mac)->setPresence(presence);
+    m_window->controller()->registry()->notifyChanged(mac);
     m_window->onEndScan();
 
     // The model has the record's value under the column's title.

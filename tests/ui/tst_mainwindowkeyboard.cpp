@@ -136,9 +136,10 @@ void TestMainWindowKeyboard::tabOrder()
 {
     const QStringList order = test::names(
             { "comboBox_language", "pushButton_about", "pushButton_min", "pushButton_max",
-              "pushButton_close", "checkBox_checkAll", "pushButton_scan", "pushButton_light",
-              "pushButton_reboot", "pushButton_schedule", "pushButton_reset", "pushButton_upload",
-              "pushButton_update", "lineEdit_filter", "toolButton_filterAll" });
+              "pushButton_close", "checkBox_checkAll", "pushButton_scan", "pushButton_watch",
+              "pushButton_light", "pushButton_reboot", "pushButton_schedule", "pushButton_reset",
+              "pushButton_upload", "pushButton_update", "lineEdit_filter",
+              "toolButton_filterAll" });
     auto *first = m_window->findChild<QWidget *>(order.first());
     first->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), first);

@@ -226,6 +226,49 @@ const SceneRegistrar columns(QStringLiteral("columns"), [](Shooter &shooter) {
     return ok;
 });
 
+// The watch on: one AP missed its last rounds, one answers again after nine minutes away; the
+// Last seen and Up since columns shown instead of the MAC and channel.
+const SceneRegistrar watch(QStringLiteral("watch"), [](Shooter &shooter) {
+    QTemporaryDir dir;
+    Session session(test::sessionSetup(dir.path()));
+    MainWidget window(&session);
+    const QList<QSharedPointer<AP>> aps = fillFleet(window, {}, { 4 });
+    // The toggle as the operator left it, without starting rounds on the picture's network.
+    auto *toggle = window.findChild<QPushButton *>(QStringLiteral("pushButton_watch"));
+    toggle->blockSignals(true);
+    toggle->setChecked(true);
+    // Today, whichever day the picture is made: today's times read without the date.
+    const QDateTime now(QDate::currentDate(), QTime(14, 32, 10));
+    for (int i = 0; i < aps.size(); ++i) {
+        Presence presence;
+        presence.lastSeen = now.addSecs(-7 * i);
+        presence.upSince = QDateTime(now.date().addDays(-1), QTime(8, 15)).addSecs(1800 * i);
+        aps.at(i)->setPresence(presence);
+    }
+    Presence down;
+    down.state = Presence::Down;
+    down.missed = 4;
+    down.lastSeen = down.leftAt = now.addSecs(-241);
+    aps.at(2)->setPresence(down);
+    Presence back;
+    back.state = Presence::Back;
+    back.lastSeen = now.addSecs(-3);
+    back.upSince = now.addSecs(-63);
+    back.leftAt = now.addSecs(-603);
+    aps.at(5)->setPresence(back);
+    for (const QSharedPointer<AP> &ap : aps)
+        window.controller()->registry()->notifyChanged(ap->mac());
+    window.filtering()->recount();
+    ApTableProxyModel *proxy = window.table()->proxy();
+    proxy->setColumnShown(ApTableModel::ColumnMac, false);
+    proxy->setColumnShown(ApTableModel::ColumnChannel, false);
+    proxy->setColumnShown(ApTableModel::ColumnLastSeen, true);
+    proxy->setColumnShown(ApTableModel::ColumnUpSince, true);
+    const bool ok = shooter.shoot(&window, QStringLiteral("window_watch"));
+    ProductProfile::instance().setTableColumns(QString());
+    return ok;
+});
+
 // Ctrl+F: the query widget over the window, which shows the second of the APs found.
 const SceneRegistrar query(QStringLiteral("query"), [](Shooter &shooter) {
     QTemporaryDir dir;
