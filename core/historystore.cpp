@@ -305,7 +305,7 @@ bool HistoryStore::keepSnapshot(const SnapshotCandidate &candidate, const QDateT
         }
     }
 
-    const QByteArray text = ConfigRecord::canonicalText(candidate.record);
+    const QByteArray text = ConfigRecord::canonicalText(ConfigRecord::fromInfo(candidate.info));
     m_lastSnapshot.addBindValue(mac);
     if (!m_lastSnapshot.exec())
         return fail(m_lastSnapshot, "snapshot");
@@ -327,7 +327,7 @@ bool HistoryStore::keepSnapshot(const SnapshotCandidate &candidate, const QDateT
     m_insertSnapshot.addBindValue(operationId != 0 ? QVariant(int(operationKind))
                                                    : QVariant(QVariant::Int));
     m_insertSnapshot.addBindValue(outside ? 1 : 0);
-    m_insertSnapshot.addBindValue(candidate.kind);
+    m_insertSnapshot.addBindValue(candidate.info.kind);
     m_insertSnapshot.addBindValue(QString::fromUtf8(text));
     if (!m_insertSnapshot.exec())
         return fail(m_insertSnapshot, "snapshot");

@@ -2,10 +2,11 @@
 
 #include "core/ap.h"
 #include "core/controller.h"
+#include "core/corelog.h"
 #include "core/operationhistory.h"
 #include "protocol/communicationcenter.h"
-#include "protocol/configrecord.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -39,13 +40,9 @@ SnapshotRecorder::~SnapshotRecorder()
 
 bool SnapshotRecorder::candidateOf(const AP &ap, SnapshotCandidate *candidate)
 {
-    const APInfo info = ap.info();
-    if (!info.isVersion2)
-        return false;
-    candidate->mac = info.mac;
-    candidate->kind = info.kind;
-    candidate->record = ConfigRecord::fromInfo(info);
-    return true;
+    candidate->info = ap.info();
+    candidate->mac = candidate->info.mac;
+    return candidate->info.isVersion2;
 }
 
 void SnapshotRecorder::onListReset()
@@ -53,6 +50,8 @@ void SnapshotRecorder::onListReset()
     // A scan has collected its answers now; a list set without asking the network was not read.
     if (!m_controller || m_controller->scanner()->scanPhase() != ApScanner::CollectingRelayed)
         return;
+    QElapsedTimer onLoop;
+    onLoop.start();
     // Only the APs that answered themselves: one known from a relaying AP's list has only an
     // address so far, and its record comes by "getDeviceCfg".
     const QMap<MAC, APInfo> answered = m_controller->communicationCenter()->version2Answers();
@@ -66,6 +65,9 @@ void SnapshotRecorder::onListReset()
             candidates.append(candidate);
     }
     keep(candidates);
+    qCDebug(lcCore).nospace() << "snapshots: the scan's " << candidates.size()
+                              << " records handed over in " << onLoop.nsecsElapsed() / 1000
+                              << " us on the event loop";
 }
 
 void SnapshotRecorder::onDeviceConfig(MAC mac)
@@ -83,16 +85,23 @@ void SnapshotRecorder::keep(const QList<SnapshotCandidate> &candidates)
     if (candidates.isEmpty())
         return;
     const std::shared_ptr<Mailbox> mailbox = m_mailbox;
-    m_history->keepSnapshots(candidates, [mailbox](const QList<SnapshotResult> &results) {
-        QMutexLocker lock(&mailbox->mutex);
-        if (SnapshotRecorder *recorder = mailbox->recorder)
-            QMetaObject::invokeMethod(
-                    recorder, [recorder, results] { recorder->onResults(results); },
-                    Qt::QueuedConnection);
-    });
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    m_history->keepSnapshots(candidates,
+                             [mailbox, sinceRead](const QList<SnapshotResult> &results) {
+                                 const qint64 committedMs = sinceRead.elapsed();
+                                 QMutexLocker lock(&mailbox->mutex);
+                                 if (SnapshotRecorder *recorder = mailbox->recorder)
+                                     QMetaObject::invokeMethod(
+                                             recorder,
+                                             [recorder, results, committedMs] {
+                                                 recorder->onResults(results, committedMs);
+                                             },
+                                             Qt::QueuedConnection);
+                             });
 }
 
-void SnapshotRecorder::onResults(const QList<SnapshotResult> &results)
+void SnapshotRecorder::onResults(const QList<SnapshotResult> &results, qint64 committedMs)
 {
     int stored = 0;
     ApRegistry *registry = m_controller ? m_controller->registry() : nullptr;
@@ -104,6 +113,8 @@ void SnapshotRecorder::onResults(const QList<SnapshotResult> &results)
             registry->notifyChanged(result.mac);
         }
     }
+    qCDebug(lcCore).nospace() << "snapshots: " << results.size() << " compared, " << stored
+                              << " kept, committed " << committedMs << " ms after the read";
     emit snapshotsKept(results.size(), stored);
 }
 

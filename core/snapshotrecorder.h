@@ -46,7 +46,7 @@ private:
     void onListReset();
     void onDeviceConfig(MAC mac);
     void keep(const QList<SnapshotCandidate> &candidates);
-    void onResults(const QList<SnapshotResult> &results);
+    void onResults(const QList<SnapshotResult> &results, qint64 committedMs);
 
     QPointer<Controller> m_controller;
     OperationHistory *m_history;
