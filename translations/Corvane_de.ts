@@ -259,6 +259,25 @@
     </message>
 </context>
 <context>
+    <name>ConfigDiff</name>
+    <message>
+        <source>added</source>
+        <translation>hinzugekommen</translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <translation>entfernt</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(keiner)</translation>
+    </message>
+</context>
+<context>
     <name>InstanceLock</name>
     <message>
         <source>Process %1 holds the lock.</source>
@@ -1212,6 +1231,113 @@ Watching:
     <message>
         <source>(under maintenance)</source>
         <translation>(in Wartung)</translation>
+    </message>
+    <message>
+        <source>Unknown config command: %1 (log, diff)</source>
+        <translation>Unbekannter config-Befehl: %1 (log, diff)</translation>
+    </message>
+    <message>
+        <source>&apos;config log&apos; takes a MAC; &apos;config diff&apos; a MAC and optionally two snapshot numbers.</source>
+        <translation>'config log' erwartet eine MAC, 'config diff' eine MAC und wahlweise zwei Schnappschussnummern.</translation>
+    </message>
+    <message>
+        <source>Not a snapshot number: %1</source>
+        <translation>Keine Schnappschussnummer: %1</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>Schnappschuss</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Cause</source>
+        <translation>Anlass</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>Vorgang</translation>
+    </message>
+    <message>
+        <source>Changed outside the tool</source>
+        <translation>Außerhalb des Programms geändert</translation>
+    </message>
+    <message>
+        <source>Changed members</source>
+        <translation>Geänderte Einträge</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>(first)</source>
+        <translation>(erster)</translation>
+    </message>
+    <message numerus="yes">
+        <source>Only %n configuration(s) of %1 kept: nothing to compare.</source>
+        <translation>
+            <numerusform>Nur %n Konfiguration von %1 aufbewahrt: nichts zu vergleichen.</numerusform>
+            <numerusform>Nur %n Konfigurationen von %1 aufbewahrt: nichts zu vergleichen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 has no snapshot %2 (see &apos;halvard-cli config log %1&apos;).</source>
+        <translation>%1 hat keinen Schnappschuss %2 (siehe 'halvard-cli config log %1').</translation>
+    </message>
+    <message>
+        <source>%1: snapshot %2 to %3</source>
+        <translation>%1: Schnappschuss %2 bis %3</translation>
+    </message>
+    <message>
+        <source>No member differs.</source>
+        <translation>Kein Eintrag unterscheidet sich.</translation>
+    </message>
+    <message>
+        <source>Member</source>
+        <translation>Eintrag</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Änderung</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Vorher</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>Nachher</translation>
+    </message>
+    <message>
+        <source>No configuration kept yet (%1).</source>
+        <translation>Noch keine Konfiguration aufbewahrt (%1).</translation>
+    </message>
+    <message>
+        <source>No configuration of %1 kept yet.</source>
+        <translation>Von %1 ist noch keine Konfiguration aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>
+Configurations kept of each AP (every scan and operation keeps what changed):
+  config log MAC               the AP&apos;s snapshots, newest first: time, cause
+                               (scan, before or after an operation), changed
+                               outside the tool, members changed
+  config diff MAC [FROM TO]    what changed between two snapshots (default:
+                               the last two); --json for scripts
+  --show-secrets               show wireless keys instead of ********
+</source>
+        <translation>
+Aufbewahrte Konfigurationen jedes APs (jede Suche und jeder Vorgang bewahrt, was sich geändert hat):
+  config log MAC               die Schnappschüsse des APs, neueste zuerst: Zeit, Anlass
+                               (Suche, vor oder nach einem Vorgang), außerhalb des
+                               Programms geändert, geänderte Einträge
+  config diff MAC [VON BIS]    was sich zwischen zwei Schnappschüssen geändert hat
+                               (Vorgabe: die letzten zwei); --json für Skripte
+  --show-secrets               WLAN-Schlüssel zeigen statt ********
+</translation>
     </message>
 </context>
 <context>

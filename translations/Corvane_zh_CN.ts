@@ -259,6 +259,25 @@
     </message>
 </context>
 <context>
+    <name>ConfigDiff</name>
+    <message>
+        <source>added</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>（无）</translation>
+    </message>
+</context>
+<context>
     <name>InstanceLock</name>
     <message>
         <source>Process %1 holds the lock.</source>
@@ -1208,6 +1227,112 @@ Watching:
     <message>
         <source>(under maintenance)</source>
         <translation>（维护中）</translation>
+    </message>
+    <message>
+        <source>Unknown config command: %1 (log, diff)</source>
+        <translation>未知的 config 命令：%1（log、diff）</translation>
+    </message>
+    <message>
+        <source>&apos;config log&apos; takes a MAC; &apos;config diff&apos; a MAC and optionally two snapshot numbers.</source>
+        <translation>'config log' 需要一个 MAC；'config diff' 需要一个 MAC，并可选两个快照编号。</translation>
+    </message>
+    <message>
+        <source>Not a snapshot number: %1</source>
+        <translation>不是快照编号：%1</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>快照</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Cause</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>Changed outside the tool</source>
+        <translation>在本工具之外被修改</translation>
+    </message>
+    <message>
+        <source>Changed members</source>
+        <translation>变化的项</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>(first)</source>
+        <translation>（首个）</translation>
+    </message>
+    <message numerus="yes">
+        <source>Only %n configuration(s) of %1 kept: nothing to compare.</source>
+        <translation>
+            <numerusform>%1 只保存了 %n 个配置：无可比较。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 has no snapshot %2 (see &apos;halvard-cli config log %1&apos;).</source>
+        <translation>%1 没有快照 %2（参见 'halvard-cli config log %1'）。</translation>
+    </message>
+    <message>
+        <source>%1: snapshot %2 to %3</source>
+        <translation>%1：快照 %2 到 %3</translation>
+    </message>
+    <message>
+        <source>No member differs.</source>
+        <translation>没有不同的项。</translation>
+    </message>
+    <message>
+        <source>Member</source>
+        <translation>项</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>变化</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>之前</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>之后</translation>
+    </message>
+    <message>
+        <source>No configuration kept yet (%1).</source>
+        <translation>尚未保存任何配置（%1）。</translation>
+    </message>
+    <message>
+        <source>No configuration of %1 kept yet.</source>
+        <translation>尚未保存 %1 的配置。</translation>
+    </message>
+    <message>
+        <source>
+Configurations kept of each AP (every scan and operation keeps what changed):
+  config log MAC               the AP&apos;s snapshots, newest first: time, cause
+                               (scan, before or after an operation), changed
+                               outside the tool, members changed
+  config diff MAC [FROM TO]    what changed between two snapshots (default:
+                               the last two); --json for scripts
+  --show-secrets               show wireless keys instead of ********
+</source>
+        <translation>
+每个AP保存的配置（每次扫描和操作都会保存发生的变化）：
+  config log MAC               该AP的配置快照，最新的在前：时间、原因
+                               （扫描、操作前或操作后）、是否在本工具之外
+                               被修改、变化的项
+  config diff MAC [FROM TO]    两个快照之间的变化（默认：最后两个）；
+                               --json 供脚本使用
+  --show-secrets               显示无线密钥，而不是 ********
+</translation>
     </message>
 </context>
 <context>

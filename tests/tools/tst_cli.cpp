@@ -87,6 +87,10 @@ void TestCli::parse_data()
     QTest::newRow("watch, metrics on a named address")
             << words("--metrics 0.0.0.0:9100 watch") << int(Command::Watch) << QStringList()
             << QStringLiteral("0 0 0.0.0.0:9100 table");
+    QTest::newRow("config takes its own options after the command")
+            << words("--json config diff 02:77:00:01:00:24 3 7 --show-secrets")
+            << int(Command::Config) << QStringList()
+            << QStringLiteral("diff 02:77:00:01:00:24 3 7 --show-secrets");
 }
 
 void TestCli::parse()
@@ -138,6 +142,10 @@ void TestCli::parse()
                                                              : QStringLiteral("table")),
                  detail);
         break;
+    case Command::Config:
+        QCOMPARE(o.configArgs.join(QLatin1Char(' ')), detail);
+        QCOMPARE(int(o.format), int(OutputFormat::Json));
+        break;
     case Command::History:
         QCOMPARE(QStringLiteral("%1 %2 %3 %4")
                          .arg(o.historyMac == InvalidMac ? QString() : macToString(o.historyMac),
@@ -181,6 +189,8 @@ void TestCli::refused_data()
     QTest::newRow("watch, metrics port out of range") << words("--metrics 70000 watch");
     QTest::newRow("watch, metrics on no address") << words("--metrics nowhere:9464 watch");
     QTest::newRow("watch, metrics without a port") << words("--metrics 127.0.0.1: watch");
+    QTest::newRow("config without what to do") << words("config");
+    QTest::newRow("config's option before the command") << words("--show-secrets config log 1");
 }
 
 void TestCli::refused()

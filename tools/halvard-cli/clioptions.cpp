@@ -2,6 +2,7 @@
 
 #include "core/fleetmetrics.h"
 #include "core/operationhistory.h"
+#include "tools/halvard-cli/configcommand.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -26,6 +27,7 @@ const QHash<QString, Command> &commandNames()
         { QStringLiteral("paths"), Command::Paths },
         { QStringLiteral("history"), Command::History },
         { QStringLiteral("watch"), Command::Watch },
+        { QStringLiteral("config"), Command::Config },
     };
     return names;
 }
@@ -152,6 +154,12 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
         }
         o->newIp = args.at(1);
         return takeMac(args.first(), &o->macs, error);
+    case Command::Config:
+        // Read by the config command itself.
+        if (!needAtLeast(1))
+            return false;
+        o->configArgs = args;
+        return true;
     case Command::Telnet:
         // telnet query|open|close ADDRESS
         if (args.size() != 2) {
@@ -295,7 +303,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             o.command = Command::Help;
             haveCommand = true;
-        } else if (arg.startsWith(QLatin1String("--"))) {
+        } else if (arg.startsWith(QLatin1String("--"))
+                   && !(haveCommand && o.command == Command::Config)) {
             *error = QCoreApplication::translate("halvard-cli", "Unknown option: %1").arg(arg);
             return false;
         } else if (!haveCommand) {
@@ -378,7 +387,8 @@ QString usageText()
                     "  --down-after N        rounds an AP may miss before it is down (default 3)\n"
                     "  --metrics [ADDRESS:]PORT  Prometheus metrics at /metrics (127.0.0.1 unless "
                     "an\n"
-                    "                        address is given)\n");
+                    "                        address is given)\n")
+            + configUsageText();
 }
 
 } // namespace norvik::regist::cli

@@ -25,6 +25,7 @@ enum class Command {
     Paths,
     History,
     Watch,
+    Config,
 };
 
 enum class OutputFormat { Table, Json, Csv };
@@ -57,6 +58,7 @@ struct Options
     QString metricsListen; // watch: "[ADDRESS:]PORT" of the metrics endpoint; empty: none
     bool quiet = false; // no progress line
     bool verbose = false; // the tool's debug log on stderr
+    QStringList configArgs; // config: everything after the command, its own options too
 };
 
 // Parses the arguments after the program name. False with a message in *error on bad input.

@@ -403,6 +403,7 @@ bool CliSession::dispatchOperation(QString *error)
     case Command::Paths:
     case Command::History:
     case Command::Watch:
+    case Command::Config:
         break;
     }
     m_following = false;

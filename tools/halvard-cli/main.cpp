@@ -5,6 +5,7 @@
 #include "settings/productprofile.h"
 #include "tools/halvard-cli/clioptions.h"
 #include "tools/halvard-cli/clisession.h"
+#include "tools/halvard-cli/configcommand.h"
 #include "tools/halvard-cli/historyreport.h"
 #include "tools/halvard-cli/installpaths.h"
 #include "tools/halvard-cli/watchcommand.h"
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
     }
     if (options.command == cli::Command::History)
         return cli::printHistory(options, out, err);
+    if (options.command == cli::Command::Config)
+        return cli::runConfigCommand(options, out, err);
     if (options.command == cli::Command::Paths) {
         SessionSetup setup;
         setup.applicationDir = options.appDir;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+namespace norvik::regist {
+
+// One member that differs between two configurations.
+struct ConfigChange
+{
+    enum Type { Added, Removed, Changed };
+
+    QString member; // a nested member as "outer.inner"
+    Type type = Changed;
+    QJsonValue before; // undefined when Added
+    QJsonValue after; // undefined when Removed
+    bool secret = false; // a wireless key: its values are redacted unless shown
+
+    bool operator==(const ConfigChange &other) const;
+};
+
+// What changed between two configurations, member by member: pure functions over the records
+// that snapshots keep.
+class ConfigDiff final
+{
+    Q_DECLARE_TR_FUNCTIONS(ConfigDiff)
+
+public:
+    enum class Secrets { Redacted, Shown };
+    // Stands for a key that is not shown. An empty key (an open band) is no secret and stays.
+    static const QLatin1String RedactedValue;
+
+    // The members that differ, in member order; an object inside is compared member by member,
+    // an array as a whole.
+    static QList<ConfigChange> compare(const QJsonObject &from, const QJsonObject &to,
+                                       Secrets secrets);
+
+    // "added", "removed", "changed" and their texts.
+    static QString typeKey(ConfigChange::Type type);
+    static QString typeText(ConfigChange::Type type);
+    // A value as the operator reads it: a text as it is, "(none)" when absent, anything else as
+    // compact JSON.
+    static QString valueText(const QJsonValue &value);
+};
+
+} // namespace norvik::regist

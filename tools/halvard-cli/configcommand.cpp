@@ -1,0 +1,316 @@
+#include "tools/halvard-cli/configcommand.h"
+
+#include "core/configdiff.h"
+#include "core/operationhistory.h"
+#include "core/session.h"
+#include "core/tableexport.h"
+#include "tools/halvard-cli/apreport.h"
+#include "tools/halvard-cli/clisession.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace norvik::regist::cli {
+
+namespace {
+
+// What the config command was asked, after the common options.
+struct ConfigRequest
+{
+    QString action; // log, diff
+    MAC mac = InvalidMac;
+    QList<qint64> ids; // diff: FROM TO
+    ConfigDiff::Secrets secrets = ConfigDiff::Secrets::Redacted;
+};
+
+bool parseRequest(const QStringList &args, ConfigRequest *request, QString *error)
+{
+    QStringList words;
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--show-secrets")) {
+            request->secrets = ConfigDiff::Secrets::Shown;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            *error = QCoreApplication::translate("halvard-cli", "Unknown option: %1").arg(arg);
+            return false;
+        } else {
+            words << arg;
+        }
+    }
+    request->action = words.value(0);
+    const bool log = request->action == QLatin1String("log");
+    const bool diff = request->action == QLatin1String("diff");
+    if (!log && !diff) {
+        *error = QCoreApplication::translate("halvard-cli",
+                                             "Unknown config command: %1 (log, diff)")
+                         .arg(request->action);
+        return false;
+    }
+    if ((log && words.size() != 2) || (diff && words.size() != 2 && words.size() != 4)) {
+        *error = QCoreApplication::translate(
+                "halvard-cli",
+                "'config log' takes a MAC; 'config diff' a MAC and optionally two "
+                "snapshot numbers.");
+        return false;
+    }
+    bool ok = false;
+    request->mac = macFromString(words.at(1), &ok);
+    if (!ok) {
+        *error = QCoreApplication::translate("halvard-cli", "Not a MAC address: %1")
+                         .arg(words.at(1));
+        return false;
+    }
+    for (int i = 2; i < words.size(); ++i) {
+        const qint64 id = words.at(i).toLongLong(&ok);
+        if (!ok || id <= 0) {
+            *error = QCoreApplication::translate("halvard-cli", "Not a snapshot number: %1")
+                             .arg(words.at(i));
+            return false;
+        }
+        request->ids << id;
+    }
+    return true;
+}
+
+QString localTime(const QDateTime &at)
+{
+    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString operationText(const ConfigSnapshot &snapshot)
+{
+    if (snapshot.operationId == 0)
+        return QString();
+    return QStringLiteral("%1 (%2)")
+            .arg(snapshot.operationId)
+            .arg(OperationHistory::kindText(snapshot.operationKind));
+}
+
+// The members that changed from the snapshot before it; none for the first.
+QStringList changedMembers(const QList<ConfigSnapshot> &newestFirst, int index)
+{
+    QStringList members;
+    if (index + 1 >= newestFirst.size())
+        return members;
+    const QList<ConfigChange> changes
+            = ConfigDiff::compare(newestFirst.at(index + 1).record, newestFirst.at(index).record,
+                                  ConfigDiff::Secrets::Redacted);
+    for (const ConfigChange &change : changes)
+        members << change.member;
+    return members;
+}
+
+// Keys and UTC times for scripts (JSON, CSV), texts and local times for the screen.
+ExportTable logTable(const QList<ConfigSnapshot> &snapshots, OutputFormat format)
+{
+    const bool forMachines = format != OutputFormat::Table;
+    ExportTable table;
+    table.keys = QStringList { QStringLiteral("snapshot"),      QStringLiteral("time"),
+                               QStringLiteral("cause"),         QStringLiteral("operation"),
+                               QStringLiteral("operationKind"), QStringLiteral("outsideTool"),
+                               QStringLiteral("changed") };
+    table.headers
+            = QStringList { QCoreApplication::translate("halvard-cli", "Snapshot"),
+                            QCoreApplication::translate("halvard-cli", "Time"),
+                            QCoreApplication::translate("halvard-cli", "Cause"),
+                            QCoreApplication::translate("halvard-cli", "Operation"),
+                            QCoreApplication::translate("halvard-cli", "Changed outside the tool"),
+                            QCoreApplication::translate("halvard-cli", "Changed members") };
+    for (int i = 0; i < snapshots.size(); ++i) {
+        const ConfigSnapshot &s = snapshots.at(i);
+        const QStringList changed = changedMembers(snapshots, i);
+        if (forMachines) {
+            table.rows.append(QVariantList {
+                    s.id, s.takenAt.toUTC().toString(Qt::ISODateWithMs),
+                    OperationHistory::causeKey(s.cause),
+                    s.operationId != 0 ? QVariant(s.operationId) : QVariant(),
+                    s.operationId != 0 ? QVariant(OperationHistory::kindKey(s.operationKind))
+                                       : QVariant(),
+                    s.changedOutsideTool,
+                    format == OutputFormat::Json ? QVariant(changed)
+                                                 : QVariant(changed.join(QLatin1Char(' '))) });
+        } else {
+            table.rows.append(QVariantList {
+                    s.id, localTime(s.takenAt), OperationHistory::causeText(s.cause),
+                    operationText(s),
+                    s.changedOutsideTool ? QCoreApplication::translate("halvard-cli", "yes")
+                                         : QString(),
+                    i + 1 == snapshots.size()
+                            ? QCoreApplication::translate("halvard-cli", "(first)")
+                            : changed.join(QLatin1String(", ")) });
+        }
+    }
+    return table;
+}
+
+void printTable(const ExportTable &table, OutputFormat format, QTextStream &out)
+{
+    switch (format) {
+    case OutputFormat::Json:
+        out << QString::fromUtf8(TableExport::fileBytes(table, TableExport::Json));
+        break;
+    case OutputFormat::Csv:
+        out << TableExport::csv(table, TableExport::Reader::Script);
+        break;
+    case OutputFormat::Table: {
+        QList<QStringList> lines { table.headers };
+        for (const QVariantList &row : table.rows) {
+            QStringList cells;
+            for (const QVariant &value : row)
+                cells << value.toString();
+            lines << cells;
+        }
+        out << formatAligned(lines);
+        break;
+    }
+    }
+}
+
+QJsonObject snapshotHeader(const ConfigSnapshot &s)
+{
+    return QJsonObject { { QStringLiteral("snapshot"), s.id },
+                         { QStringLiteral("time"), s.takenAt.toUTC().toString(Qt::ISODateWithMs) },
+                         { QStringLiteral("cause"), OperationHistory::causeKey(s.cause) },
+                         { QStringLiteral("outsideTool"), s.changedOutsideTool } };
+}
+
+int printDiff(const ConfigRequest &request, const QList<ConfigSnapshot> &snapshots,
+              OutputFormat format, QTextStream &out, QTextStream &err)
+{
+    ConfigSnapshot from;
+    ConfigSnapshot to;
+    if (request.ids.isEmpty()) {
+        if (snapshots.size() < 2) {
+            err << QCoreApplication::translate(
+                           "halvard-cli",
+                           "Only %n configuration(s) of %1 kept: nothing to compare.", nullptr,
+                           snapshots.size())
+                            .arg(macToString(request.mac))
+                << Qt::endl;
+            return CliSession::ExitFailed;
+        }
+        from = snapshots.at(1);
+        to = snapshots.at(0);
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            const auto it = std::find_if(
+                    snapshots.cbegin(), snapshots.cend(),
+                    [&](const ConfigSnapshot &s) { return s.id == request.ids.at(i); });
+            if (it == snapshots.cend()) {
+                err << QCoreApplication::translate(
+                               "halvard-cli",
+                               "%1 has no snapshot %2 (see 'halvard-cli config log %1').")
+                                .arg(macToString(request.mac))
+                                .arg(request.ids.at(i))
+                    << Qt::endl;
+                return CliSession::ExitFailed;
+            }
+            (i == 0 ? from : to) = *it;
+        }
+    }
+    const QList<ConfigChange> changes
+            = ConfigDiff::compare(from.record, to.record, request.secrets);
+    if (format == OutputFormat::Json) {
+        QJsonArray list;
+        for (const ConfigChange &change : changes) {
+            QJsonObject item { { QStringLiteral("member"), change.member },
+                               { QStringLiteral("change"), ConfigDiff::typeKey(change.type) } };
+            if (!change.before.isUndefined())
+                item.insert(QStringLiteral("from"), change.before);
+            if (!change.after.isUndefined())
+                item.insert(QStringLiteral("to"), change.after);
+            list.append(item);
+        }
+        const QJsonObject document { { QStringLiteral("mac"), macToString(request.mac) },
+                                     { QStringLiteral("from"), snapshotHeader(from) },
+                                     { QStringLiteral("to"), snapshotHeader(to) },
+                                     { QStringLiteral("changes"), list } };
+        out << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented));
+        return CliSession::ExitOk;
+    }
+    const auto describe = [](const ConfigSnapshot &s) {
+        return QStringLiteral("%1 (%2, %3)")
+                .arg(s.id)
+                .arg(localTime(s.takenAt), OperationHistory::causeText(s.cause));
+    };
+    out << QCoreApplication::translate("halvard-cli", "%1: snapshot %2 to %3")
+                    .arg(macToString(request.mac), describe(from), describe(to))
+        << QLatin1Char('\n');
+    if (changes.isEmpty()) {
+        out << QCoreApplication::translate("halvard-cli", "No member differs.")
+            << QLatin1Char('\n');
+        return CliSession::ExitOk;
+    }
+    QList<QStringList> lines { { QCoreApplication::translate("halvard-cli", "Member"),
+                                 QCoreApplication::translate("halvard-cli", "Change"),
+                                 QCoreApplication::translate("halvard-cli", "Before"),
+                                 QCoreApplication::translate("halvard-cli", "After") } };
+    for (const ConfigChange &change : changes)
+        lines << QStringList { change.member, ConfigDiff::typeText(change.type),
+                               ConfigDiff::valueText(change.before),
+                               ConfigDiff::valueText(change.after) };
+    out << formatAligned(lines);
+    return CliSession::ExitOk;
+}
+
+} // namespace
+
+int runConfigCommand(const Options &options, QTextStream &out, QTextStream &err)
+{
+    ConfigRequest request;
+    QString error;
+    if (!parseRequest(options.configArgs, &request, &error)) {
+        err << error << Qt::endl;
+        return CliSession::ExitUsage;
+    }
+    const QString path = OperationHistory::defaultPath();
+    if (!QFileInfo::exists(path)) {
+        err << QCoreApplication::translate("halvard-cli", "No configuration kept yet (%1).")
+                        .arg(path)
+            << Qt::endl;
+        return request.action == QLatin1String("log") ? CliSession::ExitOk : CliSession::ExitFailed;
+    }
+    SessionSetup setup;
+    setup.applicationDir = options.appDir;
+    Session session(setup);
+    QString notice;
+    if (!session.openHistory(path, &error, &notice)) {
+        err << error << Qt::endl;
+        return CliSession::ExitFailed;
+    }
+    if (!notice.isEmpty())
+        err << notice << Qt::endl;
+    const QList<ConfigSnapshot> snapshots = session.history()->snapshots(request.mac);
+
+    int status = CliSession::ExitOk;
+    if (request.action == QLatin1String("log")) {
+        if (snapshots.isEmpty())
+            err << QCoreApplication::translate("halvard-cli", "No configuration of %1 kept yet.")
+                            .arg(macToString(request.mac))
+                << Qt::endl;
+        else
+            printTable(logTable(snapshots, options.format), options.format, out);
+    } else {
+        status = printDiff(request, snapshots, options.format, out, err);
+    }
+    out.flush();
+    return status;
+}
+
+QString configUsageText()
+{
+    return QCoreApplication::translate(
+            "halvard-cli",
+            "\n"
+            "Configurations kept of each AP (every scan and operation keeps what changed):\n"
+            "  config log MAC               the AP's snapshots, newest first: time, cause\n"
+            "                               (scan, before or after an operation), changed\n"
+            "                               outside the tool, members changed\n"
+            "  config diff MAC [FROM TO]    what changed between two snapshots (default:\n"
+            "                               the last two); --json for scripts\n"
+            "  --show-secrets               show wireless keys instead of ********\n");
+}
+
+} // namespace norvik::regist::cli
