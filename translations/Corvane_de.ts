@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AgentConfig</name>
+    <message>
+        <source>The agent configuration %1 cannot be read.</source>
+        <translation>Die Agent-Konfiguration %1 lässt sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source>The agent configuration %1 may be read by other users; allow its owner alone (chmod 600 %1).</source>
+        <translation>Die Agent-Konfiguration %1 ist für andere Benutzer lesbar; erlauben Sie den Zugriff nur ihrem Eigentümer (chmod 600 %1).</translation>
+    </message>
+    <message>
+        <source>The agent configuration %1 is not a valid INI file.</source>
+        <translation>Die Agent-Konfiguration %1 ist keine gültige INI-Datei.</translation>
+    </message>
+    <message>
+        <source>The agent configuration %1 lacks %2.</source>
+        <translation>In der Agent-Konfiguration %1 fehlt %2.</translation>
+    </message>
+    <message>
+        <source>The broker port in %1 is not a port number.</source>
+        <translation>Der Broker-Port in %1 ist keine Portnummer.</translation>
+    </message>
+    <message>
+        <source>The topic prefix in %1 is not valid.</source>
+        <translation>Das Topic-Präfix in %1 ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The site name in %1 is not valid: 1 to 32 characters of a-z, 0-9 and -.</source>
+        <translation>Der Standortname in %1 ist ungültig: 1 bis 32 Zeichen aus a-z, 0-9 und -.</translation>
+    </message>
+</context>
+<context>
     <name>ApFilter</name>
     <message>
         <source>All</source>
@@ -1404,6 +1435,25 @@ Aufbewahrte Konfigurationen jedes APs (jede Suche und jeder Vorgang bewahrt, was
     <message>
         <source>Close</source>
         <translation>Aus</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Runs one site&apos;s APs for consoles over MQTT.</source>
+        <translation>Betreibt die APs eines Standorts für Konsolen über MQTT.</translation>
+    </message>
+    <message>
+        <source>The agent configuration file (default: %1).</source>
+        <translation>Die Konfigurationsdatei des Agenten (Standard: %1).</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be made.</source>
+        <translation>Der Ordner %1 lässt sich nicht anlegen.</translation>
+    </message>
+    <message>
+        <source>The network card initialization failed, please check!</source>
+        <translation>Die Netzwerkkarte ließ sich nicht einrichten, bitte prüfen!</translation>
     </message>
 </context>
 <context>

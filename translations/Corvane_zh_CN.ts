@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AgentConfig</name>
+    <message>
+        <source>The agent configuration %1 cannot be read.</source>
+        <translation>无法读取代理配置 %1。</translation>
+    </message>
+    <message>
+        <source>The agent configuration %1 may be read by other users; allow its owner alone (chmod 600 %1).</source>
+        <translation>代理配置 %1 可被其他用户读取；请只允许其所有者访问（chmod 600 %1）。</translation>
+    </message>
+    <message>
+        <source>The agent configuration %1 is not a valid INI file.</source>
+        <translation>代理配置 %1 不是有效的 INI 文件。</translation>
+    </message>
+    <message>
+        <source>The agent configuration %1 lacks %2.</source>
+        <translation>代理配置 %1 缺少 %2。</translation>
+    </message>
+    <message>
+        <source>The broker port in %1 is not a port number.</source>
+        <translation>%1 中的代理服务器端口不是有效端口号。</translation>
+    </message>
+    <message>
+        <source>The topic prefix in %1 is not valid.</source>
+        <translation>%1 中的主题前缀无效。</translation>
+    </message>
+    <message>
+        <source>The site name in %1 is not valid: 1 to 32 characters of a-z, 0-9 and -.</source>
+        <translation>%1 中的站点名称无效：应为 1 到 32 个 a-z、0-9 和 - 字符。</translation>
+    </message>
+</context>
+<context>
     <name>ApFilter</name>
     <message>
         <source>All</source>
@@ -1399,6 +1430,25 @@ Configurations kept of each AP (every scan and operation keeps what changed):
     <message>
         <source>Close</source>
         <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Runs one site&apos;s APs for consoles over MQTT.</source>
+        <translation>通过 MQTT 为控制台管理一个站点的 AP。</translation>
+    </message>
+    <message>
+        <source>The agent configuration file (default: %1).</source>
+        <translation>代理配置文件（默认：%1）。</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be made.</source>
+        <translation>无法创建文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>The network card initialization failed, please check!</source>
+        <translation>网卡初始化失败，请检查！</translation>
     </message>
 </context>
 <context>

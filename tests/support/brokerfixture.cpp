@@ -64,7 +64,7 @@ bool BrokerFixture::startOn(quint16 port, QString *error)
     // A port someone else listens on would look like our broker accepting.
     {
         QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, port)) {
+        if (!probe.listen(m_address, port)) {
             *error = QStringLiteral("port %1 is taken").arg(port);
             return false;
         }
@@ -111,7 +111,7 @@ bool BrokerFixture::waitUntilAccepting(int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        probe.connectToHost(m_address, m_port);
         if (probe.waitForConnected(200)) {
             probe.abort();
             return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,6 +24,9 @@ public:
     // Before start(): listeners and rights of the test's own, in place of the plain loopback
     // listener; "%PORT%" stands for the port tried. Persistence and the log stay the fixture's.
     void setConfiguration(const QString &text) { m_configuration = text; }
+    // Before start(): where the broker's listener is probed (loopback by default); a test in a
+    // network of its own may have no 127.0.0.1.
+    void setAddress(const QHostAddress &address) { m_address = address; }
 
     // Tries firstPort and the next few ports until one is free; false with a reason otherwise.
     bool start(quint16 firstPort, QString *error);
@@ -53,6 +57,7 @@ private:
     QString m_logPath;
     bool m_refuseAnonymous = false;
     QString m_configuration;
+    QHostAddress m_address = QHostAddress(QHostAddress::LocalHost);
 };
 
 } // namespace norvik::regist::test

@@ -65,7 +65,7 @@ int SiteBrokerClient::connect(quint16 port, const Options &options, QString *det
     if (!options.willTopic.isEmpty())
         mosquitto_will_set(m_mosq, options.willTopic.toUtf8().constData(),
                            options.willPayload.size(), options.willPayload.constData(), 1, true);
-    const int rc = mosquitto_connect(m_mosq, "127.0.0.1", port, 60);
+    const int rc = mosquitto_connect(m_mosq, options.host.toUtf8().constData(), port, 60);
     if (rc != MOSQ_ERR_SUCCESS) {
         *detail = QStringLiteral("connect: %1").arg(QString::fromUtf8(mosquitto_strerror(rc)));
         return NoConnection;

@@ -30,6 +30,7 @@ public:
         QString caFile; // empty: plain TCP
         QString willTopic; // empty: no will
         QByteArray willPayload;
+        QString host = QStringLiteral("127.0.0.1"); // as the broker's certificate names it
     };
 
     struct Message
