@@ -46,6 +46,7 @@ constexpr TimingName TimingNames[] = {
     { "upgradeFlashMs", &Timings::upgradeFlashMs },
     { "upgradeRebootMs", &Timings::upgradeRebootMs },
     { "upgradeVerifyMs", &Timings::upgradeVerifyMs },
+    { "alertGatherMs", &Timings::alertGatherMs },
 };
 
 } // namespace

@@ -44,6 +44,10 @@ struct Timings
     int upgradeFlashMs = 240000; // downloaded until the AP goes away to reboot
     int upgradeRebootMs = 300000; // gone until the AP answers again
     int upgradeVerifyMs = 180000; // answering again until it reports the new revision, at rest
+
+    // Desktop alerts: the watch's transitions that arrive within this window after the first
+    // one go out together, so that a switch that drops 37 APs raises one notification.
+    int alertGatherMs = 2000;
 };
 
 // The durations in force.

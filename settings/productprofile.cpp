@@ -26,6 +26,17 @@ QSettings userSettings()
 const QString TableColumnsKey = QStringLiteral("tableColumns");
 const QString WatchKey = QStringLiteral("watch");
 const QString MaintenanceKey = QStringLiteral("maintenance");
+const QString AlertMacsKey = QStringLiteral("alertMacs");
+const QString AlertModelsKey = QStringLiteral("alertModels");
+const QString CloseToTrayKey = QStringLiteral("closeToTray");
+
+void setList(const QString &key, const QStringList &values)
+{
+    if (values.isEmpty())
+        userSettings().remove(key);
+    else
+        userSettings().setValue(key, values);
+}
 
 // A value with commas comes back from QSettings as a list; a text value is the list joined again.
 QString textValue(const QSettings &settings, const QString &key, const QString &fallback)
@@ -170,6 +181,36 @@ void ProductProfile::setMaintenanceMacs(const QStringList &macs)
         userSettings().remove(MaintenanceKey);
     else
         userSettings().setValue(MaintenanceKey, macs);
+}
+
+QStringList ProductProfile::alertMacs() const
+{
+    return userSettings().value(AlertMacsKey).toStringList();
+}
+
+void ProductProfile::setAlertMacs(const QStringList &macs)
+{
+    setList(AlertMacsKey, macs);
+}
+
+QStringList ProductProfile::alertModels() const
+{
+    return userSettings().value(AlertModelsKey).toStringList();
+}
+
+void ProductProfile::setAlertModels(const QStringList &models)
+{
+    setList(AlertModelsKey, models);
+}
+
+bool ProductProfile::closesToTray() const
+{
+    return userSettings().value(CloseToTrayKey, false).toBool();
+}
+
+void ProductProfile::setClosesToTray(bool on)
+{
+    userSettings().setValue(CloseToTrayKey, on);
 }
 
 void ProductProfile::setTableColumns(const QString &layout)

@@ -57,6 +57,15 @@ public:
     // UpgradeVerifySeconds, UpgradeProbeSeconds; whole seconds above 0) written over *timings;
     // keys left out or not such a number leave the value as it is.
     static void readUpgradeTimings(const QString &path, Timings *timings);
+    // The APs whose alerts the operator wants as desktop notifications: by MAC text and by
+    // model; both empty: every AP. Kept in the user's settings.
+    QStringList alertMacs() const;
+    void setAlertMacs(const QStringList &macs);
+    QStringList alertModels() const;
+    void setAlertModels(const QStringList &models);
+    // Whether closing the window leaves the tool running in the system tray (off: it quits).
+    bool closesToTray() const;
+    void setClosesToTray(bool on);
 
     // The AP table's columns (order, widths, the hidden ones) as the operator left them. They are
     // kept in the user's settings beside the language choice, since info.ini lies beside the

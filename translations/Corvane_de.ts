@@ -1507,6 +1507,70 @@ Aufbewahrte Konfigurationen jedes APs (jede Suche und jeder Vorgang bewahrt, was
     </message>
 </context>
 <context>
+    <name>norvik::regist::AlertNotifier</name>
+    <message>
+        <source>%1 is down</source>
+        <translation>%1 ist ausgefallen</translation>
+    </message>
+    <message>
+        <source>%1 is back</source>
+        <translation>%1 ist wieder da</translation>
+    </message>
+    <message>
+        <source>New AP: %1</source>
+        <translation>Neuer AP: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n APs down</source>
+        <translation>
+            <numerusform>%n AP ausgefallen</numerusform>
+            <numerusform>%n APs ausgefallen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n APs back</source>
+        <translation>
+            <numerusform>%n AP wieder da</numerusform>
+            <numerusform>%n APs wieder da</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new APs</source>
+        <translation>
+            <numerusform>%n neuer AP</numerusform>
+            <numerusform>%n neue APs</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n APs down on %1</source>
+        <translation>
+            <numerusform>%n AP in %1 ausgefallen</numerusform>
+            <numerusform>%n APs in %1 ausgefallen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n APs back on %1</source>
+        <translation>
+            <numerusform>%n AP in %1 wieder da</numerusform>
+            <numerusform>%n APs in %1 wieder da</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new APs on %1</source>
+        <translation>
+            <numerusform>%n neuer AP in %1</numerusform>
+            <numerusform>%n neue APs in %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weiterer</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::ApFilterBar</name>
     <message>
         <source>Filter</source>

@@ -1502,6 +1502,63 @@ Configurations kept of each AP (every scan and operation keeps what changed):
     </message>
 </context>
 <context>
+    <name>norvik::regist::AlertNotifier</name>
+    <message>
+        <source>%1 is down</source>
+        <translation>%1 已离线</translation>
+    </message>
+    <message>
+        <source>%1 is back</source>
+        <translation>%1 已恢复</translation>
+    </message>
+    <message>
+        <source>New AP: %1</source>
+        <translation>新 AP：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n APs down</source>
+        <translation>
+            <numerusform>%n 个 AP 已离线</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n APs back</source>
+        <translation>
+            <numerusform>%n 个 AP 已恢复</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new APs</source>
+        <translation>
+            <numerusform>%n 个新 AP</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n APs down on %1</source>
+        <translation>
+            <numerusform>%1 上 %n 个 AP 已离线</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n APs back on %1</source>
+        <translation>
+            <numerusform>%1 上 %n 个 AP 已恢复</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new APs on %1</source>
+        <translation>
+            <numerusform>%1 上有 %n 个新 AP</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>另有 %n 个</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::ApFilterBar</name>
     <message>
         <source>Filter</source>

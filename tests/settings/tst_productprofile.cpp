@@ -23,6 +23,7 @@ private slots:
     void watchStateKeptForTheUser();
     void upgradeDeadlines_data();
     void upgradeDeadlines();
+    void alertChoiceKeptForTheUser();
 
 private:
     QString writeProfile(const QByteArray &contents);
@@ -279,6 +280,38 @@ void TestProductProfile::upgradeDeadlines()
     // A key it does not name keeps its value; other durations are never touched.
     QCOMPARE(read.upgradeVerifyMs, Timings().upgradeVerifyMs);
     QCOMPARE(read.apUpgradeAnswerMs, Timings().apUpgradeAnswerMs);
+}
+
+void TestProductProfile::alertChoiceKeptForTheUser()
+{
+    QTemporaryDir userDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userDir.path());
+    ProductProfile &profile = ProductProfile::instance();
+    // Nothing chosen: every AP, and closing the window quits.
+    QVERIFY(profile.alertMacs().isEmpty());
+    QVERIFY(profile.alertModels().isEmpty());
+    QVERIFY(!profile.closesToTray());
+
+    // One entry comes back as a list of one, not as a bare text.
+    const QStringList macs { QStringLiteral("00:1A:2B:3C:4D:5E") };
+    const QStringList models { QStringLiteral("HV-200"), QStringLiteral("HV-300") };
+    profile.setAlertMacs(macs);
+    profile.setAlertModels(models);
+    profile.setClosesToTray(true);
+    profile.loadFile(writeProfile(QByteArray("WatchInterval=90\n")));
+    QCOMPARE(profile.alertMacs(), macs);
+    QCOMPARE(profile.alertModels(), models);
+    QVERIFY(profile.closesToTray());
+    QSettings fresh(QStringLiteral("Pellwick"), QStringLiteral("Halvard"));
+    QCOMPARE(fresh.value(QStringLiteral("alertModels")).toStringList(), models);
+    QCOMPARE(fresh.value(QStringLiteral("closeToTray")).toBool(), true);
+
+    profile.setAlertMacs({});
+    profile.setAlertModels({});
+    profile.setClosesToTray(false);
+    QVERIFY(profile.alertMacs().isEmpty());
+    QVERIFY(!fresh.contains(QStringLiteral("alertModels")));
+    QVERIFY(!profile.closesToTray());
 }
 
 QTEST_GUILESS_MAIN(TestProductProfile)
