@@ -241,6 +241,17 @@ bool HistorySchema::createSchema(QString *error)
         QStringLiteral("CREATE TABLE IF NOT EXISTS config_reads ("
                        " mac TEXT PRIMARY KEY,"
                        " operation_id INTEGER NOT NULL)"),
+    };
+    // Version 4 keeps baselines: for a model (header kind and soft model) the members its APs
+    // are meant to have, with their values.
+    const QStringList version4 {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS config_baselines ("
+                       " kind INTEGER NOT NULL,"
+                       " model TEXT NOT NULL,"
+                       " members TEXT NOT NULL,"
+                       " set_at TEXT NOT NULL,"
+                       " source_mac TEXT,"
+                       " PRIMARY KEY (kind, model))"),
         QStringLiteral("PRAGMA user_version = %1").arg(Version),
     };
     if (!db.transaction()) {
@@ -248,7 +259,7 @@ bool HistorySchema::createSchema(QString *error)
                          .arg(m_path, db.lastError().text());
         return false;
     }
-    for (const QString &statement : statements + version2 + version3) {
+    for (const QString &statement : statements + version2 + version3 + version4) {
         if (!query.exec(statement)) {
             *error = tr("The operation history %1 cannot be written: %2")
                              .arg(m_path, query.lastError().text());

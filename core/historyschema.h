@@ -17,7 +17,7 @@ class HistorySchema final
     Q_DISABLE_COPY(HistorySchema)
 
 public:
-    static constexpr int Version = 3;
+    static constexpr int Version = 4;
 
     // connection: the name of the QSqlDatabase connection to add; writerPid: the process whose
     // running operations are left alone.

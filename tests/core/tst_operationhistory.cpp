@@ -576,7 +576,7 @@ void TestOperationHistory::version1FileIsMigratedWithEveryRow()
         QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
         QCOMPARE(query.value(0).toInt(), OperationHistory::SchemaVersion);
         // The tables of later versions are there, empty.
-        for (const char *table : { "config_snapshots", "config_reads" }) {
+        for (const char *table : { "config_snapshots", "config_reads", "config_baselines" }) {
             QVERIFY2(query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)))
                              && query.next(),
                      table);
