@@ -146,4 +146,9 @@ QString ApTexts::upgradeFailure(UpgradeTracker::Phase failedIn, UpgradeTracker::
             .arg(upgradePhase(failedIn), upgradeReason(reason));
 }
 
+QString ApTexts::upgradeFailureShort(UpgradeTracker::Reason reason)
+{
+    return QCoreApplication::translate("ApTexts", "failed: %1").arg(upgradeReason(reason));
+}
+
 } // namespace norvik::regist

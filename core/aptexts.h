@@ -21,6 +21,8 @@ public:
     static QString upgradeReason(UpgradeTracker::Reason reason);
     // "failed (<phase>): <reason>"
     static QString upgradeFailure(UpgradeTracker::Phase failedIn, UpgradeTracker::Reason reason);
+    // "failed: <reason>", where there is little room
+    static QString upgradeFailureShort(UpgradeTracker::Reason reason);
 };
 
 } // namespace norvik::regist

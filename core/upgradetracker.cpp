@@ -78,6 +78,12 @@ void UpgradeTracker::follow(const JobPointer &job, const QList<UpgradeTarget> &t
         m_timer.stop();
 }
 
+UpgradeTracker::State UpgradeTracker::state(MAC mac) const
+{
+    const Entry entry = m_entries.value(mac);
+    return { entry.phase, entry.percent, entry.failedIn, entry.reason };
+}
+
 int UpgradeTracker::count(Phase phase) const
 {
     int n = 0;

@@ -66,6 +66,15 @@ public:
     };
     Q_ENUM(Reason)
 
+    // Where one AP stands, as front ends show it.
+    struct State
+    {
+        Phase phase = Queued;
+        int percent = -1; // of its download, once it has begun
+        Phase failedIn = Queued;
+        Reason reason = NoReason;
+    };
+
     // center (not owned, must outlive the tracker) carries the probes and their answers.
     explicit UpgradeTracker(CommunicationCenter *center, QObject *parent = nullptr);
     ~UpgradeTracker() override;
@@ -81,6 +90,7 @@ public:
     // For a failed AP: the phase it was in.
     Phase failedIn(MAC mac) const { return m_entries.value(mac).failedIn; }
     Reason reason(MAC mac) const { return m_entries.value(mac).reason; }
+    State state(MAC mac) const;
     int count(Phase phase) const;
     // Every AP is verified or failed.
     bool hasEnded() const { return m_open == 0 && !m_order.isEmpty(); }
@@ -141,3 +151,4 @@ private:
 } // namespace norvik::regist
 
 Q_DECLARE_METATYPE(norvik::regist::UpgradeTracker::Phase)
+Q_DECLARE_METATYPE(norvik::regist::UpgradeTracker::State)

@@ -261,6 +261,10 @@
         <source>failed (%1): %2</source>
         <translation>fehlgeschlagen (%1): %2</translation>
     </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>fehlgeschlagen: %1</translation>
+    </message>
 </context>
 <context>
     <name>ChangePwdDialog</name>

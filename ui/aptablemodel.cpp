@@ -1,5 +1,7 @@
 #include "ui/aptablemodel.h"
 
+#include "core/aptexts.h"
+
 #include <QColor>
 #include <QSet>
 
@@ -467,6 +469,17 @@ void ApTableModel::applyStatus(Row &row, APStatus status)
     refreshStatusCell(row, status);
 }
 
+void ApTableModel::showUpgrade(MAC mac, const UpgradeTracker::State &state)
+{
+    const int r = rowOf(mac);
+    if (r < 0)
+        return;
+    const Row before = m_rows.at(r);
+    m_rows[r].upgradeShown = state.phase != UpgradeTracker::Verified;
+    m_rows[r].upgrade = state;
+    reportChanges(r, before);
+}
+
 void ApTableModel::onApStatusChanged(MAC mac, APStatus status)
 {
     const int r = rowOf(mac);
@@ -524,7 +537,10 @@ void ApTableModel::reportChanges(int r, const Row &before)
         result || row.channel != before.channel,
         result || row.clients != before.clients,
         result || row.deviceInfo != before.deviceInfo || row.display != before.display
-                || row.infoText != before.infoText || row.enabled != before.enabled,
+                || row.infoText != before.infoText || row.enabled != before.enabled
+                || row.upgradeShown != before.upgradeShown
+                || row.upgrade.phase != before.upgrade.phase
+                || row.upgrade.percent != before.upgrade.percent,
     };
     // One report per cell: a view draws a single changed cell again, but the whole of what it
     // shows for a range of cells.
@@ -575,6 +591,13 @@ int ApTableModel::columnCount(const QModelIndex &parent) const
 
 QString ApTableModel::infoCellText(const Row &row) const
 {
+    if (row.upgradeShown)
+        return row.upgrade.phase == UpgradeTracker::Failed
+                ? ApTexts::upgradeFailureShort(row.upgrade.reason)
+                : ApTexts::upgradePhase(row.upgrade.phase,
+                                        row.upgrade.phase == UpgradeTracker::Downloading
+                                                ? row.upgrade.percent
+                                                : -1);
     switch (row.infoText) {
     case InfoText::DeviceInfo:
         return row.deviceInfo;
@@ -618,6 +641,9 @@ QVariant ApTableModel::toolTip(const Row &row, int column) const
                                    : tr("Lights Control Location waits until the AP is idle"),
                        locateKey());
     case ColumnDeviceInfo:
+        // The phase it failed in as well, for which the cell has no room.
+        if (row.upgradeShown && row.upgrade.phase == UpgradeTracker::Failed)
+            return ApTexts::upgradeFailure(row.upgrade.failedIn, row.upgrade.reason);
         if (row.display == DisplayUpdateOffered)
             return withKey(tr("Update Firmware"), updateKey());
         return QVariant();

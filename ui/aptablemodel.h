@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ap.h"
+#include "core/upgradetracker.h"
 #include "protocol/apenums.h"
 #include "protocol/mac.h"
 
@@ -124,6 +125,9 @@ public:
 
     // The Device Info cell for the AP's current condition and status.
     void refreshStatus(MAC mac);
+    // While the AP's upgrade is followed, the Device Info cell shows its phase (the percent while
+    // it downloads, the reason when it failed); once verified, the cell shows the AP again.
+    void showUpgrade(MAC mac, const UpgradeTracker::State &state);
     // Reads the AP's record again: its cells that show something new report a change.
     void reread(MAC mac);
     // The texts in the current language.
@@ -204,6 +208,8 @@ private:
         DisplayState display = DisplayNone;
         ActionResult shownResult = ResultSuccess;
         InfoText infoText = InfoText::Status;
+        bool upgradeShown = false;
+        UpgradeTracker::State upgrade;
     };
 
     void appendRows(const QList<QSharedPointer<AP>> &aps);

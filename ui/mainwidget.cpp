@@ -2,6 +2,7 @@
 
 #include "common/timings.h"
 #include "core/apregistry.h"
+#include "core/firmwareupgrade.h"
 #include "core/neighbourtable.h"
 #include "core/session.h"
 #include "settings/productprofile.h"
@@ -347,6 +348,17 @@ void MainWidget::connectApList()
     connect(m_apModel, &ApTableModel::checkToggled, this, &MainWidget::onCheckAllStatus);
     connect(m_apModel, &ApTableModel::statusChanged, this, &MainWidget::onRowStatusChanged);
     connect(m_apModel, &ApTableModel::lightCodeRequested, this, &MainWidget::onRowLightCodeChanged);
+    // Each AP's row shows where its upgrade stands while it is followed.
+    connect(m_controller->upgrade(), &FirmwareUpgrade::upgradeFollowed, this,
+            [this](const JobPointer &, UpgradeTracker *tracker) {
+                const QList<MAC> targets = tracker->targets();
+                for (const MAC mac : targets)
+                    m_apModel->showUpgrade(mac, tracker->state(mac));
+                connect(tracker, &UpgradeTracker::phaseChanged, m_apModel,
+                        [this, tracker](MAC mac) {
+                            m_apModel->showUpgrade(mac, tracker->state(mac));
+                        });
+            });
 }
 
 void MainWidget::addJoiningAps()

@@ -116,6 +116,8 @@ private slots:
     void headerClicksSortBothWays();
     void statusCell_data();
     void statusCell();
+    void upgradePhaseCell_data();
+    void upgradePhaseCell();
     void resultColouring_data();
     void resultColouring();
     void ledIndicatorFollowsConfirmation();
@@ -591,6 +593,55 @@ void TestApTableModel::headerClicksSortBothWays()
     table.onHeaderSectionClicked(ApTableModel::ColumnCheck);
     QCOMPARE(sorted.count(), 3);
     QCOMPARE(order(), ascending);
+}
+
+void TestApTableModel::upgradePhaseCell_data()
+{
+    QTest::addColumn<UpgradeTracker::State>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+
+    using T = UpgradeTracker;
+    QTest::newRow("downloading") << T::State { T::Downloading, 42, T::Queued, T::NoReason }
+                                 << QStringLiteral("downloading 42%") << QString();
+    QTest::newRow("rebooting, the download's percent left out")
+            << T::State { T::Rebooting, 100, T::Queued, T::NoReason } << QStringLiteral("rebooting")
+            << QString();
+    QTest::newRow("failed: the reason, the phase in the tool tip")
+            << T::State { T::Failed, 100, T::Rebooting, T::NeverCameBack }
+            << QStringLiteral("failed: never came back")
+            << QStringLiteral("failed (rebooting): never came back");
+    QTest::newRow("verified: the AP's own text again")
+            << T::State { T::Verified, 100, T::Queued, T::NoReason }
+            << QStringLiteral("Being upgraded") << QString();
+}
+
+// While an upgrade is followed the Device Info cell shows the AP's phase, and a change of it is
+// reported for that cell alone.
+void TestApTableModel::upgradePhaseCell()
+{
+    QFETCH(UpgradeTracker::State, state);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+
+    OneRow row(record(0x0011223344b2), OperateUpdateOffered);
+    row.ap->startAction(row.ap->info(), APActionUpgrade);
+    QCOMPARE(row.data(ApTableModel::ColumnDeviceInfo).toString(), QStringLiteral("Being upgraded"));
+    QSignalSpy changed(&row.model, &QAbstractItemModel::dataChanged);
+    row.model.showUpgrade(
+            row.ap->mac(),
+            { UpgradeTracker::RequestSent, -1, UpgradeTracker::Queued, UpgradeTracker::NoReason });
+    QCOMPARE(row.data(ApTableModel::ColumnDeviceInfo).toString(), QStringLiteral("request sent"));
+    changed.clear();
+    row.model.showUpgrade(row.ap->mac(), state);
+    QCOMPARE(row.data(ApTableModel::ColumnDeviceInfo).toString(), text);
+    QCOMPARE(row.data(ApTableModel::ColumnDeviceInfo, Qt::ToolTipRole).toString(), toolTip);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex().column(), int(ApTableModel::ColumnDeviceInfo));
+    QCOMPARE(changed.first().at(1).toModelIndex().column(), int(ApTableModel::ColumnDeviceInfo));
+    // An AP the table does not list is left alone.
+    row.model.showUpgrade(0x001122334400, state);
+    QCOMPARE(changed.size(), 1);
 }
 
 void TestApTableModel::statusCell_data()

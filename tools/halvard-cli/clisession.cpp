@@ -329,7 +329,7 @@ void CliSession::followUpgrade(const JobPointer &, UpgradeTracker *tracker)
         if (tracker->phase(mac) == UpgradeTracker::Failed)
             m_anyFailed = true;
         m_out << upgradePhaseLine(mac, m_addresses.value(mac, tracker->target(mac).address),
-                                  upgradeState(*tracker, mac), jsonUpgrade())
+                                  tracker->state(mac), jsonUpgrade())
               << QLatin1Char('\n');
         m_out.flush();
     };

@@ -24,16 +24,6 @@ QString jsonName(const char *key)
     return name;
 }
 
-UpgradeState upgradeState(const UpgradeTracker &tracker, MAC mac)
-{
-    UpgradeState state;
-    state.phase = tracker.phase(mac);
-    state.percent = tracker.percent(mac);
-    state.failedIn = tracker.failedIn(mac);
-    state.reason = tracker.reason(mac);
-    return state;
-}
-
 QString upgradePhaseLine(MAC mac, const QString &address, const UpgradeState &state, bool json)
 {
     const int percent = state.phase == UpgradeTracker::Downloading ? state.percent : -1;

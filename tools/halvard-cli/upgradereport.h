@@ -12,14 +12,7 @@ namespace norvik::regist::cli {
 // Where an AP's upgrade stands, as one line: "MAC  address  phase" for people, or a JSON object
 // {"mac", "address", "phase", and "percent" while downloading, "failedIn" and "reason" once failed}
 // for scripts. JSON values are fixed names, never translated.
-struct UpgradeState
-{
-    UpgradeTracker::Phase phase = UpgradeTracker::Queued;
-    int percent = -1; // shown while downloading
-    UpgradeTracker::Phase failedIn = UpgradeTracker::Queued;
-    UpgradeTracker::Reason reason = UpgradeTracker::NoReason;
-};
-UpgradeState upgradeState(const UpgradeTracker &tracker, MAC mac);
+using UpgradeState = UpgradeTracker::State;
 QString upgradePhaseLine(MAC mac, const QString &address, const UpgradeState &state, bool json);
 
 // Another event of an upgrade for --json: {"mac", "address" (when known), "result": result}.
@@ -33,5 +26,3 @@ QString resultName(ActionResult result);
 QString jsonName(const char *key);
 
 } // namespace norvik::regist::cli
-
-Q_DECLARE_METATYPE(norvik::regist::cli::UpgradeState)

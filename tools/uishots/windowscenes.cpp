@@ -3,6 +3,7 @@
 #include "core/ap.h"
 #include "core/apregistry.h"
 #include "core/controller.h"
+#include "core/upgradetracker.h"
 #include "settings/productprofile.h"
 #include "ui/apfilterbar.h"
 #include "ui/apquery.h"
@@ -151,6 +152,28 @@ const SceneRegistrar batchTally(QStringLiteral("batchtally"), [](Shooter &shoote
     counts.notSent = 1;
     return shootWithMessage(shooter, window, BatchSummary::text(APActionUpgrade, counts),
                             QStringLiteral("window_batch_tally"));
+});
+
+// A group upgrade followed AP by AP: one downloads, one writes its image, one reboots, one has
+// not come back in time, one has just been sent the request.
+const SceneRegistrar upgradePhases(QStringLiteral("upgradephases"), [](Shooter &shooter) {
+    QTemporaryDir dir;
+    Session session(test::sessionSetup(dir.path()));
+    MainWidget window(&session);
+    const QList<QSharedPointer<AP>> aps
+            = fillFleet(window, { 24, 24, 23, 24, 23, 24 }, { 0, 1, 2, 3, 4, 5 });
+    using T = UpgradeTracker;
+    const QList<T::State> states { { T::Verified, 100, T::Queued, T::NoReason },
+                                   { T::Downloading, 42, T::Queued, T::NoReason },
+                                   { T::Flashing, 100, T::Queued, T::NoReason },
+                                   { T::Rebooting, 100, T::Queued, T::NoReason },
+                                   { T::Failed, 100, T::Rebooting, T::NeverCameBack },
+                                   { T::RequestSent, -1, T::Queued, T::NoReason } };
+    for (int i = 0; i < aps.size(); ++i) {
+        aps.at(i)->startAction(aps.at(i)->info(), APActionUpgrade);
+        window.apModel()->showUpgrade(aps.at(i)->mac(), states.at(i));
+    }
+    return shooter.shoot(&window, QStringLiteral("window_upgrade_phases"));
 });
 
 // The window on a screen scaled by 1.5: two APs checked, two offered an update.
