@@ -91,6 +91,8 @@ bool SiteAgent::open(QString *error)
 
 void SiteAgent::start()
 {
+    // The list may have been filled before the agent followed it.
+    m_inventoryTimer.start(0, this);
     m_client->connectToHost();
 }
 
