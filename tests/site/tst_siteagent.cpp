@@ -9,8 +9,10 @@
 #include "support/core/fleetfixture.h"
 #include "support/networktestmain.h"
 #include "support/sitebrokerclient.h"
+#include "support/tcprelay.h"
 #include "support/testcertificates.h"
 
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,6 +75,8 @@ private slots:
 
     void inventoryIsRetainedForLaterConsoles();
     void repeatedCommandRunsOnce();
+    void eventsWaitWhileTheBrokerIsAway();
+    void stopSaysOfflineBeforeTheGoodbye();
 
 private:
     // A console connected to the broker (waited for) and subscribed to the site's topics.
@@ -88,6 +92,8 @@ private:
     SiteTopics m_topics { Prefix, Site };
     std::unique_ptr<Fleet> m_fleet;
     std::unique_ptr<QTemporaryDir> m_data;
+    // Between the agent and the broker, so that a test can take the broker away.
+    std::unique_ptr<TcpRelay> m_relay;
     std::unique_ptr<SiteAgent> m_agent;
 };
 
@@ -134,9 +140,15 @@ void TestSiteAgent::init()
     QVERIFY(m_fleet->start(twoAps()));
 
     m_data = std::make_unique<QTemporaryDir>();
+    m_relay = std::make_unique<TcpRelay>();
+    QString error;
+    QVERIFY2(m_relay->start(m_broker.port(), &error, QHostAddress(BrokerAddress)),
+             qPrintable(error));
     SiteAgent::Setup setup;
     setup.brokerHost = BrokerAddress;
-    setup.brokerPort = m_broker.port();
+    setup.brokerPort = m_relay->port();
+    setup.reconnectInitialMs = 100;
+    setup.reconnectMaxMs = 400;
     setup.caFile = m_dir.filePath(QStringLiteral("ca.crt"));
     setup.user = AgentUser;
     setup.brokerPassword = AgentPassword;
@@ -146,7 +158,6 @@ void TestSiteAgent::init()
     setup.ledgerPath = m_data->filePath(QStringLiteral("ledger.db"));
     setup.spoolPath = m_data->filePath(QStringLiteral("spool.db"));
     m_agent = std::make_unique<SiteAgent>(m_fleet->controller(), setup);
-    QString error;
     QVERIFY2(m_agent->open(&error), qPrintable(error));
     m_agent->start();
     QTRY_VERIFY_WITH_TIMEOUT(m_agent->isConnected(), 5000);
@@ -155,6 +166,7 @@ void TestSiteAgent::init()
 void TestSiteAgent::cleanup()
 {
     m_agent.reset();
+    m_relay.reset();
     m_fleet.reset();
     m_data.reset();
     resetTimings();
@@ -302,6 +314,74 @@ void TestSiteAgent::repeatedCommandRunsOnce()
     const QList<SeenRequest> after = m_fleet->unicastRequests();
     QCOMPARE(after.size(), 1);
     QVERIFY(after.constFirst().json.value(QStringLiteral("Action")).toString() != RebootAction);
+}
+
+void TestSiteAgent::eventsWaitWhileTheBrokerIsAway()
+{
+    const MAC a = m_fleet->mac(QStringLiteral("A"));
+    const MAC b = m_fleet->mac(QStringLiteral("B"));
+    const APInfo infoA = m_fleet->ap(QStringLiteral("A"))->info();
+    std::unique_ptr<SiteBrokerClient> ops = console();
+    QVERIFY(ops);
+    QTRY_VERIFY_WITH_TIMEOUT(!on(*ops, m_topics.status()).isEmpty(), 5000);
+    const auto departures = [&] {
+        QList<MAC> gone;
+        for (const SiteBrokerClient::Message &message : on(*ops, m_topics.event())) {
+            SP::ApState state;
+            if (SP::read(message.payload, &state, nullptr) && !state.present)
+                gone << state.mac;
+        }
+        return gone;
+    };
+
+    // The agent loses the broker without a goodbye: the will marks the site offline.
+    m_relay->setRefusing(true);
+    m_relay->cut();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_agent->isConnected(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(on(*ops, m_topics.status()).size(), 2, 10000);
+    SP::Status will;
+    QVERIFY(SP::read(on(*ops, m_topics.status()).constLast().payload, &will, nullptr));
+    QVERIFY(!will.online);
+    QVERIFY(!will.since.isValid());
+
+    // B leaves, then A, while the broker is away: nothing reaches the console yet.
+    m_fleet->controller()->setApList({ infoA });
+    QTest::qWait(50);
+    m_fleet->controller()->setApList({});
+    QTest::qWait(50);
+    QVERIFY(barrier(ops.get(), QStringLiteral("barrier-away")));
+    QVERIFY(departures().isEmpty());
+
+    // Back: the spool drains in the order the events were made, and the site is online again.
+    m_relay->setRefusing(false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_agent->isConnected(), 5000);
+
+    QTRY_COMPARE_WITH_TIMEOUT(departures().size(), 2, 5000);
+    QCOMPARE(departures(), (QList<MAC> { b, a }));
+    QTRY_COMPARE_WITH_TIMEOUT(on(*ops, m_topics.status()).size(), 3, 5000);
+    SP::Status back;
+    QVERIFY(SP::read(on(*ops, m_topics.status()).constLast().payload, &back, nullptr));
+    QVERIFY(back.online);
+}
+
+void TestSiteAgent::stopSaysOfflineBeforeTheGoodbye()
+{
+    std::unique_ptr<SiteBrokerClient> ops = console();
+    QVERIFY(ops);
+    QTRY_VERIFY_WITH_TIMEOUT(!on(*ops, m_topics.status()).isEmpty(), 5000);
+
+    QSignalSpy stopped(m_agent.get(), &SiteAgent::stopped);
+    m_agent->stop();
+    QVERIFY(stopped.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(on(*ops, m_topics.status()).size(), 2, 5000);
+    // The agent's own word, with its time; the will carries none.
+    SP::Status offline;
+    QVERIFY(SP::read(on(*ops, m_topics.status()).constLast().payload, &offline, nullptr));
+    QVERIFY(!offline.online);
+    QVERIFY(offline.since.isValid());
+    // And no will after the goodbye.
+    QVERIFY(barrier(ops.get(), QStringLiteral("barrier-stopped")));
+    QCOMPARE(on(*ops, m_topics.status()).size(), 2);
 }
 
 HALVARD_NETWORK_TEST_MAIN(TestSiteAgent, Fleet::prepareNetwork)

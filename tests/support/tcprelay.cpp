@@ -9,10 +9,11 @@ TcpRelay::TcpRelay(QObject *parent) : QObject(parent)
     connect(&m_server, &QTcpServer::newConnection, this, &TcpRelay::onNewConnection);
 }
 
-bool TcpRelay::start(quint16 targetPort, QString *error)
+bool TcpRelay::start(quint16 targetPort, QString *error, const QHostAddress &address)
 {
     m_target = targetPort;
-    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
+    m_address = address;
+    if (!m_server.listen(address, 0)) {
         *error = m_server.errorString();
         return false;
     }
@@ -22,6 +23,11 @@ bool TcpRelay::start(quint16 targetPort, QString *error)
 void TcpRelay::onNewConnection()
 {
     while (QTcpSocket *client = m_server.nextPendingConnection()) {
+        if (m_refusing) {
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
         auto *upstream = new QTcpSocket(this);
         client->setParent(this);
         m_pairs.append(qMakePair(client, upstream));
@@ -38,7 +44,7 @@ void TcpRelay::onNewConnection()
         pipe(upstream, client);
         connect(upstream, &QTcpSocket::connected, client,
                 [client, upstream] { upstream->write(client->readAll()); });
-        upstream->connectToHost(QHostAddress::LocalHost, m_target);
+        upstream->connectToHost(m_address, m_target);
     }
 }
 

@@ -21,17 +21,23 @@ class TcpRelay final : public QObject
 public:
     explicit TcpRelay(QObject *parent = nullptr);
 
-    bool start(quint16 targetPort, QString *error);
+    // Listens on address and passes to targetPort there.
+    bool start(quint16 targetPort, QString *error,
+               const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const { return m_server.serverPort(); }
     int connectionCount() const { return m_pairs.size(); }
     // Resets every open connection on both sides.
     void cut();
+    // While refusing, a new connection is closed at once, as if the far side were away.
+    void setRefusing(bool refusing) { m_refusing = refusing; }
 
 private:
     void onNewConnection();
 
     QTcpServer m_server;
     quint16 m_target = 0;
+    QHostAddress m_address;
+    bool m_refusing = false;
     QList<QPair<QTcpSocket *, QTcpSocket *>> m_pairs;
 };
 
