@@ -1273,7 +1273,7 @@ Watching:
     </message>
     <message>
         <source>&apos;config log&apos; takes a MAC; &apos;config diff&apos; a MAC and optionally two snapshot numbers.</source>
-        <translation>'config log' erwartet eine MAC, 'config diff' eine MAC und wahlweise zwei Schnappschussnummern.</translation>
+        <translation>&apos;config log&apos; erwartet eine MAC, &apos;config diff&apos; eine MAC und wahlweise zwei Schnappschussnummern.</translation>
     </message>
     <message>
         <source>Not a snapshot number: %1</source>
@@ -1320,7 +1320,7 @@ Watching:
     </message>
     <message>
         <source>%1 has no snapshot %2 (see &apos;halvard-cli config log %1&apos;).</source>
-        <translation>%1 hat keinen Schnappschuss %2 (siehe 'halvard-cli config log %1').</translation>
+        <translation>%1 hat keinen Schnappschuss %2 (siehe &apos;halvard-cli config log %1&apos;).</translation>
     </message>
     <message>
         <source>%1: snapshot %2 to %3</source>
@@ -1372,6 +1372,15 @@ Aufbewahrte Konfigurationen jedes APs (jede Suche und jeder Vorgang bewahrt, was
   config diff MAC [VON BIS]    was sich zwischen zwei Schnappschüssen geändert hat
                                (Vorgabe: die letzten zwei); --json für Skripte
   --show-secrets               WLAN-Schlüssel zeigen statt ********
+</translation>
+    </message>
+    <message>
+        <source>  --notify              the alerts (not under maintenance) as desktop notifications
+                        too, for the APs and models chosen in the settings
+</source>
+        <translation>  --notify              die Meldungen (außer bei Wartung) auch als Desktop-
+                        Benachrichtigungen, für die in den Einstellungen gewählten
+                        APs und Modelle
 </translation>
     </message>
 </context>
@@ -2212,6 +2221,10 @@ Aufbewahrte Konfigurationen jedes APs (jede Suche und jeder Vorgang bewahrt, was
     <message>
         <source>Round %1: %2 AP(s) answered, %3 new</source>
         <translation>Runde %1: %2 AP(s) haben geantwortet, %3 neu</translation>
+    </message>
+    <message>
+        <source>No desktop notification service on the session bus: the alerts follow here.</source>
+        <translation>Kein Benachrichtigungsdienst auf dem Sitzungsbus: die Meldungen folgen hier.</translation>
     </message>
 </context>
 <context>

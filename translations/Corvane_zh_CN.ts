@@ -1269,7 +1269,7 @@ Watching:
     </message>
     <message>
         <source>&apos;config log&apos; takes a MAC; &apos;config diff&apos; a MAC and optionally two snapshot numbers.</source>
-        <translation>'config log' 需要一个 MAC；'config diff' 需要一个 MAC，并可选两个快照编号。</translation>
+        <translation>&apos;config log&apos; 需要一个 MAC；&apos;config diff&apos; 需要一个 MAC，并可选两个快照编号。</translation>
     </message>
     <message>
         <source>Not a snapshot number: %1</source>
@@ -1315,7 +1315,7 @@ Watching:
     </message>
     <message>
         <source>%1 has no snapshot %2 (see &apos;halvard-cli config log %1&apos;).</source>
-        <translation>%1 没有快照 %2（参见 'halvard-cli config log %1'）。</translation>
+        <translation>%1 没有快照 %2（参见 &apos;halvard-cli config log %1&apos;）。</translation>
     </message>
     <message>
         <source>%1: snapshot %2 to %3</source>
@@ -1367,6 +1367,14 @@ Configurations kept of each AP (every scan and operation keeps what changed):
   config diff MAC [FROM TO]    两个快照之间的变化（默认：最后两个）；
                                --json 供脚本使用
   --show-secrets               显示无线密钥，而不是 ********
+</translation>
+    </message>
+    <message>
+        <source>  --notify              the alerts (not under maintenance) as desktop notifications
+                        too, for the APs and models chosen in the settings
+</source>
+        <translation>  --notify              同时以桌面通知发出告警（维护中的除外），
+                        仅限设置中选定的 AP 和型号
 </translation>
     </message>
 </context>
@@ -2200,6 +2208,10 @@ Configurations kept of each AP (every scan and operation keeps what changed):
     <message>
         <source>Round %1: %2 AP(s) answered, %3 new</source>
         <translation>第 %1 轮：%2 个 AP 应答，%3 个新出现</translation>
+    </message>
+    <message>
+        <source>No desktop notification service on the session bus: the alerts follow here.</source>
+        <translation>会话总线上没有桌面通知服务：告警将在此处输出。</translation>
     </message>
 </context>
 <context>

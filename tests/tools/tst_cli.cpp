@@ -87,6 +87,9 @@ void TestCli::parse_data()
     QTest::newRow("watch, metrics on a named address")
             << words("--metrics 0.0.0.0:9100 watch") << int(Command::Watch) << QStringList()
             << QStringLiteral("0 0 0.0.0.0:9100 table");
+    QTest::newRow("watch with desktop notifications")
+            << words("watch --notify --down-after 2") << int(Command::Watch) << QStringList()
+            << QStringLiteral("0 2  table notify");
     QTest::newRow("config takes its own options after the command")
             << words("--json config diff 02:77:00:01:00:24 3 7 --show-secrets")
             << int(Command::Config) << QStringList()
@@ -134,12 +137,13 @@ void TestCli::parse()
                  detail);
         break;
     case Command::Watch:
-        QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4%5")
                          .arg(o.watchIntervalSeconds)
                          .arg(o.watchDownAfter)
                          .arg(o.metricsListen,
                               o.format == OutputFormat::Json ? QStringLiteral("json")
-                                                             : QStringLiteral("table")),
+                                                             : QStringLiteral("table"),
+                              o.notify ? QStringLiteral(" notify") : QString()),
                  detail);
         break;
     case Command::Config:

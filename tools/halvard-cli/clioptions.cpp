@@ -202,6 +202,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             o.format = OutputFormat::Json;
         } else if (arg == QLatin1String("--csv")) {
             o.format = OutputFormat::Csv;
+        } else if (arg == QLatin1String("--notify")) {
+            o.notify = true;
         } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
             o.quiet = true;
         } else if (arg == QLatin1String("--verbose") || arg == QLatin1String("-v")) {
@@ -388,6 +390,11 @@ QString usageText()
                     "  --metrics [ADDRESS:]PORT  Prometheus metrics at /metrics (127.0.0.1 unless "
                     "an\n"
                     "                        address is given)\n")
+            + QCoreApplication::translate(
+                    "halvard-cli",
+                    "  --notify              the alerts (not under maintenance) as desktop "
+                    "notifications\n"
+                    "                        too, for the APs and models chosen in the settings\n")
             + configUsageText();
 }
 

@@ -56,6 +56,7 @@ struct Options
     int watchIntervalSeconds = 0; // watch: seconds between rounds; 0: the profile's
     int watchDownAfter = 0; // watch: rounds missed before down; 0: the profile's
     QString metricsListen; // watch: "[ADDRESS:]PORT" of the metrics endpoint; empty: none
+    bool notify = false; // watch: the alerts as desktop notifications too
     bool quiet = false; // no progress line
     bool verbose = false; // the tool's debug log on stderr
     QStringList configArgs; // config: everything after the command, its own options too

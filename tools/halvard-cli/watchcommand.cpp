@@ -1,5 +1,6 @@
 #include "tools/halvard-cli/watchcommand.h"
 
+#include "core/alertnotifier.h"
 #include "core/controller.h"
 #include "core/fleetmetrics.h"
 #include "core/session.h"
@@ -141,6 +142,8 @@ void WatchCommand::start()
     }
     connect(watch, &FleetWatch::transition, this, &WatchCommand::onTransition);
     connect(watch, &FleetWatch::roundFinished, this, &WatchCommand::onRoundFinished);
+    if (m_options.notify)
+        startNotifier();
     // The sockets are bound once; rounds then reuse them as operations do.
     if (!m_session->communicationCenter()->resetSockets()) {
         m_err << tr("The network card initialization failed, please check!") << Qt::endl;
@@ -154,6 +157,26 @@ void WatchCommand::start()
                          .arg(watch->intervalMs() / 1000)
                          .arg(watch->downAfter())
               << Qt::endl;
+}
+
+void WatchCommand::startNotifier()
+{
+    const ProductProfile &profile = ProductProfile::instance();
+    Controller *controller = m_session->controller();
+    m_notifier = new AlertNotifier(QDBusConnection::sessionBus(), this);
+    m_notifier->setChoice(AlertChoice::fromTexts(profile.alertMacs(), profile.alertModels()));
+    m_notifier->setLanName(m_session->interfaces()->currentInterface().humanReadableName());
+    m_notifier->follow(controller->watch(), controller->registry());
+    // Standard output stays the transitions' own; the rest goes where the progress goes.
+    connect(m_notifier, &AlertNotifier::notificationServiceMissing, this, [this] {
+        m_err << tr("No desktop notification service on the session bus: the alerts follow here.")
+              << Qt::endl;
+    });
+    connect(m_notifier, &AlertNotifier::fallbackAlert, this,
+            [this](const QString &summary, const QString &body) {
+                m_err << summary << QLatin1String(": ")
+                      << QString(body).replace(QLatin1Char('\n'), QLatin1String("; ")) << Qt::endl;
+            });
 }
 
 void WatchCommand::stopOnSignals()

@@ -11,6 +11,7 @@
 class QSocketNotifier;
 
 namespace norvik::regist {
+class AlertNotifier;
 class FleetMetrics;
 class Session;
 } // namespace norvik::regist
@@ -41,6 +42,7 @@ signals:
 private:
     void onTransition(const PresenceChange &change);
     void onRoundFinished(int answered, int added);
+    void startNotifier();
     void stopOnSignals();
     void done(int code);
 
@@ -49,6 +51,7 @@ private:
     QTextStream &m_err;
     Session *m_session = nullptr;
     FleetMetrics *m_metrics = nullptr;
+    AlertNotifier *m_notifier = nullptr;
     QSocketNotifier *m_signals = nullptr;
     bool m_done = false;
 };
