@@ -31,6 +31,10 @@
         <source>The site name in %1 is not valid: 1 to 32 characters of a-z, 0-9 and -.</source>
         <translation>Der Standortname in %1 ist ungültig: 1 bis 32 Zeichen aus a-z, 0-9 und -.</translation>
     </message>
+    <message>
+        <source>The file %1 named in %2 cannot be read.</source>
+        <translation>Die in %2 genannte Datei %1 lässt sich nicht lesen.</translation>
+    </message>
 </context>
 <context>
     <name>ApFilter</name>

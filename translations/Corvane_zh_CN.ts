@@ -31,6 +31,10 @@
         <source>The site name in %1 is not valid: 1 to 32 characters of a-z, 0-9 and -.</source>
         <translation>%1 中的站点名称无效：应为 1 到 32 个 a-z、0-9 和 - 字符。</translation>
     </message>
+    <message>
+        <source>The file %1 named in %2 cannot be read.</source>
+        <translation>无法读取 %2 中指定的文件 %1。</translation>
+    </message>
 </context>
 <context>
     <name>ApFilter</name>

@@ -11,12 +11,22 @@ namespace {
 const QByteArray Complete = "[broker]\n"
                             "host=broker.example\n"
                             "port=8883\n"
-                            "ca=/etc/halvard/ca.crt\n"
+                            "ca=%CA%\n"
                             "user=site-north\n"
                             "password=pw-north\n"
                             "[site]\n"
                             "name=north\n"
                             "management-password=s3cret\n";
+
+// A CA file that exists, in dir.
+QString caFile(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("ca.crt"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("not checked here\n");
+    return path;
+}
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -40,10 +50,12 @@ void TestAgentConfig::loads()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("agent.ini"));
+    const QString ca = caFile(dir);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(Complete).replace("password=pw-north\n",
-                                            "password=pw-north\nprefix=acme/halvard\n"));
+    file.write(QByteArray(Complete)
+                       .replace("password=pw-north\n", "password=pw-north\nprefix=acme/halvard\n")
+                       .replace("%CA%", ca.toUtf8()));
     file.close();
     QVERIFY(file.setPermissions(OwnerOnly));
 
@@ -52,7 +64,7 @@ void TestAgentConfig::loads()
     QVERIFY2(AgentConfig::load(path, &config, &error), qPrintable(error));
     QCOMPARE(config.brokerHost, QStringLiteral("broker.example"));
     QCOMPARE(config.brokerPort, quint16(8883));
-    QCOMPARE(config.caFile, QStringLiteral("/etc/halvard/ca.crt"));
+    QCOMPARE(config.caFile, ca);
     QCOMPARE(config.user, QStringLiteral("site-north"));
     QCOMPARE(config.brokerPassword, QStringLiteral("pw-north"));
     QCOMPARE(config.site, QStringLiteral("north"));
@@ -70,8 +82,8 @@ void TestAgentConfig::refuses_data()
     const QFileDevice::Permissions othersRead = OwnerOnly | QFileDevice::ReadOther;
     QTest::newRow("readable by the group") << Complete << groupReads << "chmod 600";
     QTest::newRow("readable by others") << Complete << othersRead << "chmod 600";
-    QTest::newRow("no CA") << QByteArray(Complete).replace("ca=/etc/halvard/ca.crt\n", "")
-                           << OwnerOnly << "broker/ca";
+    QTest::newRow("no CA") << QByteArray(Complete).replace("ca=%CA%\n", "") << OwnerOnly
+                           << "broker/ca";
     QTest::newRow("no management password")
             << QByteArray(Complete).replace("management-password=s3cret\n", "") << OwnerOnly
             << "site/management-password";
@@ -80,9 +92,11 @@ void TestAgentConfig::refuses_data()
             << "site name";
     QTest::newRow("port out of range")
             << QByteArray(Complete).replace("port=8883", "port=70000") << OwnerOnly << "port";
-    QTest::newRow("certificate without its key")
-            << Complete + "[broker]\ncertificate=/etc/halvard/agent.crt\n"
-            << OwnerOnly << "broker/key";
+    QTest::newRow("certificate without its key") << Complete + "[broker]\ncertificate=%CA%\n"
+                                                 << OwnerOnly << "broker/key";
+    QTest::newRow("CA file missing")
+            << QByteArray(Complete).replace("ca=%CA%", "ca=/nonexistent/ca.crt") << OwnerOnly
+            << "/nonexistent/ca.crt";
 }
 
 void TestAgentConfig::refuses()
@@ -95,7 +109,7 @@ void TestAgentConfig::refuses()
     const QString path = dir.filePath(QStringLiteral("agent.ini"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
+    file.write(QByteArray(text).replace("%CA%", caFile(dir).toUtf8()));
     file.close();
     QVERIFY(file.setPermissions(permissions));
 

@@ -73,6 +73,13 @@ bool AgentConfig::load(const QString &path, AgentConfig *config, QString *error)
         return missing("broker/ca");
     if (read.certificateFile.isEmpty() != read.keyFile.isEmpty())
         return missing(read.keyFile.isEmpty() ? "broker/key" : "broker/certificate");
+    // A file that cannot be read would only fail each connection attempt, quietly and for ever.
+    for (const QString &needed : { read.caFile, read.certificateFile, read.keyFile }) {
+        if (!needed.isEmpty() && !QFileInfo(needed).isReadable()) {
+            *error = tr("The file %1 named in %2 cannot be read.").arg(needed, path);
+            return false;
+        }
+    }
     if (read.user.isEmpty())
         return missing("broker/user");
     if (read.managementPassword.isEmpty())
