@@ -37,5 +37,12 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/deb/postinst ${PROJECT_SOURCE_DIR}/packaging/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The site agent as a system service (packaging/systemd), with its page.
+if(TARGET halvard-agent)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/halvard-agent.service
+        DESTINATION lib/systemd/system)
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/agent.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/halvard)
+endif()
+
 set(CPACK_STRIP_FILES ON)
 include(CPack)
