@@ -68,6 +68,57 @@ QList<ConfigChange> ConfigDiff::compare(const QJsonObject &from, const QJsonObje
     return changes;
 }
 
+QList<ConfigChange> ConfigDiff::drift(const QJsonObject &baseline, const QJsonObject &record,
+                                      Secrets secrets)
+{
+    QJsonObject named;
+    for (auto it = baseline.begin(); it != baseline.end(); ++it) {
+        if (record.contains(it.key()))
+            named.insert(it.key(), record.value(it.key()));
+    }
+    return compare(baseline, named, secrets);
+}
+
+QList<DriftedAp> ConfigDiff::driftedAps(const QList<ConfigBaseline> &baselines,
+                                        const QList<ConfigSnapshot> &latest, Secrets secrets)
+{
+    QList<DriftedAp> drifted;
+    for (const ConfigSnapshot &snapshot : latest) {
+        const QString model = ConfigRecord::model(snapshot.record);
+        const auto baseline
+                = std::find_if(baselines.cbegin(), baselines.cend(), [&](const ConfigBaseline &b) {
+                      return b.kind == snapshot.kind && b.model == model;
+                  });
+        if (baseline == baselines.cend())
+            continue;
+        const QList<ConfigChange> members = drift(baseline->members, snapshot.record, secrets);
+        if (!members.isEmpty())
+            drifted.append(DriftedAp { snapshot.mac, snapshot.kind, model, members });
+    }
+    return drifted;
+}
+
+bool ConfigDiff::baselineFrom(const ConfigSnapshot &snapshot, const QStringList &members,
+                              ConfigBaseline *baseline, QString *missing)
+{
+    *baseline = ConfigBaseline();
+    baseline->kind = snapshot.kind;
+    baseline->model = ConfigRecord::model(snapshot.record);
+    baseline->source = snapshot.mac;
+    const QStringList names = members.isEmpty() ? ConfigRecord::baselineMembers() : members;
+    for (const QString &name : names) {
+        if (!snapshot.record.contains(name)) {
+            // A radio the AP lacks has no default members to hold.
+            if (members.isEmpty())
+                continue;
+            *missing = name;
+            return false;
+        }
+        baseline->members.insert(name, snapshot.record.value(name));
+    }
+    return true;
+}
+
 QString ConfigDiff::typeKey(ConfigChange::Type type)
 {
     switch (type) {

@@ -338,13 +338,29 @@ bool HistoryStore::keepSnapshot(const SnapshotCandidate &candidate, const QDateT
 
 QList<ConfigSnapshot> HistoryStore::snapshots(MAC mac)
 {
-    QList<ConfigSnapshot> list;
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id, taken_at, cause, operation_id, operation_kind, "
-                                 "outside, kind, record FROM config_snapshots WHERE mac = ? "
+                                 "outside, kind, record, mac FROM config_snapshots WHERE mac = ? "
                                  "ORDER BY id DESC"));
     query.addBindValue(macToString(mac));
+    return readSnapshots(query);
+}
+
+QList<ConfigSnapshot> HistoryStore::latestSnapshots()
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(
+            QStringLiteral("SELECT id, taken_at, cause, operation_id, operation_kind, "
+                           "outside, kind, record, mac FROM config_snapshots WHERE id IN "
+                           "(SELECT max(id) FROM config_snapshots GROUP BY mac) ORDER BY mac"));
+    return readSnapshots(query);
+}
+
+QList<ConfigSnapshot> HistoryStore::readSnapshots(QSqlQuery &query)
+{
+    QList<ConfigSnapshot> list;
     if (!query.exec()) {
         m_lastError = query.lastError().text();
         qCWarning(lcCore) << "history: snapshots cannot be read:" << m_lastError;
@@ -353,7 +369,6 @@ QList<ConfigSnapshot> HistoryStore::snapshots(MAC mac)
     while (query.next()) {
         ConfigSnapshot snapshot;
         snapshot.id = query.value(0).toLongLong();
-        snapshot.mac = mac;
         snapshot.takenAt = timeFromText(query.value(1));
         snapshot.cause = SnapshotCause(query.value(2).toInt());
         snapshot.operationId = query.value(3).toLongLong();
@@ -361,7 +376,45 @@ QList<ConfigSnapshot> HistoryStore::snapshots(MAC mac)
         snapshot.changedOutsideTool = query.value(5).toBool();
         snapshot.kind = query.value(6).toInt();
         snapshot.record = ConfigRecord::fromCanonicalText(query.value(7).toString().toUtf8());
+        snapshot.mac = macFromString(query.value(8).toString());
         list.append(snapshot);
+    }
+    return list;
+}
+
+bool HistoryStore::setBaseline(const ConfigBaseline &baseline)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO config_baselines (kind, model, members, "
+                                 "set_at, source_mac) VALUES (?, ?, ?, ?, ?)"));
+    query.addBindValue(baseline.kind);
+    query.addBindValue(baseline.model);
+    query.addBindValue(QString::fromUtf8(ConfigRecord::canonicalText(baseline.members)));
+    query.addBindValue(timeText(baseline.setAt));
+    query.addBindValue(baseline.source == InvalidMac ? QVariant(QVariant::String)
+                                                     : QVariant(macToString(baseline.source)));
+    return query.exec() || fail(query, "baseline");
+}
+
+QList<ConfigBaseline> HistoryStore::baselines()
+{
+    QList<ConfigBaseline> list;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT kind, model, members, set_at, source_mac FROM "
+                                   "config_baselines ORDER BY model, kind"))) {
+        fail(query, "baselines");
+        return list;
+    }
+    while (query.next()) {
+        ConfigBaseline baseline;
+        baseline.kind = query.value(0).toInt();
+        baseline.model = query.value(1).toString();
+        baseline.members = ConfigRecord::fromCanonicalText(query.value(2).toString().toUtf8());
+        baseline.setAt = timeFromText(query.value(3));
+        if (!query.value(4).isNull())
+            baseline.source = macFromString(query.value(4).toString());
+        list.append(baseline);
     }
     return list;
 }

@@ -52,9 +52,15 @@ public:
                       SnapshotResult *result);
     // The AP's snapshots, newest first.
     QList<ConfigSnapshot> snapshots(MAC mac);
+    // Every AP's newest snapshot, in MAC order.
+    QList<ConfigSnapshot> latestSnapshots();
+    // Sets the model's baseline, replacing the one it had.
+    bool setBaseline(const ConfigBaseline &baseline);
+    QList<ConfigBaseline> baselines();
 
 private:
     bool fail(const QSqlQuery &query, const char *what);
+    QList<ConfigSnapshot> readSnapshots(QSqlQuery &query);
 
     QSqlDatabase m_db;
     // Prepared once: a batch runs them thousands of times.

@@ -202,6 +202,33 @@ QList<ConfigSnapshot> JournalWriter::snapshots(MAC mac)
     return list;
 }
 
+QList<ConfigSnapshot> JournalWriter::latestSnapshots()
+{
+    QList<ConfigSnapshot> list;
+    call([&] {
+        if (m_store)
+            list = m_store->latestSnapshots();
+    });
+    return list;
+}
+
+bool JournalWriter::setBaseline(const ConfigBaseline &baseline)
+{
+    bool set = false;
+    call([&] { set = m_store && m_store->setBaseline(baseline); });
+    return set;
+}
+
+QList<ConfigBaseline> JournalWriter::baselines()
+{
+    QList<ConfigBaseline> list;
+    call([&] {
+        if (m_store)
+            list = m_store->baselines();
+    });
+    return list;
+}
+
 void JournalWriter::run()
 {
     QList<Item> items;

@@ -70,6 +70,9 @@ public:
     bool recordOutcome(qint64 operationId, MAC mac, HistoryOutcome outcome, const QDateTime &at);
     QList<HistoryEntry> entries(const HistoryFilter &filter);
     QList<ConfigSnapshot> snapshots(MAC mac);
+    QList<ConfigSnapshot> latestSnapshots();
+    bool setBaseline(const ConfigBaseline &baseline);
+    QList<ConfigBaseline> baselines();
 
 private:
     struct Item

@@ -175,6 +175,21 @@ QList<ConfigSnapshot> OperationHistory::snapshots(MAC mac) const
     return m_writer ? m_writer->snapshots(mac) : QList<ConfigSnapshot>();
 }
 
+QList<ConfigSnapshot> OperationHistory::latestSnapshots() const
+{
+    return m_writer ? m_writer->latestSnapshots() : QList<ConfigSnapshot>();
+}
+
+bool OperationHistory::setBaseline(const ConfigBaseline &baseline)
+{
+    return m_writer && m_writer->setBaseline(baseline);
+}
+
+QList<ConfigBaseline> OperationHistory::baselines() const
+{
+    return m_writer ? m_writer->baselines() : QList<ConfigBaseline>();
+}
+
 bool OperationHistory::flush()
 {
     return !m_writer || m_writer->flush();

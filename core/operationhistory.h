@@ -77,6 +77,11 @@ public:
                        const QDateTime &at = QDateTime::currentDateTimeUtc());
     // The AP's snapshots, newest first. Waits until everything recorded before is written.
     QList<ConfigSnapshot> snapshots(MAC mac) const;
+    // Every AP's newest snapshot, in MAC order.
+    QList<ConfigSnapshot> latestSnapshots() const;
+    // Sets a model's baseline (replacing its earlier one); written before it returns.
+    bool setBaseline(const ConfigBaseline &baseline);
+    QList<ConfigBaseline> baselines() const;
     // Commits everything recorded and waits for it; false when some of it since the last flush
     // could not be.
     bool flush();

@@ -59,4 +59,14 @@ struct ConfigSnapshot
     QJsonObject record;
 };
 
+// The members the APs of one model (header kind and soft model) are meant to have.
+struct ConfigBaseline
+{
+    int kind = 0;
+    QString model;
+    QJsonObject members; // ConfigRecord members with their values
+    QDateTime setAt; // UTC
+    MAC source = InvalidMac; // the AP whose configuration it was taken from
+};
+
 } // namespace norvik::regist

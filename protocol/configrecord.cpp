@@ -69,6 +69,12 @@ QStringList volatileMembers()
     return { QStringLiteral("StaNum2g"), QStringLiteral("StaNum5g"), QStringLiteral("ApStatus") };
 }
 
+QStringList baselineMembers()
+{
+    return { QStringLiteral("Ssid2g"), QStringLiteral("Channel2g"), QStringLiteral("TxPower2g"),
+             QStringLiteral("Ssid5g"), QStringLiteral("Channel5g"), QStringLiteral("TxPower5g") };
+}
+
 QString model(const QJsonObject &record)
 {
     return record.value(SoftModel).toString();

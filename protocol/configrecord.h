@@ -34,6 +34,9 @@ bool isSecret(const QString &member);
 QStringList volatileMembers();
 // The AP's model as its record names it.
 QString model(const QJsonObject &record);
+// What a baseline holds unless the operator names its members: the radios' networks, channels
+// and powers.
+QStringList baselineMembers();
 
 } // namespace ConfigRecord
 

@@ -1272,10 +1272,6 @@ Watching:
         <translation>(in Wartung)</translation>
     </message>
     <message>
-        <source>Unknown config command: %1 (log, diff)</source>
-        <translation>Unbekannter config-Befehl: %1 (log, diff)</translation>
-    </message>
-    <message>
         <source>&apos;config log&apos; takes a MAC; &apos;config diff&apos; a MAC and optionally two snapshot numbers.</source>
         <translation>&apos;config log&apos; erwartet eine MAC, &apos;config diff&apos; eine MAC und wahlweise zwei Schnappschussnummern.</translation>
     </message>
@@ -1385,6 +1381,75 @@ Aufbewahrte Konfigurationen jedes APs (jede Suche und jeder Vorgang bewahrt, was
         <translation>  --notify              die Meldungen (außer bei Wartung) auch als Desktop-
                         Benachrichtigungen, für die in den Einstellungen gewählten
                         APs und Modelle
+</translation>
+    </message>
+    <message>
+        <source>&apos;config baseline set&apos; takes --model MODEL --from MAC [--members A,B,...].</source>
+        <translation>'config baseline set' erwartet --model MODELL --from MAC [--members A,B,...].</translation>
+    </message>
+    <message>
+        <source>Unknown config command: %1 (log, diff, baseline, drift)</source>
+        <translation>Unbekannter config-Befehl: %1 (log, diff, baseline, drift)</translation>
+    </message>
+    <message>
+        <source>%1 has no member %2.</source>
+        <translation>%1 hat keinen Eintrag %2.</translation>
+    </message>
+    <message>
+        <source>%1 is of model %2, not %3.</source>
+        <translation>%1 ist vom Modell %2, nicht %3.</translation>
+    </message>
+    <message>
+        <source>The baseline could not be written.</source>
+        <translation>Die Sollwerte ließen sich nicht schreiben.</translation>
+    </message>
+    <message>
+        <source>Baseline of %1 (kind %2) set from %3: %4</source>
+        <translation>Sollwerte für %1 (Art %2) von %3 übernommen: %4</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Set at</source>
+        <translation>Festgelegt am</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>Baseline</source>
+        <translation>Sollwert</translation>
+    </message>
+    <message>
+        <source>Actual</source>
+        <translation>Tatsächlich</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n AP(s) drifted</source>
+        <translation>
+            <numerusform>%n AP ist abgewichen</numerusform>
+            <numerusform>%n APs sind abgewichen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>  config baseline set --model MODEL --from MAC [--members A,B,...]
+                               what the APs of that AP&apos;s model (kind and
+                               soft model) are meant to have, from its newest
+                               snapshot (default: SSIDs, channels, powers)
+  config baseline show         the baselines with their values
+  config drift                 the APs whose newest snapshot differs from
+                               their model&apos;s baseline (exit status 1 if any)
+</source>
+        <translation>  config baseline set --model MODELL --from MAC [--members A,B,...]
+                               was die APs des Modells dieses APs (Art und
+                               Softwaremodell) haben sollen, aus seinem neuesten
+                               Schnappschuss (Vorgabe: SSIDs, Kanäle, Sendeleistungen)
+  config baseline show         die Sollwerte mit ihren Werten
+  config drift                 die APs, deren neuester Schnappschuss von den
+                               Sollwerten ihres Modells abweicht (Rückgabewert 1, wenn ja)
 </translation>
     </message>
 </context>

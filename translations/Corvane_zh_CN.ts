@@ -1268,10 +1268,6 @@ Watching:
         <translation>（维护中）</translation>
     </message>
     <message>
-        <source>Unknown config command: %1 (log, diff)</source>
-        <translation>未知的 config 命令：%1（log、diff）</translation>
-    </message>
-    <message>
         <source>&apos;config log&apos; takes a MAC; &apos;config diff&apos; a MAC and optionally two snapshot numbers.</source>
         <translation>&apos;config log&apos; 需要一个 MAC；&apos;config diff&apos; 需要一个 MAC，并可选两个快照编号。</translation>
     </message>
@@ -1379,6 +1375,73 @@ Configurations kept of each AP (every scan and operation keeps what changed):
 </source>
         <translation>  --notify              同时以桌面通知发出告警（维护中的除外），
                         仅限设置中选定的 AP 和型号
+</translation>
+    </message>
+    <message>
+        <source>&apos;config baseline set&apos; takes --model MODEL --from MAC [--members A,B,...].</source>
+        <translation>'config baseline set' 需要 --model MODEL --from MAC [--members A,B,...]。</translation>
+    </message>
+    <message>
+        <source>Unknown config command: %1 (log, diff, baseline, drift)</source>
+        <translation>未知的 config 命令：%1（log、diff、baseline、drift）</translation>
+    </message>
+    <message>
+        <source>%1 has no member %2.</source>
+        <translation>%1 没有 %2 项。</translation>
+    </message>
+    <message>
+        <source>%1 is of model %2, not %3.</source>
+        <translation>%1 的型号是 %2，不是 %3。</translation>
+    </message>
+    <message>
+        <source>The baseline could not be written.</source>
+        <translation>无法写入基准配置。</translation>
+    </message>
+    <message>
+        <source>Baseline of %1 (kind %2) set from %3: %4</source>
+        <translation>已从 %3 设置 %1（类型 %2）的基准配置：%4</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>Set at</source>
+        <translation>设置时间</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>来源</translation>
+    </message>
+    <message>
+        <source>Baseline</source>
+        <translation>基准</translation>
+    </message>
+    <message>
+        <source>Actual</source>
+        <translation>实际</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n AP(s) drifted</source>
+        <translation>
+            <numerusform>%n 个AP偏离基准</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>  config baseline set --model MODEL --from MAC [--members A,B,...]
+                               what the APs of that AP&apos;s model (kind and
+                               soft model) are meant to have, from its newest
+                               snapshot (default: SSIDs, channels, powers)
+  config baseline show         the baselines with their values
+  config drift                 the APs whose newest snapshot differs from
+                               their model&apos;s baseline (exit status 1 if any)
+</source>
+        <translation>  config baseline set --model MODEL --from MAC [--members A,B,...]
+                               该AP所属型号（类型和软件型号）的AP应有的配置，
+                               取自其最新快照（默认：SSID、信道、发射功率）
+  config baseline show         显示基准配置及其值
+  config drift                 最新快照与其型号基准配置不一致的AP
+                               （如有，退出状态为 1）
 </translation>
     </message>
 </context>

@@ -62,4 +62,25 @@ check "two snapshots by number, either way round" \
     test "$(jq -r '.changes[0] | "\(.member) \(.from) \(.to)"' <<<"$CLI_OUT")" = "Ssid2g rogue lab-net"
 cli config diff "$HALL" 1 999999
 check "an unknown snapshot is an error" test "$CLI_RC" -eq 1
+
+# A baseline for the model of office-old (kind 23, SIM), taken from it: the hall AP's network
+# differs since it was changed elsewhere.
+OFFICE=02:77:00:01:00:23
+cli config baseline set --model SIM --from "$OFFICE" --members Ssid2g,Nonexistent
+check "a member the AP lacks is refused" test "$CLI_RC" -eq 1
+cli config baseline set --model OTHER --from "$OFFICE"
+check "another model than the AP's is refused" test "$CLI_RC" -eq 1
+cli config baseline set --model SIM --from "$OFFICE"
+check "the baseline is set" test "$CLI_RC" -eq 0
+cli config baseline show --json
+check "with the radio's members and their values" \
+    test "$(jq -r '.[] | "\(.model) \(.kind) \(.members.Ssid2g) \(.members | keys | join(","))"' <<<"$CLI_OUT")" = "SIM 23 halvard-2g Channel2g,Ssid2g,TxPower2g"
+cli config drift --json
+check "drift is exit status 1" test "$CLI_RC" -eq 1
+check "the hall AP drifted in its network" \
+    test "$(jq -r --arg mac "$HALL" '.[] | select(.mac == $mac) | .members[] | "\(.member) \(.baseline) \(.actual)"' <<<"$CLI_OUT")" = "Ssid2g halvard-2g rogue"
+check "the AP it was taken from did not" \
+    test -z "$(jq -r --arg mac "$OFFICE" '.[] | select(.mac == $mac) | .mac' <<<"$CLI_OUT")"
+check "APs of another kind are not held to it" \
+    test -z "$(jq -r --arg mac "$WEST" '.[] | select(.mac == $mac) | .mac' <<<"$CLI_OUT")"
 finish
