@@ -211,8 +211,12 @@ void AlertNotifier::notify(PresenceChange::Kind kind, const QList<PresenceChange
 {
     const QString summary = summaryText(kind, changes, m_lanName);
     const QString body = bodyText(changes);
-    if (!serviceOnBus()) {
+    const bool service = serviceOnBus();
+    // The lack first: a status line says so, then shows the alert.
+    if (!service)
         reportMissing();
+    emit alertRaised(summary, body);
+    if (!service) {
         emit fallbackAlert(summary, body);
         return;
     }

@@ -83,6 +83,8 @@ public:
     static QString bodyText(const QList<PresenceChange> &changes);
 
 signals:
+    // Every group of alerts as it goes out, shown by a notification or not.
+    void alertRaised(const QString &summary, const QString &body);
     // Once: there is no notification service; alerts go to fallbackAlert from now on.
     void notificationServiceMissing();
     // An alert no notification carried: for the status line.

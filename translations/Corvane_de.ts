@@ -1653,6 +1653,44 @@ Aufbewahrte Konfigurationen jedes APs (jede Suche und jeder Vorgang bewahrt, was
     </message>
 </context>
 <context>
+    <name>norvik::regist::AlertTray</name>
+    <message>
+        <source>No system tray: alerts appear here.</source>
+        <translation>Keine Taskleiste mit Statusbereich: Meldungen erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>No desktop notification service: alerts appear here.</source>
+        <translation>Kein Benachrichtigungsdienst: Meldungen erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>Show window</source>
+        <translation>Fenster zeigen</translation>
+    </message>
+    <message>
+        <source>Watch</source>
+        <translation>Überwachen</translation>
+    </message>
+    <message>
+        <source>Close to the tray</source>
+        <translation>Beim Schließen im Statusbereich bleiben</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n AP(s) down</source>
+        <translation>
+            <numerusform>%n AP ausgefallen</numerusform>
+            <numerusform>%n APs ausgefallen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Every AP answers</source>
+        <translation>Alle APs antworten</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::ApFilterBar</name>
     <message>
         <source>Filter</source>

@@ -1638,6 +1638,43 @@ Configurations kept of each AP (every scan and operation keeps what changed):
     </message>
 </context>
 <context>
+    <name>norvik::regist::AlertTray</name>
+    <message>
+        <source>No system tray: alerts appear here.</source>
+        <translation>没有系统托盘：告警显示在此处。</translation>
+    </message>
+    <message>
+        <source>No desktop notification service: alerts appear here.</source>
+        <translation>没有桌面通知服务：告警显示在此处。</translation>
+    </message>
+    <message>
+        <source>Show window</source>
+        <translation>显示窗口</translation>
+    </message>
+    <message>
+        <source>Watch</source>
+        <translation>监视</translation>
+    </message>
+    <message>
+        <source>Close to the tray</source>
+        <translation>关闭时最小化到托盘</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n AP(s) down</source>
+        <translation>
+            <numerusform>%n 个 AP 已离线</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Every AP answers</source>
+        <translation>所有 AP 均有应答</translation>
+    </message>
+</context>
+<context>
     <name>norvik::regist::ApFilterBar</name>
     <message>
         <source>Filter</source>

@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "settings/productprofile.h"
 #include "ui/acregistrationwait.h"
+#include "ui/alerttray.h"
 #include "ui/apfilterbar.h"
 #include "ui/aplisttools.h"
 #include "ui/apquery.h"
@@ -160,7 +161,9 @@ void MainWidget::setUp()
     connect(m_ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
 
     connect(m_ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
-    new WatchControl(m_controller, m_ui->pushButton_scan, this);
+    auto *watchControl = new WatchControl(m_controller, m_ui->pushButton_scan, this);
+    m_alertTray
+            = new AlertTray(this, m_controller, m_ui->label_scanProgress, watchControl->button());
     connect(m_ui->pushButton_reboot, &QPushButton::clicked, m_commands,
             &BatchCommands::rebootChecked);
     connect(m_ui->pushButton_reset, &QPushButton::clicked, m_commands,
@@ -623,6 +626,8 @@ void MainWidget::changeEvent(QEvent *event)
 
 void MainWidget::closeEvent(QCloseEvent *event)
 {
+    if (m_alertTray->closeToTray(event))
+        return;
     // The server this window started goes with it.
     m_session->stopWebServer();
     QWidget::closeEvent(event);

@@ -30,6 +30,7 @@ QT_END_NAMESPACE
 namespace norvik::regist {
 
 class AcRegistrationWait;
+class AlertTray;
 class ApFilterBar;
 class ApQuery;
 class ApTableFiltering;
@@ -75,6 +76,8 @@ public:
     // The filter row above the table, and what joins it to the table and its columns.
     ApFilterBar *filterBar() const { return m_filterBar; }
     ApTableFiltering *filtering() const { return m_filtering; }
+    // The tray icon, the desktop notifications and the status line of the watch's alerts.
+    AlertTray *alertTray() const { return m_alertTray; }
     int rowCount() const;
 
 public slots:
@@ -136,6 +139,7 @@ private:
     ApQuery *m_query = nullptr;
     ApFilterBar *m_filterBar = nullptr;
     ApTableFiltering *m_filtering = nullptr;
+    AlertTray *m_alertTray = nullptr;
 
     SwitchLanguageComboBox *m_languageSwitch = nullptr;
     FramelessFrame *m_frame = nullptr;

@@ -252,6 +252,9 @@ void TestAlertNotifier::alerts()
         return mac == MacC ? QStringLiteral("HV-300") : QStringLiteral("HV-200");
     });
     QSignalSpy missing(&notifier, &AlertNotifier::notificationServiceMissing);
+    QStringList raised;
+    connect(&notifier, &AlertNotifier::alertRaised, this,
+            [&](const QString &summary, const QString &body) { raised << shown(summary, body); });
     QStringList fallback;
     connect(&notifier, &AlertNotifier::fallbackAlert, this,
             [&](const QString &summary, const QString &body) { fallback << shown(summary, body); });
@@ -273,6 +276,7 @@ void TestAlertNotifier::alerts()
     };
     QTRY_COMPARE(collect(), expected);
     QCOMPARE(service ? fallback : notified, QStringList());
+    QCOMPARE(raised, expected);
     QCOMPARE(missing.count(), missingReports);
     QCOMPARE(notifier.hasNotificationService(), service);
 
