@@ -122,7 +122,8 @@ void FleetWatch::timerEvent(QTimerEvent *event)
         QObject::timerEvent(event);
         return;
     }
-    startRound();
+    if (!startRound() && m_roundRunning)
+        m_roundDue = true;
 }
 
 bool FleetWatch::startRound()
@@ -178,6 +179,7 @@ void FleetWatch::onScanPhaseChanged(int phase)
 
 void FleetWatch::dropRound()
 {
+    m_roundDue = false;
     if (!m_roundRunning)
         return;
     m_roundRunning = false;
@@ -294,6 +296,10 @@ void FleetWatch::finishRound()
     ++m_roundsCompleted;
     qCDebug(lcCore) << "watch round:" << answers.size() << "answered," << added.size() << "new";
     emit roundFinished(answers.size(), added.size());
+    if (m_roundDue && m_enabled) {
+        m_roundDue = false;
+        QTimer::singleShot(0, this, [this] { startRound(); });
+    }
 }
 
 void FleetWatch::report(PresenceChange::Kind kind, const AP &ap, const QDateTime &now)

@@ -115,6 +115,8 @@ private:
     int m_repeatsLeft = 0;
     bool m_roundRunning = false;
     bool m_relaying = false;
+    // The interval came round while a round still ran: the next one starts as this one ends.
+    bool m_roundDue = false;
     int m_roundsCompleted = 0;
     // New APs are reported once the list has a baseline (a scan, or a first round).
     bool m_haveBaseline = false;

@@ -11,6 +11,7 @@
 #include "support/core/scanfixture.h"
 #include "support/networktestmain.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
@@ -157,6 +158,7 @@ private slots:
     void intervalNeverShorterThanARound();
     void scanTakesPrecedence();
 
+    void roundOutlastingTheIntervalIsFollowedAtOnce();
     void playedApsLeaveAndComeBack();
     void lossyLanReportsNoFalseDown();
 
@@ -449,6 +451,44 @@ void TestFleetWatch::scanTakesPrecedence()
     QVERIFY(finished.wait(5000));
     QCOMPARE(started.count(), 2);
     watch->setEnabled(false);
+}
+
+void TestFleetWatch::roundOutlastingTheIntervalIsFollowedAtOnce()
+{
+    // A round that is still collecting relayed APs when the interval comes round: the next
+    // round starts as it ends, not an interval later.
+    Timings t = shortRounds();
+    t.scanListenMs = 250;
+    t.scanRelayMs = 150;
+    t.watchIntervalMs = 400;
+    overrideTimings(t);
+    CommunicationCenter center;
+    Controller controller(m_firmware.applicationDir(), &center);
+    controller.registry()->setNetworkInterface(toolInterface());
+    FakeAps aps;
+    Responder responder(&aps); // a relaying AP: the round has its second phase
+    responder.answering = { played("relay", 0x0E0000000001ULL, "192.168.1.61") };
+    FleetWatch *watch = controller.watch();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 finishedAt = -1;
+    qint64 gap = -1;
+    connect(watch, &FleetWatch::roundFinished, this, [&] {
+        if (finishedAt < 0)
+            finishedAt = clock.elapsed();
+    });
+    connect(watch, &FleetWatch::roundStarted, this, [&] {
+        if (finishedAt >= 0 && gap < 0)
+            gap = clock.elapsed() - finishedAt;
+    });
+    QVERIFY(center.resetSockets());
+    watch->setEnabled(true);
+    // The first round's relay phase, read when it begins, now lasts past two intervals.
+    t.scanRelayMs = 600;
+    overrideTimings(t);
+    QTRY_VERIFY_WITH_TIMEOUT(gap >= 0, 10000);
+    watch->setEnabled(false);
+    QVERIFY2(gap < t.watchIntervalMs / 2, qPrintable(QString::number(gap)));
 }
 
 void TestFleetWatch::playedApsLeaveAndComeBack()
