@@ -1385,7 +1385,7 @@ Aufbewahrte Konfigurationen jedes APs (jede Suche und jeder Vorgang bewahrt, was
     </message>
     <message>
         <source>&apos;config baseline set&apos; takes --model MODEL --from MAC [--members A,B,...].</source>
-        <translation>'config baseline set' erwartet --model MODELL --from MAC [--members A,B,...].</translation>
+        <translation>&apos;config baseline set&apos; erwartet --model MODELL --from MAC [--members A,B,...].</translation>
     </message>
     <message>
         <source>Unknown config command: %1 (log, diff, baseline, drift)</source>
@@ -1450,6 +1450,18 @@ Aufbewahrte Konfigurationen jedes APs (jede Suche und jeder Vorgang bewahrt, was
   config baseline show         die Sollwerte mit ihren Werten
   config drift                 die APs, deren neuester Schnappschuss von den
                                Sollwerten ihres Modells abweicht (Rückgabewert 1, wenn ja)
+</translation>
+    </message>
+    <message>
+        <source>&apos;maintenance&apos; takes on or off and MACs, or nothing to list.</source>
+        <translation>'maintenance' nimmt on oder off und MACs, oder nichts zum Auflisten.</translation>
+    </message>
+    <message>
+        <source>  maintenance [on|off MAC...]  lists, or sets, the APs under maintenance:
+                        the watch follows them but raises no alert
+</source>
+        <translation>  maintenance [on|off MAC...]  listet oder setzt die APs in Wartung: die
+                        Überwachung verfolgt sie, meldet aber nichts
 </translation>
     </message>
 </context>

@@ -1379,7 +1379,7 @@ Configurations kept of each AP (every scan and operation keeps what changed):
     </message>
     <message>
         <source>&apos;config baseline set&apos; takes --model MODEL --from MAC [--members A,B,...].</source>
-        <translation>'config baseline set' 需要 --model MODEL --from MAC [--members A,B,...]。</translation>
+        <translation>&apos;config baseline set&apos; 需要 --model MODEL --from MAC [--members A,B,...]。</translation>
     </message>
     <message>
         <source>Unknown config command: %1 (log, diff, baseline, drift)</source>
@@ -1442,6 +1442,18 @@ Configurations kept of each AP (every scan and operation keeps what changed):
   config baseline show         显示基准配置及其值
   config drift                 最新快照与其型号基准配置不一致的AP
                                （如有，退出状态为 1）
+</translation>
+    </message>
+    <message>
+        <source>&apos;maintenance&apos; takes on or off and MACs, or nothing to list.</source>
+        <translation>'maintenance' 需要 on 或 off 加 MAC，不带参数则列出。</translation>
+    </message>
+    <message>
+        <source>  maintenance [on|off MAC...]  lists, or sets, the APs under maintenance:
+                        the watch follows them but raises no alert
+</source>
+        <translation>  maintenance [on|off MAC...]  列出或设置处于维护中的 AP：监视会跟踪它们，
+                        但不发出告警
 </translation>
     </message>
 </context>

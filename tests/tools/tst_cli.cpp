@@ -1,5 +1,6 @@
 // The command-line front end's own logic: what a command line asks for, and the report formats.
 #include "core/controller.h"
+#include "settings/productprofile.h"
 #include "tools/halvard-cli/apreport.h"
 #include "tools/halvard-cli/clioptions.h"
 #include "tools/halvard-cli/upgradereport.h"
@@ -8,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -33,6 +36,7 @@ private slots:
     void reports();
     void watchLines_data();
     void watchLines();
+    void maintenanceKeptForTheUser();
     void translations();
     void upgradeLines_data();
     void upgradeLines();
@@ -84,6 +88,15 @@ void TestCli::parse_data()
     QTest::newRow("watch, every option")
             << words("watch --json --interval 90 --down-after 4 --metrics 9464")
             << int(Command::Watch) << QStringList() << QStringLiteral("90 4 9464 json");
+    QTest::newRow("maintenance, listed")
+            << words("maintenance") << int(Command::Maintenance) << QStringList() << QString();
+    QTest::newRow("maintenance on")
+            << words("maintenance on 02-77-00-01-00-24 02:77:00:01:00:25")
+            << int(Command::Maintenance) << words("02:77:00:01:00:24 02:77:00:01:00:25")
+            << QStringLiteral("on");
+    QTest::newRow("maintenance off")
+            << words("maintenance off 02:77:00:01:00:24") << int(Command::Maintenance)
+            << words("02:77:00:01:00:24") << QStringLiteral("off");
     QTest::newRow("watch, metrics on a named address")
             << words("--metrics 0.0.0.0:9100 watch") << int(Command::Watch) << QStringList()
             << QStringLiteral("0 0 0.0.0.0:9100 table");
@@ -150,6 +163,9 @@ void TestCli::parse()
         QCOMPARE(o.configArgs.join(QLatin1Char(' ')), detail);
         QCOMPARE(int(o.format), int(OutputFormat::Json));
         break;
+    case Command::Maintenance:
+        QCOMPARE(o.maintenanceAction, detail);
+        break;
     case Command::History:
         QCOMPARE(QStringLiteral("%1 %2 %3 %4")
                          .arg(o.historyMac == InvalidMac ? QString() : macToString(o.historyMac),
@@ -188,6 +204,9 @@ void TestCli::refused_data()
     QTest::newRow("negative discovery repeats") << words("--discovery-repeats -1 scan");
     QTest::newRow("discovery repeats not a number") << words("--discovery-repeats twice scan");
     QTest::newRow("watch with an argument") << words("watch 02:77:00:01:00:24");
+    QTest::newRow("maintenance without MACs") << words("maintenance on");
+    QTest::newRow("maintenance, unknown switch") << words("maintenance maybe 02:77:00:01:00:24");
+    QTest::newRow("maintenance, bad MAC") << words("maintenance off 02:77");
     QTest::newRow("watch, interval zero") << words("--interval 0 watch");
     QTest::newRow("watch, down-after not a number") << words("--down-after few watch");
     QTest::newRow("watch, metrics port out of range") << words("--metrics 70000 watch");
@@ -307,6 +326,34 @@ void TestCli::watchLines()
     const QByteArray jsonLine = watchJsonLine(change);
     QVERIFY(!jsonLine.contains('\n'));
     QCOMPARE(QString::fromUtf8(jsonLine), json);
+}
+
+void TestCli::maintenanceKeptForTheUser()
+{
+    QTemporaryDir userDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userDir.path());
+    const auto run = [](const char *line) {
+        Options o;
+        QString error;
+        if (!parseOptions(words(line), &o, &error))
+            return error;
+        QString printed;
+        QTextStream out(&printed);
+        runMaintenance(o, out);
+        return printed;
+    };
+    QCOMPARE(run("maintenance"), QString());
+    QCOMPARE(run("maintenance on 02:77:00:01:00:25 02-77-00-01-00-24"),
+             QStringLiteral("02:77:00:01:00:24\n02:77:00:01:00:25\n"));
+    // Twice on is on once; off takes out only what it names.
+    QCOMPARE(run("maintenance on 02:77:00:01:00:24"),
+             QStringLiteral("02:77:00:01:00:24\n02:77:00:01:00:25\n"));
+    QCOMPARE(run("maintenance off 02:77:00:01:00:25 02:77:00:01:00:99"),
+             QStringLiteral("02:77:00:01:00:24\n"));
+    QCOMPARE(run("--json maintenance"), QStringLiteral("[\"02:77:00:01:00:24\"]\n"));
+    // What the watch of every front end starts from.
+    QCOMPARE(ProductProfile::instance().maintenanceMacs(),
+             QStringList { QStringLiteral("02:77:00:01:00:24") });
 }
 
 void TestCli::translations()

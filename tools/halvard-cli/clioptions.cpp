@@ -28,6 +28,7 @@ const QHash<QString, Command> &commandNames()
         { QStringLiteral("history"), Command::History },
         { QStringLiteral("watch"), Command::Watch },
         { QStringLiteral("config"), Command::Config },
+        { QStringLiteral("maintenance"), Command::Maintenance },
     };
     return names;
 }
@@ -159,6 +160,23 @@ bool parsePositionals(const QStringList &args, Options *o, QString *error)
         if (!needAtLeast(1))
             return false;
         o->configArgs = args;
+        return true;
+    case Command::Maintenance:
+        // maintenance [on|off MAC...]
+        if (args.isEmpty())
+            return true;
+        o->maintenanceAction = args.first();
+        if ((o->maintenanceAction != QLatin1String("on")
+             && o->maintenanceAction != QLatin1String("off"))
+            || args.size() < 2) {
+            *error = QCoreApplication::translate(
+                    "halvard-cli", "'maintenance' takes on or off and MACs, or nothing to list.");
+            return false;
+        }
+        for (int i = 1; i < args.size(); ++i) {
+            if (!takeMac(args.at(i), &o->macs, error))
+                return false;
+        }
         return true;
     case Command::Telnet:
         // telnet query|open|close ADDRESS
@@ -395,6 +413,10 @@ QString usageText()
                     "  --notify              the alerts (not under maintenance) as desktop "
                     "notifications\n"
                     "                        too, for the APs and models chosen in the settings\n")
+            + QCoreApplication::translate(
+                    "halvard-cli",
+                    "  maintenance [on|off MAC...]  lists, or sets, the APs under maintenance:\n"
+                    "                        the watch follows them but raises no alert\n")
             + configUsageText();
 }
 

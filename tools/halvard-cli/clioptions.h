@@ -26,6 +26,7 @@ enum class Command {
     History,
     Watch,
     Config,
+    Maintenance,
 };
 
 enum class OutputFormat { Table, Json, Csv };
@@ -57,6 +58,7 @@ struct Options
     int watchDownAfter = 0; // watch: rounds missed before down; 0: the profile's
     QString metricsListen; // watch: "[ADDRESS:]PORT" of the metrics endpoint; empty: none
     bool notify = false; // watch: the alerts as desktop notifications too
+    QString maintenanceAction; // maintenance: "on", "off", or empty to list
     bool quiet = false; // no progress line
     bool verbose = false; // the tool's debug log on stderr
     QStringList configArgs; // config: everything after the command, its own options too

@@ -404,6 +404,7 @@ bool CliSession::dispatchOperation(QString *error)
     case Command::History:
     case Command::Watch:
     case Command::Config:
+    case Command::Maintenance:
         break;
     }
     m_following = false;

@@ -50,6 +50,8 @@ int main(int argc, char *argv[])
         return cli::printHistory(options, out, err);
     if (options.command == cli::Command::Config)
         return cli::runConfigCommand(options, out, err);
+    if (options.command == cli::Command::Maintenance)
+        return cli::runMaintenance(options, out);
     if (options.command == cli::Command::Paths) {
         SessionSetup setup;
         setup.applicationDir = options.appDir;

@@ -8,6 +8,7 @@
 #include "tools/halvard-cli/clisession.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
@@ -75,6 +76,32 @@ QByteArray watchJsonLine(const PresenceChange &change)
     if (change.kind == PresenceChange::CameBack)
         object.insert(QStringLiteral("goneSeconds"), double((change.goneMs + 500) / 1000));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+int runMaintenance(const Options &options, QTextStream &out)
+{
+    ProductProfile &profile = ProductProfile::instance();
+    QStringList macs = profile.maintenanceMacs();
+    if (!options.maintenanceAction.isEmpty()) {
+        const bool on = options.maintenanceAction == QLatin1String("on");
+        for (const MAC mac : options.macs) {
+            const QString text = macToString(mac);
+            macs.removeAll(text);
+            if (on)
+                macs << text;
+        }
+        macs.sort();
+        profile.setMaintenanceMacs(macs);
+    }
+    if (options.format == OutputFormat::Json)
+        out << QString::fromUtf8(
+                QJsonDocument(QJsonArray::fromStringList(macs)).toJson(QJsonDocument::Compact))
+            << QLatin1Char('\n');
+    else
+        for (const QString &mac : qAsConst(macs))
+            out << mac << QLatin1Char('\n');
+    out.flush();
+    return CliSession::ExitOk;
 }
 
 WatchCommand::WatchCommand(const Options &options, QTextStream *out, QTextStream *err,

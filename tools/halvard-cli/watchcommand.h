@@ -18,6 +18,10 @@ class Session;
 
 namespace norvik::regist::cli {
 
+// halvard-cli maintenance: lists the APs the operator put under maintenance (kept in the
+// user's settings), or puts options.macs under it or takes them out; prints the list after.
+int runMaintenance(const Options &options, QTextStream &out);
+
 // One transition as the watch prints it: a line for people, or one JSON object per line.
 QString watchLine(const PresenceChange &change);
 QByteArray watchJsonLine(const PresenceChange &change);
