@@ -7,8 +7,9 @@
 # N: simulated APs (default 2000). Several probe binaries (for example a copy of an older build's
 # bench_eventloop_stall) run one after the other for each case, on the same LAN, so that their
 # figures compare within one run; each case of each probe also reports its idle reference.
-# STALL_CASES picks the cases (default "batch spoof v1spoof"); STALL_RELAY_COUNT (1290) and
-# STALL_V1_COUNT (500) size the forged input.
+# STALL_CASES picks the cases (default "batch spoof v1spoof"; "watch" measures the background
+# rounds, STALL_WATCH_ROUNDS of them after the one that fills the list, about a minute each);
+# STALL_RELAY_COUNT (1290) and STALL_V1_COUNT (500) size the forged input.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 N="${1:-2000}"
@@ -36,6 +37,7 @@ for case in $CASES; do
         batch) echo "== batch reboot of $N APs ($probe)"; args=(batch) ;;
         spoof) echo "== forged relay answer ($probe)"; args=(spoof "${STALL_RELAY_COUNT:-1290}") ;;
         v1spoof) echo "== forged version 1 discovery answers ($probe)"; args=(v1spoof "${STALL_V1_COUNT:-500}") ;;
+        watch) echo "== watching $N APs at the product's interval ($probe)"; args=(watch "${STALL_WATCH_ROUNDS:-3}") ;;
         *) echo "unknown case $case" >&2; exit 2 ;;
         esac
         echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

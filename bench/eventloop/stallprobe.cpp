@@ -11,6 +11,10 @@
 //   bench_eventloop_stall v1spoof [count]  two scans: the second one gets count forged version 1
 //                                          discovery answers from made-up addresses while it
 //                                          listens; the first is its reference
+//   bench_eventloop_stall watch [rounds]   the watch at the product's interval and phases: a
+//                                          first round fills the list, then rounds more are
+//                                          measured (CPU share of one core, longest stall)
+//                                          against the same process idle
 //
 // Run as the operator's PC of the simulated LAN (run.sh does it). The scan phases are shortened:
 // the stalls under test come after the listening phase. Every mode first reports the heartbeat
@@ -211,6 +215,101 @@ int forgeVersion1Answers(int count, const QHostAddress &tool)
     return sent;
 }
 
+qint64 processCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The watch's cost: first the process idle (the heartbeat alone) for a reference, then the
+// product's rounds. Nothing is shortened: the interval, the listening and the relay phase are
+// the product's.
+int runWatch(QCoreApplication &app, int rounds)
+{
+    NetworkInterfacesManager interfaces;
+    QString error;
+    if (!interfaces.checkSingleAdapter(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    CommunicationCenter center;
+    Controller controller(QCoreApplication::applicationDirPath(), &center);
+    controller.registry()->setNetworkInterface(interfaces.currentInterface());
+    if (!center.resetSockets()) {
+        std::fprintf(stderr, "sockets could not be bound\n");
+        return 2;
+    }
+    FleetWatch *watch = controller.watch();
+    Heartbeat heartbeat;
+    QElapsedTimer wall;
+    qint64 cpuAtStart = 0;
+    const auto share = [&] {
+        return 100.0 * double(processCpuNs() - cpuAtStart) / double(wall.nsecsElapsed());
+    };
+    const auto startMeasuring = [&] {
+        heartbeat.reset();
+        wall.start();
+        cpuAtStart = processCpuNs();
+    };
+    // STALL_IDLE_MS and STALL_TIMINGS ("name=ms,...") shorten a trial run; the figures come
+    // from the product's values.
+    const int IdleMs = qEnvironmentVariableIsSet("STALL_IDLE_MS")
+            ? qEnvironmentVariableIntValue("STALL_IDLE_MS")
+            : 60000;
+    Timings shortened = timings();
+    if (parseTimings(qEnvironmentVariable("STALL_TIMINGS"), &shortened, &error))
+        overrideTimings(shortened);
+    double idleShare = 0;
+    double idleStall = 0;
+    startMeasuring();
+    QTimer::singleShot(IdleMs, &app, [&] {
+        idleShare = share();
+        idleStall = heartbeat.longestMs();
+        out << "idle reference (" << IdleMs / 1000 << " s): CPU "
+            << QString::number(idleShare, 'f', 2) << " % of one core; " << heartbeat.report()
+            << '\n';
+        out.flush();
+        watch->setEnabled(true);
+    });
+    QObject::connect(watch, &FleetWatch::roundFinished, &app, [&](int answered, int added) {
+        const int done = watch->roundsCompleted();
+        out << "round " << done << ": " << answered << " answered, " << added << " new, "
+            << controller.registry()->apMap().size() << " listed";
+        if (done == 1) {
+            // The list is filled; from the next round start on, the steady state is measured.
+            out << "; " << heartbeat.report() << '\n';
+            out.flush();
+            QObject::connect(watch, &FleetWatch::roundStarted, &app, [&] {
+                if (!wall.isValid() || watch->roundsCompleted() == 1)
+                    startMeasuring();
+            });
+            wall.invalidate();
+            return;
+        }
+        out << '\n';
+        out.flush();
+        if (done == rounds + 1) {
+            // The time up to the next round start belongs to this interval too.
+            const int left = watch->intervalMs() - timings().scanListenMs - timings().scanRelayMs;
+            QTimer::singleShot(qMax(0, left), &app, [&] {
+                const double watched = share();
+                const double watchedStall = heartbeat.longestMs();
+                out << rounds << " rounds at " << watch->intervalMs() / 1000 << " s: CPU "
+                    << QString::number(watched, 'f', 2) << " % of one core ("
+                    << QString::number(watched / qMax(idleShare, 0.001), 'f', 2) << " x idle); "
+                    << heartbeat.report() << "; longest stall "
+                    << QString::number(watchedStall, 'f', 1) << " ms against idle's "
+                    << QString::number(idleStall, 'f', 1) << " ms ("
+                    << QString::number(watchedStall / qMax(idleStall, 0.001), 'f', 2) << " x)\n";
+                out.flush();
+                app.quit();
+            });
+        }
+    });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -219,12 +318,15 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("halvard.*.debug=false"));
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
+    if (mode == QLatin1String("watch"))
+        return runWatch(app, qMax(1, args.value(2, QStringLiteral("3")).toInt()));
     const bool batchMode = mode == QLatin1String("batch");
     const bool relayMode = mode == QLatin1String("spoof");
     const bool v1Mode = mode == QLatin1String("v1spoof");
     if (!batchMode && !relayMode && !v1Mode) {
         std::fprintf(stderr,
-                     "usage: bench_eventloop_stall batch | spoof [count] | v1spoof [count]\n");
+                     "usage: bench_eventloop_stall batch | spoof [count] | v1spoof [count] | "
+                     "watch [rounds]\n");
         return 2;
     }
     constexpr int IdleReferenceMs = 5000;
