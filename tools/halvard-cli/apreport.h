@@ -3,9 +3,11 @@
 #include "core/tableexport.h"
 #include "protocol/apenums.h"
 #include "protocol/apinfo.h"
+#include "tools/halvard-cli/clioptions.h"
 
 #include <QList>
 #include <QString>
+#include <QTextStream>
 
 namespace norvik::regist::cli {
 
@@ -18,6 +20,9 @@ struct ApRow
 
 // Lines of cells as columns aligned under the first line.
 QString formatAligned(const QList<QStringList> &lines);
+// A table as aligned text, a JSON array, or CSV with the values unchanged (standard output
+// is for scripts; a file is for a spreadsheet).
+void printTable(const ExportTable &table, OutputFormat format, QTextStream &out);
 
 // The rated AP list as the table shows it, for files.
 ExportTable scanTable(const QList<ApRow> &rows);

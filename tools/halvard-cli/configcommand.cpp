@@ -194,29 +194,6 @@ ExportTable logTable(const QList<ConfigSnapshot> &snapshots, OutputFormat format
     return table;
 }
 
-void printTable(const ExportTable &table, OutputFormat format, QTextStream &out)
-{
-    switch (format) {
-    case OutputFormat::Json:
-        out << QString::fromUtf8(TableExport::fileBytes(table, TableExport::Json));
-        break;
-    case OutputFormat::Csv:
-        out << TableExport::csv(table, TableExport::Reader::Script);
-        break;
-    case OutputFormat::Table: {
-        QList<QStringList> lines { table.headers };
-        for (const QVariantList &row : table.rows) {
-            QStringList cells;
-            for (const QVariant &value : row)
-                cells << value.toString();
-            lines << cells;
-        }
-        out << formatAligned(lines);
-        break;
-    }
-    }
-}
-
 QJsonObject snapshotHeader(const ConfigSnapshot &s)
 {
     return QJsonObject { { QStringLiteral("snapshot"), s.id },

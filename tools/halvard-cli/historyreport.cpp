@@ -54,26 +54,7 @@ int printHistory(const Options &options, QTextStream &out, QTextStream &err)
         }
         return CliSession::ExitOk;
     }
-    switch (options.format) {
-    case OutputFormat::Json:
-        out << QString::fromUtf8(TableExport::fileBytes(table, TableExport::Json));
-        break;
-    case OutputFormat::Csv:
-        // Standard output is for scripts: the values unchanged. A file is for a spreadsheet.
-        out << TableExport::csv(table, TableExport::Reader::Script);
-        break;
-    case OutputFormat::Table: {
-        QList<QStringList> lines { table.headers };
-        for (const QVariantList &row : table.rows) {
-            QStringList cells;
-            for (const QVariant &value : row)
-                cells << value.toString();
-            lines << cells;
-        }
-        out << formatAligned(lines);
-        break;
-    }
-    }
+    printTable(table, options.format, out);
     out.flush();
     return CliSession::ExitOk;
 }
