@@ -382,16 +382,17 @@ void ApTableModel::fillFromRecord(Row &row, const APInfo &info)
     row.clients = info.kind > 22 ? QVariant(info.StaNum2g + info.StaNum5g) : QVariant();
     row.deviceInfo = deviceInfoText(info);
     row.details = detailValues(info);
-    // What the watch knows, in local time; a down AP's Up since is when it was last heard.
+    // What the watch knows, kept in UTC: a conversion to local time reads the time zone file,
+    // too dear for every row of a new list; only a drawn cell converts. A down AP's Up since is
+    // when it was last heard.
     const Presence presence = row.ap ? row.ap->presence() : Presence();
     row.down = presence.state == Presence::Down;
-    row.details << presence.lastSeen.toLocalTime()
-                << (row.down ? presence.leftAt : presence.upSince).toLocalTime();
+    row.details << presence.lastSeen << (row.down ? presence.leftAt : presence.upSince);
 }
 
 QString ApTableModel::watchTimeText(const Row &row, int column)
 {
-    const QDateTime when = row.details.value(column - ColumnFirmware).toDateTime();
+    const QDateTime when = row.details.value(column - ColumnFirmware).toDateTime().toLocalTime();
     if (!when.isValid())
         return QString();
     // Today's times alone; the date for older ones.
