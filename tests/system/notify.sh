@@ -32,15 +32,6 @@ service_pid=$!
 mkdir -p "$SYSTEM_TMP/config/Pellwick"
 printf '[General]\nmaintenance=%s\n' "$RESTING_MAC" >"$SYSTEM_TMP/config/Pellwick/Halvard.conf"
 
-wait_for() {
-    local until=$((SECONDS + $1))
-    shift
-    while [ "$SECONDS" -lt "$until" ]; do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 check "the notification service owns its name" wait_for 10 test -e "$SYSTEM_TMP/service.ready"
 
 "$SIMLAN" exec-pc env LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= XDG_DATA_HOME="$SYSTEM_TMP/data" \

@@ -158,5 +158,16 @@ wait_in_flight() {
     return 1
 }
 
+# wait_for SECONDS COMMAND...: true as soon as the command succeeds, polled every 0.2 s; false
+# once SECONDS have passed.
+wait_for() {
+    local until=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$until" ] || return 1
+        sleep 0.2
+    done
+}
+
 # The simulator logs every request that does not have the exact form on the wire.
 no_rejected_requests() { ! grep -q 'rejected' "$SIMLAN_STATE_DIR/apsim.log"; }

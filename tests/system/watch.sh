@@ -20,16 +20,6 @@ watch_pid=$!
 stop_watch() { kill -0 "$watch_pid" 2>/dev/null && kill -TERM "$watch_pid"; }
 trap 'stop_watch; "$SIMLAN" exec-pc nft delete table inet watchtest 2>/dev/null; teardown' EXIT
 
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-    local until=$((SECONDS + $1))
-    shift
-    while [ "$SECONDS" -lt "$until" ]; do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 rounds() { grep -c '^Round ' "$err"; }
 scrape() { "$SIMLAN" exec-pc curl -s --max-time 5 "http://127.0.0.1:$METRICS_PORT/metrics"; }
 

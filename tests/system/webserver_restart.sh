@@ -18,14 +18,6 @@ forever_cmd() {
 server_pid() { # the process listening on port 9001 in the PC namespace
     "$SIMLAN" exec-pc ss -Hltnp 'sport = :9001' | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -1
 }
-wait_for() { # SECONDS COMMAND...
-    local until=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$until" ] || return 1
-        sleep 0.2
-    done
-}
 serving() { [ -n "$(server_pid)" ]; }
 
 forever_cmd start -a --uid 563E300F46326DA0E9EE3ABFEBA72EC1 --minUptime 1000 --spinSleepTime 2000 bin/www
