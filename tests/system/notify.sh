@@ -11,7 +11,9 @@ require_root
 command -v dbus-daemon >/dev/null || { echo "SKIP: dbus-daemon is missing (scripts/setup.sh)"; exit 77; }
 start_lan
 
-WATCH_TIMINGS="scanListenMs=1500,scanRelayMs=1000,watchIntervalMs=2500"
+# Rounds of 2.5 s every 6 s: the APs are cut off in the quiet gap after a round (long enough for a
+# slow nft on a busy machine), so that all three miss the same rounds and go down together.
+WATCH_TIMINGS="scanListenMs=1500,scanRelayMs=1000,watchIntervalMs=6000"
 GONE_MACS="02:77:00:01:00:22 02:77:00:01:00:23 02:77:00:02:00:50"
 GONE_IPS="10.77.1.22, 10.77.1.23, 10.77.2.50"
 RESTING_MAC=02:77:00:01:00:25
@@ -48,8 +50,10 @@ stop_all() {
 trap stop_all EXIT
 
 check "the first round ends" wait_for 30 grep -q '^Round 1:' "$err"
+check "the second round ends" wait_for 30 grep -q '^Round 2:' "$err"
 
-# The answers of the three APs and of the one under maintenance no longer reach the PC.
+# The answers of the three APs and of the one under maintenance no longer reach the PC, from the
+# gap after the second round on.
 "$SIMLAN" exec-pc nft -f - <<NFT
 table inet notifytest {
     chain input {
