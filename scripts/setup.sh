@@ -8,7 +8,7 @@ packages=(g++ cmake make pkg-config clang-format qtbase5-dev qttools5-dev qttool
     libmosquitto-dev mosquitto libbenchmark-dev iproute2 nftables procps curl jq xvfb
     fonts-noto-cjk fonts-dejavu-core imagemagick xdotool x11-xserver-utils
     libqt5sql5-sqlite at-spi2-core dbus python3-gi gir1.2-atspi-2.0 x11-utils
-    strace)
+    strace libssl-dev openssl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
